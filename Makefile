@@ -1,0 +1,30 @@
+# Set-up on a fresh machine: `make run` runs the program, `make test` passes its tests.
+BUILD      ?= build
+TEST_BUILD ?= build-test
+PREFIX     ?= /usr/local
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all run test install clean
+
+all: $(BUILD)/kartei
+
+$(BUILD)/kartei: FORCE
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS) --target kartei ixorder
+
+run: $(BUILD)/kartei
+	mkdir -p data
+	cd data && ../$(BUILD)/kartei
+
+test:
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKARTEI_SANITIZE=ON
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+install: $(BUILD)/kartei
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+clean:
+	rm -rf $(BUILD) $(TEST_BUILD)
+
+FORCE:

@@ -1,0 +1,38 @@
+// How numbers become text and text becomes numbers.
+//
+// Number kinds: integer (16-bit, -32768 to 32767), single (float) and double.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kartei {
+
+// Sign position and digits: " 7" for 7, "-7" for -7, " 0" for 0.
+std::string integerText(int value);
+// The printed integer: integerText and one blank (" 7 ").
+std::string printedInteger(int value);
+
+// Reads the number at the start of `text` (blanks, tabs and line feeds
+// skipped anywhere; one sign; one point; "%", "#", "!" end it; exponents
+// with E or D; &H, &O and & forms as 16-bit signed values). No digits gives
+// 0. An exponent above 38, or more than 16 bits after "&", is "Overflow".
+double readNumber(std::string_view text);
+
+// Nearest integer, halves away from zero; outside -32768..32767 "Overflow".
+int roundToInteger(double value);
+
+// The nearest single to `value` ("Overflow" outside the single range).
+float toSingle(double value);
+
+// The three output patterns; the caller writes the result unchanged.
+// "###": right-aligned in 3 columns; wider numbers in full with "%" before.
+std::string patternThreeDigits(int value);
+// "\        \": the first 10 characters, filled with blanks to 10.
+std::string patternTenCharacters(std::string_view text);
+// " ########,.##-": a blank, the value with two decimals and commas,
+// right-aligned in 12, then "-" for a negative value or a blank.
+std::string patternTotal(float value);
+
+}  // namespace kartei

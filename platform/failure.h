@@ -1,0 +1,60 @@
+// Failures: every error the system can meet is a Failure carrying its kind,
+// its message and the source line where it was raised. A trap is a `try`
+// around exactly the steps it covers; whatever no trap catches reaches main,
+// which hands it to reportFailure.
+#pragma once
+
+#include <source_location>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace kartei {
+
+enum class FailureKind {
+  Overflow,
+  IllegalFunctionCall,
+  OutOfStringSpace,
+  DeviceTimeout,
+  DeviceFault,
+  OutOfPaper,
+  FileNotFound,
+  InputPastEnd,
+  BadRecordNumber,
+  BadFileName,
+  TooManyFiles,
+  DiskFull,
+  DiskWriteProtect,
+  DiskNotReady,
+  DiskMediaError,
+  DeviceIOError,
+  Break,       // Ctrl-C or a terminating signal
+  BadLayout,   // a .HDR file the layout cannot hold; the message names the fault
+};
+
+// The system's own message for a kind ("Overflow", "File not found", ...).
+std::string_view failureMessage(FailureKind kind);
+
+class Failure : public std::runtime_error {
+ public:
+  Failure(FailureKind kind, std::string message, std::source_location where);
+
+  FailureKind kind() const { return kind_; }
+  // The source line where the failure was raised: the number shown after " in line ".
+  unsigned line() const { return line_; }
+
+ private:
+  FailureKind kind_;
+  unsigned line_;
+};
+
+// Raises the failure of `kind` with its standard message.
+[[noreturn]] void fail(FailureKind kind,
+                       std::source_location where = std::source_location::current());
+
+// Raises the failure of `kind` with a message of its own (used where the
+// standard message would not name the fault, as for a bad layout file).
+[[noreturn]] void failWithMessage(FailureKind kind, std::string message,
+                                  std::source_location where = std::source_location::current());
+
+}  // namespace kartei

@@ -1,0 +1,44 @@
+// The command line of kartei and ixorder. The options belong to the platform
+// layer only: where the drives, the printer and the keyboard are.
+//
+//   kartei [--drive X=DIR]... [--printer TARGET] [--keys FILE] [--screen-out FILE]
+//   kartei --help | --version
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kartei {
+
+struct PlatformOptions {
+  std::array<std::optional<std::filesystem::path>, 4> drives;  // A to D
+  std::string printerTarget = "LPT1.PRN";
+  std::optional<std::string> keysFile;   // headless mode when set ("-" is standard input)
+  std::optional<std::string> screenOut;  // where headless snapshots go
+  // Set only between kartei and ixorder when one hands over to the other:
+  // snapshots are appended to --screen-out and go on counting.
+  bool handedOver = false;
+
+  bool headless() const { return keysFile.has_value(); }
+};
+
+enum class CommandLineAction { Run, Help, Version, Bad };
+
+struct CommandLine {
+  CommandLineAction action = CommandLineAction::Run;
+  PlatformOptions options;
+  std::string error;  // for Bad: what was wrong
+};
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+// The arguments that give `options` to the other program.
+std::vector<std::string> optionArguments(const PlatformOptions& options);
+
+// The usage text for --help and for a bad command line.
+std::string usageText(const std::string& program);
+
+}  // namespace kartei

@@ -1,0 +1,22 @@
+// Everything the system reaches outside itself. ProgramState holds one
+// Platform; tests build a virtual one in a temporary directory.
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/disk.h"
+#include "platform/printer_port.h"
+#include "platform/program_starter.h"
+#include "platform/terminal_io.h"
+
+namespace kartei {
+
+struct Platform {
+  Display& display;
+  Keyboard& keyboard;
+  Disk& disk;
+  PrinterPort& printer;
+  const Clock& clock;
+  ProgramStarter& starter;
+};
+
+}  // namespace kartei
