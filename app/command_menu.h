@@ -1,0 +1,19 @@
+// The command menu, and the two commands that end a run: SOR and END.
+#pragma once
+
+#include "app/program_state.h"
+
+namespace kartei {
+
+// Shows the menu, asks "Your Command:" and runs the command named; an answer
+// that is no command beeps. Returns when the command has returned.
+void commandMenu(ProgramState& state);
+
+// SOR: closes the files, writes CHAIN.EZ and passes control to ixorder;
+// returns only by a failure.
+void sortCommand(ProgramState& state);
+
+// END: "Quit?"; on Y the files are closed and the program ends.
+void endCommand(ProgramState& state);
+
+}  // namespace kartei

@@ -1,0 +1,39 @@
+#include "app/hand_off.h"
+
+#include "console/text_file.h"
+#include "platform/failure.h"
+
+namespace kartei {
+
+void writeHandOff(const Disk& disk, const std::string& baseName, int recordLength,
+                  int indexEntryLength, int screenWidth) {
+  TextFileWriter file(disk, std::string(kHandOffFile));
+  writeCommaLine(file, {baseName, recordLength, indexEntryLength, screenWidth});
+  file.close();
+}
+
+HandOff takeHandOff(const Disk& disk) {
+  HandOff handOff;
+  try {
+    TextFileReader file(disk, kHandOffFile);
+    handOff.baseName = file.readText();
+    handOff.number = file.readInteger();
+    disk.remove(kHandOffFile);
+  } catch (const Failure&) {
+    // A missing, unreadable or incomplete hand-off means what was read so far.
+  }
+  if (!isBaseName(handOff.baseName)) handOff = HandOff{};
+  return handOff;
+}
+
+bool isBaseName(std::string_view name) {
+  if (name.size() < 3 || name.size() > 10 || name[1] != ':') return false;
+  if (name[0] < 'A' || name[0] > 'D') return false;
+  for (char c : name.substr(2)) {
+    bool letterOrDigit = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!letterOrDigit) return false;
+  }
+  return true;
+}
+
+}  // namespace kartei

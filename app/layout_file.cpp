@@ -1,0 +1,60 @@
+#include "app/layout_file.h"
+
+#include <string>
+
+#include "console/device.h"
+#include "console/line_editor.h"
+#include "console/text_file.h"
+#include "platform/failure.h"
+
+namespace kartei {
+namespace {
+
+std::string layoutFileName(const ProgramState& state) { return state.baseName + ".HDR"; }
+
+[[noreturn]] void refuseLayout(const ProgramState& state, const std::string& fault,
+                               std::source_location where = std::source_location::current()) {
+  failWithMessage(FailureKind::BadLayout,
+                  "Bad layout file " + layoutFileName(state) + ": " + fault, where);
+}
+
+}  // namespace
+
+void readLayoutFile(ProgramState& state) {
+  TextFileReader file(state.platform.disk, layoutFileName(state));
+  state.fieldCount = 0;
+  state.recordLength = 0;
+  while (!file.atEndOfText()) {
+    if (state.fieldCount == kMaxFields) refuseLayout(state, "more than 42 fields");
+    std::string name = file.readText();
+    if (file.atEndOfText()) refuseLayout(state, "the field " + name + " has no length");
+    int length = file.readInteger();
+    if (length < 1 || length > kMaxFieldLength)
+      refuseLayout(state, "the field " + name + " has the length " + std::to_string(length));
+    auto f = static_cast<std::size_t>(++state.fieldCount);
+    state.fieldNames[f] = name;
+    state.fieldLengths[f] = length;
+    state.recordLength += length;
+  }
+  if (state.fieldCount == 0) refuseLayout(state, "no fields");
+  state.indexEntryLength = 2 * state.fieldCount + 4;
+}
+
+void writeLayoutFile(const ProgramState& state) {
+  TextFileWriter file(state.platform.disk, layoutFileName(state));
+  for (int f = 1; f <= state.fieldCount; ++f) {
+    writeItem(file, state.fieldNames[static_cast<std::size_t>(f)]);
+    writeLineEnd(file);
+    writeItem(file, state.fieldLengths[static_cast<std::size_t>(f)]);
+    writeLineEnd(file);
+  }
+  file.close();
+}
+
+void setFieldNameRule(Console& console) {
+  setInputRule(console, " !#+-z", kMaxFieldNameLength);
+  console.inputRule.refusedFirst = " ";
+  console.inputRule.refuseTrailingBlank = true;
+}
+
+}  // namespace kartei

@@ -1,0 +1,29 @@
+// The .HDR file, the record layout: a text file of two lines per field, in
+// field order, the name and then the length as a printed integer:
+//   NAME CR LF " 20 " CR LF QTY# CR LF " 5 " CR LF 26
+// (24 bytes for NAME 20 and QTY# 5, in a 128-byte block). There is no count
+// and no other marker: the number of fields is the number of line pairs.
+#pragma once
+
+#include "app/program_state.h"
+
+namespace kartei {
+
+inline constexpr int kMaxFieldLength = 99;
+inline constexpr int kMaxFieldNameLength = 12;
+
+// Reads baseName.HDR into the layout (fieldCount, names, lengths,
+// recordLength, indexEntryLength). A file the layout cannot hold (more than
+// 42 fields, a length outside 1 to 99, a name without its length line) is
+// the failure BadLayout with a message naming the fault.
+void readLayoutFile(ProgramState& state);
+
+// Writes the layout to baseName.HDR, replacing the old file when complete.
+void writeLayoutFile(const ProgramState& state);
+
+// The rule for typing a field name (0 to 12 characters) so that it reads
+// back unchanged from the .HDR: space to "z" but the comma and the double
+// quote, no blank at the first place, and Enter refused after a blank.
+void setFieldNameRule(Console& console);
+
+}  // namespace kartei

@@ -1,0 +1,93 @@
+// ProgramState: the one record of shared state, created zeroed at start and
+// alive for the whole run. It is the Console (screen, keyboard, input rule)
+// and holds the open database, its layout and counters, and the state of the
+// search and report commands. Fields, slots and entries count from 1; arrays
+// indexed by field number leave index 0 unused.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "console/console.h"
+#include "console/record_file.h"
+
+namespace kartei {
+
+inline constexpr int kMaxFields = 42;       // room in the layout
+inline constexpr int kMaxEntries = 42;      // room in a report format
+inline constexpr int kMaxSlots = 9999;      // four digits of a data record number
+
+inline constexpr int kScreenDevice = 0;
+inline constexpr int kPrinterDevice = 1;
+
+// The END command ends the program normally (exit status 0).
+struct ProgramEnded {};
+
+struct ProgramState : Console {
+  explicit ProgramState(Platform& platformIn) : Console(platformIn) {}
+
+  // True when field f's name ends in "#".
+  bool isNumericField(int f) const;
+  // Closes the index and data files (files 2 and 3).
+  void closeAllFiles();
+
+  // Printer strings from PRT.CTL.
+  std::string printerNormal;
+  std::string printerCondensed;
+
+  // The open database: drive letter, colon and name, e.g. C:STOCK.
+  std::string baseName;
+
+  // The layout.
+  int fieldCount = 0;
+  std::array<std::string, kMaxFields + 1> fieldNames{};
+  std::array<int, kMaxFields + 1> fieldLengths{};
+  int recordLength = 0;
+  int indexEntryLength = 0;
+
+  // File 2 (the index) and file 3 (the data), open from openDatabase on.
+  std::optional<RecordFile> indexFile;
+  std::optional<RecordFile> dataFile;
+
+  // Index bookkeeping.
+  int slotCount = 0;
+  int firstFreeSlot = 0;
+  int currentSlot = 0;
+  int chosenSlot = 0;
+  int slotNo = 0;
+  int dataRecordNo = 0;
+
+  // The current record, each value exactly its field's length.
+  std::array<std::string, kMaxFields + 1> fieldValues{};
+
+  // Search (FIN).
+  int searchField = 0;
+  std::string searchText;
+  std::string searchPrefix;
+  bool fullScan = false;
+  int nextSlot = 0;
+
+  // Report format and report settings (LIS).
+  std::array<int, kMaxEntries + 2> formatEntry{};  // entries 1..entryCount
+  int entryCount = 0;
+  int columnCounter = 0;
+  bool multiLine = false;
+  int reportDevice = kScreenDevice;
+  int pageLength = 0;
+  std::string reportTitle;
+  std::array<float, kMaxFields + 1> columnTotals{};
+
+  // Report selection.
+  int selectField = 0;
+  std::string compareOperator;
+  std::string compareValue;
+
+  // Report output counters.
+  int pageNumber = 0;
+  int lineCount = 0;
+  int recordsSeen = 0;
+  int recordsPrinted = 0;
+};
+
+}  // namespace kartei

@@ -1,0 +1,58 @@
+#include "app/run.h"
+
+#include <iostream>
+#include <new>
+
+#include "console/failure_report.h"
+#include "platform/failure.h"
+#include "platform/runtime.h"
+
+namespace kartei {
+namespace {
+
+int endWith(ProgramState& state, int status) {
+  state.closeAllFiles();
+  state.platform.display.finish(state.cells);
+  return status;
+}
+
+int endWithFailure(ProgramState& state, const Failure& failure) {
+  state.closeAllFiles();
+  reportFailure(state, failure);
+  state.platform.display.finish(state.cells);
+  std::cerr << failure.what() << " in line " << failure.line() << "\n";
+  return kExitFailure;
+}
+
+}  // namespace
+
+int runProgramState(Platform& platform, const std::function<void(ProgramState&)>& body) {
+  ProgramState state(platform);
+  try {
+    body(state);
+  } catch (const ProgramEnded&) {
+    return endWith(state, kExitNormal);
+  } catch (const KeysExhausted&) {
+    return endWith(state, kExitKeysExhausted);
+  } catch (const Failure& failure) {
+    return endWithFailure(state, failure);
+  } catch (const std::bad_alloc&) {
+    return endWithFailure(state, Failure(FailureKind::OutOfStringSpace, "Out of string space",
+                                         std::source_location::current()));
+  }
+  return endWith(state, kExitNormal);
+}
+
+int runWithPlatform(const PlatformOptions& options,
+                    const std::function<void(ProgramState&)>& body) {
+  try {
+    PlatformRuntime runtime(options);
+    return runProgramState(runtime.platform(), body);
+  } catch (const Failure& failure) {
+    // The platform itself could not be set up (a key file that cannot be opened).
+    std::cerr << failure.what() << " in line " << failure.line() << "\n";
+    return kExitFailure;
+  }
+}
+
+}  // namespace kartei

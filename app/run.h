@@ -1,0 +1,29 @@
+// Running a program of the system on the platform of its command line, and
+// how each way of ending it becomes an exit status: 0 after END, 1 after a
+// failure report, 3 when headless keys ran out.
+#pragma once
+
+#include <functional>
+
+#include "app/program_state.h"
+#include "platform/options.h"
+#include "platform/platform.h"
+
+namespace kartei {
+
+inline constexpr int kExitNormal = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitKeysExhausted = 3;
+
+// Runs `body` over a fresh ProgramState on `platform` and ends it: the files
+// closed, the failure reported, the final screen written, the terminal restored.
+int runProgramState(Platform& platform, const std::function<void(ProgramState&)>& body);
+
+// The same on the platform built from the command-line options.
+int runWithPlatform(const PlatformOptions& options,
+                    const std::function<void(ProgramState&)>& body);
+
+// startUp and the command menu of kartei.
+[[noreturn]] void runProgram(ProgramState& state);
+
+}  // namespace kartei

@@ -1,0 +1,117 @@
+#include "app/start_up.h"
+
+#include "app/run.h"
+
+#include <array>
+#include <string_view>
+
+#include "app/command_menu.h"
+#include "app/database.h"
+#include "app/hand_off.h"
+#include "console/numbers.h"
+#include "console/text_file.h"
+#include "platform/failure.h"
+
+namespace kartei {
+namespace {
+
+constexpr std::string_view kPrinterControlFile = "PRT.CTL";
+constexpr std::string_view kBannerEnd = "/*";
+
+// The banner, ended by the marker line. The logo is drawn with the
+// double-line frame (201, 205, 187, 186, 200, 188) and the shade block (177)
+// of the PC character set.
+constexpr std::array<std::string_view, 22> kBanner = {
+    "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB",
+    "\xBA\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xBA",
+    "\xBA\xB1\xB1                       \xB1\xB1\xBA",
+    "\xBA\xB1\xB1   K  A  R  T  E  I    \xB1\xB1\xBA",
+    "\xBA\xB1\xB1                       \xB1\xB1\xBA",
+    "\xBA\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xBA",
+    "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC",
+    "",
+    "kartei  version " KARTEI_VERSION,
+    "A flat-file database manager",
+    "",
+    "Define a database, then add,",
+    "find, list and print records.",
+    "",
+    "To leave, answer END (or F10)",
+    "at the menu, then Y.",
+    "",
+    "Released under the MIT licence;",
+    "it comes with no warranty.",
+    "Share it and change it freely.",
+    "",
+    kBannerEnd,
+};
+
+enum class PrinterMode { None, Normal, Condensed };
+
+// Applies one item of PRT.CTL; false when the item ends the reading.
+bool applyPrinterItem(ProgramState& state, const std::string& item, PrinterMode& mode) {
+  if (item == "/40") {
+    state.screenWidth = 40;
+  } else if (item == "/80") {
+    mode = PrinterMode::Normal;
+  } else if (item == "/132") {
+    mode = PrinterMode::Condensed;
+  } else {
+    int code = roundToInteger(readNumber(item));
+    if (code < 0 || code > 255) return false;
+    if (mode == PrinterMode::Normal) state.printerNormal += static_cast<char>(code);
+    if (mode == PrinterMode::Condensed) state.printerCondensed += static_cast<char>(code);
+  }
+  return true;
+}
+
+}  // namespace
+
+void readPrinterControl(ProgramState& state) {
+  state.printerNormal = "\x12";
+  state.printerCondensed = "\x0F";
+  try {
+    TextFileReader file(state.platform.disk, kPrinterControlFile);
+    state.printerNormal.clear();
+    state.printerCondensed.clear();
+    PrinterMode mode = PrinterMode::None;
+    while (!file.atEndOfText())
+      if (!applyPrinterItem(state, file.readText(), mode)) break;
+  } catch (const Failure&) {
+    // Reading stops; what was read so far stands.
+  }
+}
+
+void showBanner(ProgramState& state) {
+  for (std::string_view line : kBanner) {
+    if (line == kBannerEnd) break;
+    state.screen.moveTo(state.screen.row(), state.halfWidth - static_cast<int>(line.size()) / 2);
+    state.screen.putText(line);
+    state.screen.lineEnd();
+  }
+}
+
+void startUp(ProgramState& state) {
+  state.screen.clear();
+  state.screenWidth = 80;
+  readPrinterControl(state);
+  state.halfWidth = state.screenWidth / 2;
+  state.screen.setColour(kNormalColour);
+  state.screen.setWidth(state.screenWidth);
+
+  HandOff handOff = takeHandOff(state.platform.disk);
+  if (handOff.number < 0) {
+    state.baseName = handOff.baseName;
+    openDatabase(state);
+  } else {
+    showBanner(state);
+    chooseDatabase(state);
+  }
+}
+
+void runProgram(ProgramState& state) {
+  startUp(state);
+  for (;;) commandMenu(state);
+}
+
+}  // namespace kartei

@@ -1,0 +1,22 @@
+// Start-up and the main loop.
+#pragma once
+
+#include "app/program_state.h"
+
+namespace kartei {
+
+// Clears the screen, reads PRT.CTL, sets the screen, reads and deletes
+// CHAIN.EZ, and either reopens the database it names (after the sort
+// program) or shows the banner and lets the user choose one. Returns when a
+// database is open.
+void startUp(ProgramState& state);
+
+// Sets screenWidth, printerNormal and printerCondensed from PRT.CTL. Without
+// PRT.CTL the strings are the characters 18 and 15. A reading error, or an
+// item outside 0 to 255, ends the reading with what was read so far.
+void readPrinterControl(ProgramState& state);
+
+// Writes the banner lines, each centred on halfWidth.
+void showBanner(ProgramState& state);
+
+}  // namespace kartei

@@ -1,0 +1,45 @@
+// The prompt line (row 25) and the line editor through which every answer
+// is typed.
+//
+// The rule in force persists from question to question: editLine keeps only
+// the maximum of `lengthCode` (the minimum holds for one question), and
+// askQuestion clears `upperCase` once it has upper-cased an answer.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+
+namespace kartei {
+
+inline constexpr int kPromptRow = 25;
+
+// Edits one answer at the cursor under the rule in force: underscores show
+// the field, allowed characters are taken, Backspace and Left arrow remove
+// the last one, Enter ends an answer of at least the minimum; every other
+// key beeps. Unused underscores are blanked; the cursor stays after them.
+std::string editLine(Console& console);
+
+// Blanks row 25 except its last column; cursor to row 25, column 1.
+void clearPromptLine(Console& console);
+
+// Asks on the prompt line: the question in colour 15, the field right after
+// it, the answer upper-cased if the rule says so, the prompt line cleared.
+std::string askQuestion(Console& console, std::string_view question);
+// The question followed by " Press (ENTER):".
+std::string askPressEnter(Console& console, std::string_view question);
+// "Y" or "N".
+std::string askYesNo(Console& console, std::string_view question);
+// Only Enter continues; gives the empty text.
+std::string waitForEnter(Console& console, std::string_view message);
+// 0 to 12 characters from space to "z"; `upperCase` as it stands.
+std::string askShortText(Console& console, std::string_view question);
+// 1 to 8 letters or digits, in the case typed.
+std::string askFileName(Console& console, std::string_view question);
+
+// The rule setters the questions share.
+void setInputRule(Console& console, std::string_view allowedPairs, int lengthCode,
+                  bool upperCase = false);
+
+}  // namespace kartei

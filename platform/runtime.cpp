@@ -1,0 +1,165 @@
+#include "platform/runtime.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "platform/failure.h"
+#include "platform/headless.h"
+#include "platform/signals.h"
+#include "platform/terminal.h"
+
+namespace kartei {
+namespace {
+
+std::filesystem::path ownDirectory() {
+  std::error_code error;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::current_path() : self.parent_path();
+}
+
+std::array<std::filesystem::path, 4> drivesOf(const PlatformOptions& options) {
+  std::array<std::filesystem::path, 4> drives;
+  for (std::size_t i = 0; i < drives.size(); ++i)
+    drives[i] = options.drives[i].value_or(std::filesystem::current_path());
+  return drives;
+}
+
+// Appends snapshots to the --screen-out file as they come.
+class SnapshotFile {
+ public:
+  SnapshotFile(const std::string& path, bool append) {
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+    fd_ = ::open(path.c_str(), flags, 0644);
+    if (fd_ < 0) failForErrno(errno);
+  }
+  ~SnapshotFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  void write(const std::string& text) const {
+    std::size_t done = 0;
+    while (done < text.size()) {
+      ssize_t wrote = ::write(fd_, text.data() + done, text.size() - done);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) failForErrno(errno);
+      done += static_cast<std::size_t>(wrote);
+    }
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+int snapshotsAlreadyIn(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream contents;
+  contents << in.rdbuf();
+  return countSnapshots(contents.str());
+}
+
+// Starts the other program in place of this one, with the same options.
+// In headless mode the keys not yet used go on as its standard input.
+class ExecStarter : public ProgramStarter {
+ public:
+  ExecStarter(PlatformOptions options, Display& display, HeadlessTerminal* headless, int keyFd)
+      : options_(std::move(options)), display_(display), headless_(headless), keyFd_(keyFd) {}
+
+  [[noreturn]] void start(const std::string& program) override {
+    std::filesystem::path path = ownDirectory() / program;
+    if (::access(path.c_str(), X_OK) != 0) failForErrno(errno);
+    PlatformOptions handed = options_;
+    if (headless_) {
+      handKeysOn();
+      handed.keysFile = "-";
+      handed.handedOver = true;
+    }
+    std::vector<std::string> arguments = optionArguments(handed);
+    arguments.insert(arguments.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    display_.restore();
+    ::execv(path.c_str(), argv.data());
+    failForErrno(errno);
+  }
+
+ private:
+  // Puts the unused key bytes back and makes the key stream standard input.
+  void handKeysOn() {
+    int unused = headless_->unusedByteCount();
+    if (unused > 0) ::lseek(keyFd_, -static_cast<off_t>(unused), SEEK_CUR);
+    if (keyFd_ != STDIN_FILENO && ::dup2(keyFd_, STDIN_FILENO) < 0) failForErrno(errno);
+  }
+
+  PlatformOptions options_;
+  Display& display_;
+  HeadlessTerminal* headless_;
+  int keyFd_;
+};
+
+int openKeys(const std::string& file) {
+  if (file == "-") return STDIN_FILENO;
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) failForErrno(errno);
+  return fd;
+}
+
+}  // namespace
+
+struct PlatformRuntime::Parts {
+  explicit Parts(PlatformOptions options)
+      : disk(drivesOf(options), std::filesystem::current_path()),
+        printer(options.printerTarget) {
+    if (options.headless()) {
+      keyFd = openKeys(*options.keysFile);
+      keySource.emplace(keyFd);
+      if (options.screenOut) {
+        int first = options.handedOver ? snapshotsAlreadyIn(*options.screenOut) + 1 : 1;
+        snapshots.emplace(*options.screenOut, options.handedOver);
+        headless.emplace(*keySource, [this](const std::string& text) { snapshots->write(text); },
+                         first);
+      } else {
+        headless.emplace(*keySource, nullptr);
+      }
+    } else {
+      terminal = std::make_unique<Terminal>();
+    }
+    starter.emplace(options, display(), headless ? &*headless : nullptr, keyFd);
+  }
+  ~Parts() {
+    if (keyFd > STDIN_FILENO) ::close(keyFd);
+  }
+
+  Display& display() { return headless ? static_cast<Display&>(*headless) : *terminal; }
+  Keyboard& keyboard() { return headless ? static_cast<Keyboard&>(*headless) : *terminal; }
+
+  Disk disk;
+  PrinterPort printer;
+  SystemClock clock;
+  int keyFd = -1;
+  std::optional<FdByteSource> keySource;
+  std::optional<SnapshotFile> snapshots;
+  std::optional<HeadlessTerminal> headless;
+  std::unique_ptr<Terminal> terminal;
+  std::optional<ExecStarter> starter;
+};
+
+PlatformRuntime::PlatformRuntime(PlatformOptions options)
+    : parts_(std::make_unique<Parts>(std::move(options))) {
+  installBreakHandlers();
+  platform_ = std::make_unique<Platform>(Platform{parts_->display(), parts_->keyboard(),
+                                                  parts_->disk, parts_->printer, parts_->clock,
+                                                  *parts_->starter});
+}
+
+PlatformRuntime::~PlatformRuntime() = default;
+
+}  // namespace kartei

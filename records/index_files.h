@@ -1,0 +1,60 @@
+// The data file (.DTA) and the index file (.INX) of a database.
+//
+// DataRecord, recordLength + 1 bytes:
+//   live     the field values in layout order, each filled with blanks to
+//            its length, then CR (0x0D)
+//   deleted  recordLength bytes "/", then CR
+//   end      "\", then recordLength - 1 blanks, then a blank
+// IndexEntry, indexEntryLength = 2 * fieldCount + 4 bytes:
+//   live     the first two characters of every field's value, then the data
+//            record number as four digits (0001 to 9999)
+//   free     a live entry whose first byte is "/" (the rest unchanged)
+//   end      "\", then 2 * fieldCount + 3 blanks
+// Example: fields of lengths 10, 8 and 6 holding SMITH, BOSTON and 12.50,
+// stored as data record 7:
+//   data  "SMITH     BOSTON  12.50 \r"   (25 bytes)
+//   index "SMBO120007"                  (10 bytes)
+//
+// Invariants: slots 1 to slotCount hold live or free entries; once a record
+// has been stored, index slot and data record slotCount + 1 hold end records;
+// the data record numbers of slots 1 to slotCount are 1 to slotCount, each
+// once; no free entry lies below firstFreeSlot.
+#pragma once
+
+#include <string>
+
+#include "app/program_state.h"
+
+namespace kartei {
+
+inline constexpr char kFreeMark = '/';
+inline constexpr char kEndMark = '\\';
+
+// Counts the entries of the index up to its end into slotCount and notes the
+// first free one in firstFreeSlot (slotCount when there is none).
+void scanIndex(ProgramState& state);
+
+// The place of a new record: the first free entry from firstFreeSlot on, or
+// slotCount + 1 at the end (and then the data end record is written at
+// slotCount + 2 at once). Sets slotNo, dataRecordNo and firstFreeSlot.
+void pickAddSlot(ProgramState& state);
+
+// Writes fieldValues as data record dataRecordNo and its entry at slot
+// slotNo, moving both end records on when the record went at the end.
+void storeRecord(ProgramState& state);
+
+// The index entry of the current fieldValues and dataRecordNo.
+std::string makeIndexEntry(const ProgramState& state);
+
+void storeIndexEntry(ProgramState& state, int slot, const std::string& entry);
+
+// Marks the entry at `slot` free and fills its data record with "/".
+void deleteEntry(ProgramState& state, int slot);
+
+// The index entry at `slot`.
+std::string readIndexEntry(const ProgramState& state, int slot);
+// The data record number an entry names (its last four characters).
+int entryDataRecord(const std::string& entry);
+bool isFreeEntry(const std::string& entry);
+
+}  // namespace kartei

@@ -1,0 +1,107 @@
+#include "records/record_form.h"
+
+#include "console/device.h"
+#include "console/line_editor.h"
+#include "console/numbers.h"
+#include "console/record_file.h"
+
+namespace kartei {
+namespace {
+
+constexpr int kFieldsPerBand = 22;
+constexpr int kBandWidth = 40;
+constexpr int kValueOffset = 13;
+
+// Offsets of the form headers from halfWidth.
+constexpr int kAddingOffset = 18;
+constexpr int kConfirmingOffset = 15;
+constexpr int kShowingOffset = 16;
+constexpr int kModifyingOffset = 14;
+
+std::string& valueOf(ProgramState& state, int field) {
+  return state.fieldValues[static_cast<std::size_t>(field)];
+}
+
+}  // namespace
+
+FieldPlace fieldPlace(int field) {
+  int band = field / kFieldsPerBand;
+  int nameColumn = kBandWidth * band + 1;
+  return {field % kFieldsPerBand + 2, nameColumn, nameColumn + kValueOffset};
+}
+
+bool fieldFitsScreen(const ProgramState& state, int field) {
+  return fieldPlace(field).valueColumn <= state.screenWidth;
+}
+
+bool placeField(ProgramState& state, int field) {
+  if (!fieldFitsScreen(state, field)) return false;
+  FieldPlace place = fieldPlace(field);
+  state.screen.moveTo(place.row, place.nameColumn);
+  state.screen.putText(state.fieldNames[static_cast<std::size_t>(field)]);
+  state.screen.moveTo(place.row, place.valueColumn);
+  return true;
+}
+
+void showFieldValues(ProgramState& state) {
+  for (int f = 1; f <= state.fieldCount; ++f)
+    if (placeField(state, f)) state.screen.putText(valueOf(state, f));
+}
+
+void showFormHeader(ProgramState& state, int offset, const std::string& text) {
+  state.screen.clear();
+  state.screen.moveTo(1, state.halfWidth - offset);
+  state.screen.putText(text);
+}
+
+void showAddingHeader(ProgramState& state) {
+  showFormHeader(state, kAddingOffset, "ADDING AT #" + printedInteger(state.slotNo));
+}
+
+void showRecord(ProgramState& state) {
+  showFormHeader(state, kShowingOffset, "RECORD #" + printedInteger(state.currentSlot));
+  showFieldValues(state);
+}
+
+void loadRecord(ProgramState& state, int dataRecord) {
+  std::string record = state.dataFile->read(dataRecord);
+  std::size_t position = 0;
+  for (int f = 1; f <= state.fieldCount; ++f) {
+    auto length = static_cast<std::size_t>(state.fieldLengths[static_cast<std::size_t>(f)]);
+    valueOf(state, f) = record.substr(position, length);
+    position += length;
+  }
+}
+
+std::string enterField(ProgramState& state, int field) {
+  int length = state.fieldLengths[static_cast<std::size_t>(field)];
+  setInputRule(state, state.isNumericField(field) ? "09-.++  " : " z", length);
+  // A first field beginning with "/" or "\\" would read as a free entry or
+  // as the end of the index, and the record would be lost.
+  if (field == 1) state.inputRule.refusedFirst = "/\\";
+  std::string typed = editLine(state);
+  valueOf(state, field) = fillToLength(typed, length);
+  return typed;
+}
+
+std::string confirmRecord(ProgramState& state) {
+  showFormHeader(state, kConfirmingOffset, "THIS DATA WAS ENTERED:");
+  state.screen.lineEnd();
+  showFieldValues(state);
+  return askYesNo(state, "Is this right? ");
+}
+
+void modifyFields(ProgramState& state) {
+  showFormHeader(state, kModifyingOffset, "MODIFYING #" + printedInteger(state.currentSlot));
+  for (int f = 1; f <= state.fieldCount; ++f) {
+    if (!placeField(state, f)) continue;
+    state.screen.putText(valueOf(state, f));
+    setInputRule(state, "MMmm", 1, true);
+    if (askPressEnter(state, "Press 'M' to modify, or") == "M") {
+      state.screen.moveTo(fieldPlace(f).row, fieldPlace(f).valueColumn);
+      enterField(state, f);
+    }
+  }
+}
+
+}  // namespace kartei

@@ -1,0 +1,101 @@
+#include "tests/fixture.h"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "app/run.h"
+#include "console/failure_report.h"
+#include "platform/failure.h"
+
+namespace kartei::testing {
+
+int KeyQueue::nextByte() {
+  if (bytes_.empty()) return -1;
+  int byte = static_cast<unsigned char>(bytes_.front());
+  bytes_.pop_front();
+  return byte;
+}
+
+DialogueTest::DialogueTest() {
+  std::random_device random;
+  directory_ = std::filesystem::temp_directory_path() /
+               ("kartei-test-" + std::to_string(random()) + std::to_string(random()));
+  std::filesystem::create_directories(directory_);
+  terminal_ = std::make_unique<HeadlessTerminal>(keys_, nullptr);
+  disk_ = std::make_unique<Disk>(
+      std::array<std::filesystem::path, 4>{directory_, directory_, directory_, directory_},
+      directory_);
+  printer_ = std::make_unique<PrinterPort>((directory_ / "LPT1.PRN").string());
+  platform_ = std::make_unique<Platform>(
+      Platform{*terminal_, *terminal_, *disk_, *printer_, clock_, starter_});
+  restart();
+}
+
+DialogueTest::~DialogueTest() {
+  state_.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(directory_, ignored);
+}
+
+void DialogueTest::restart() { state_ = std::make_unique<ProgramState>(*platform_); }
+
+Ending DialogueTest::run(const std::function<void(ProgramState&)>& dialogue) {
+  try {
+    dialogue(*state_);
+    return Ending::Returned;
+  } catch (const KeysExhausted&) {
+    return Ending::KeysRanOut;
+  } catch (const ProgramEnded&) {
+    return Ending::Ended;
+  } catch (const ControlPassed& passed) {
+    handedOverTo_ = passed.program;
+    return Ending::HandedOver;
+  } catch (const Failure& failure) {
+    state_->closeAllFiles();
+    reportFailure(*state_, failure);
+    lastFailure_ = failure.what();
+    return Ending::Failed;
+  }
+}
+
+Ending DialogueTest::runProgram() {
+  return run([](ProgramState& state) { kartei::runProgram(state); });
+}
+
+std::string DialogueTest::screenText(int row) const {
+  std::string text = screenRow(row);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+int DialogueTest::takeBeeps() {
+  int beeps = terminal_->beepCount();
+  int seen = beeps - beepsSeen_;
+  beepsSeen_ = beeps;
+  return seen;
+}
+
+std::string DialogueTest::fileBytes(const std::string& name) const {
+  std::ifstream in(directory_ / name, std::ios::binary);
+  std::stringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
+}
+
+void DialogueTest::writeFile(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(directory_ / name, std::ios::binary);
+  out << bytes;
+}
+
+bool DialogueTest::fileExists(const std::string& name) const {
+  return std::filesystem::exists(directory_ / name);
+}
+
+std::string textFileBytes(const std::string& text) {
+  std::string bytes = text + '\x1a';
+  bytes.resize((bytes.size() + 127) / 128 * 128, '\0');
+  return bytes;
+}
+
+}  // namespace kartei::testing

@@ -1,0 +1,100 @@
+// A virtual platform in a temporary directory, and verbs over it for
+// dialogue tests: keys in; screen cells, cursor, beeps and file bytes out.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/program_state.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+
+namespace kartei::testing {
+
+// A key source that the test can go on filling.
+class KeyQueue : public ByteSource {
+ public:
+  void add(const std::string& keys) { bytes_.insert(bytes_.end(), keys.begin(), keys.end()); }
+  int nextByte() override;
+
+ private:
+  std::deque<char> bytes_;
+};
+
+class FixedClock : public Clock {
+ public:
+  Date today() const override { return Date{12, 22, 2026}; }
+};
+
+// The hand-over to the other program, seen by the test.
+struct ControlPassed {
+  std::string program;
+};
+
+class RecordingStarter : public ProgramStarter {
+ public:
+  [[noreturn]] void start(const std::string& program) override { throw ControlPassed{program}; }
+};
+
+// How a dialogue ended.
+enum class Ending { KeysRanOut, Ended, Failed, HandedOver, Returned };
+
+class DialogueTest : public ::testing::Test {
+ protected:
+  DialogueTest();
+  ~DialogueTest() override;
+
+  // Keys in the key notation of headless mode.
+  void typeKeys(const std::string& keys) { keys_.add(keys); }
+  // Runs `dialogue` on the program state until it returns or the keys run out.
+  Ending run(const std::function<void(ProgramState&)>& dialogue);
+  // Runs the whole program (start-up and menu).
+  Ending runProgram();
+
+  ProgramState& state() { return *state_; }
+  // A fresh program state, as at a new start of the program.
+  void restart();
+
+  std::string screenRow(int row) const { return state_->cells.rowText(row); }
+  // The row without its trailing blanks.
+  std::string screenText(int row) const;
+  const Cell& cell(int row, int column) const { return state_->cells.cell(row, column); }
+  std::pair<int, int> cursor() const {
+    return {state_->cells.cursorRow(), state_->cells.cursorColumn()};
+  }
+  // Beeps since the last call.
+  int takeBeeps();
+
+  std::filesystem::path directory() const { return directory_; }
+  std::string fileBytes(const std::string& name) const;
+  void writeFile(const std::string& name, const std::string& bytes) const;
+  bool fileExists(const std::string& name) const;
+  std::string printerBytes() const { return fileBytes("LPT1.PRN"); }
+  std::string lastFailure() const { return lastFailure_; }
+  std::string handedOverTo() const { return handedOverTo_; }
+
+ private:
+  std::filesystem::path directory_;
+  KeyQueue keys_;
+  std::unique_ptr<HeadlessTerminal> terminal_;
+  std::unique_ptr<Disk> disk_;
+  std::unique_ptr<PrinterPort> printer_;
+  FixedClock clock_;
+  RecordingStarter starter_;
+  std::unique_ptr<Platform> platform_;
+  std::unique_ptr<ProgramState> state_;
+  int beepsSeen_ = 0;
+  std::string lastFailure_;
+  std::string handedOverTo_;
+};
+
+// The bytes of a text file as written whole: `text`, the byte 26, zeros to 128.
+std::string textFileBytes(const std::string& text);
+
+}  // namespace kartei::testing
