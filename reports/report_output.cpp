@@ -97,8 +97,7 @@ void writeColumnHeadings(ProgramState& state, Device& channel) {
   writeHeadingLine(state, channel, [&state](int field, int length) {
     return fillToLength(state.fieldNames[at(field)], length);
   });
-  writeHeadingLine(state, channel,
-                   [](int, int length) { return std::string(at(length), '='); });
+  writeHeadingLine(state, channel, [](int, int length) { return std::string(at(length), '='); });
 }
 
 void writeTotalLine(ProgramState& state, Device& channel, int field) {

@@ -55,9 +55,9 @@ void askSelection(ProgramState& state) {
   state.screen.lineEnd();
   state.selectField = askSelectField(state);
   state.compareOperator = askOperator(state);
-  int length = state.fieldLengths[static_cast<std::size_t>(state.selectField)];
-  setInputRule(state, " z", 100 + length);
-  state.compareValue = askQuestion(state, "Compared to value:").substr(0, static_cast<std::size_t>(length));
+  // The editor takes no more characters than the field holds.
+  setInputRule(state, " z", 100 + state.fieldLengths[static_cast<std::size_t>(state.selectField)]);
+  state.compareValue = askQuestion(state, "Compared to value:");
 }
 
 bool recordSelected(const ProgramState& state) {

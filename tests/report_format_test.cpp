@@ -10,7 +10,7 @@ namespace {
 const std::vector<TestField> kShopFields = {
     {"NAME", 15}, {"CITY", 10}, {"AMOUNT#", 8}, {"ZIP", 5}};
 
-const std::string kNormalPrint = "\x1b" "N";
+const std::string kNormalPrint = "\x1bN";
 const std::string kCondensedPrint = "\x0f";
 
 std::string underscores(int n) { return std::string(static_cast<std::size_t>(n), '_'); }

@@ -79,6 +79,8 @@ TEST_F(RecordLinesTest, WriteRecordCases) {
        "SMITH \rMAIN ST \rBOSTON \r\r\r", 0},
       {"label: a dropped line is made up at the double break",
        {1, 0, 3, 0, 4, 0, 0}, {"SMITH", "", "", "BOSTON"}, "SMITH \rBOSTON \r\r\r\r", 0},
+      {"label: the made-up line waits for the double break", {1, 0, 3, 0, 4, 0, 0},
+       {"", "", "MAIN ST", "BOSTON"}, "MAIN ST \rBOSTON \r\r\r\r", 0},
       {"label: inner blanks squeezed", {1, 0}, {"JOHN   SMITH"}, "JOHN SMITH \r\r", 0},
       {"label: a blank field before another on its line is kept as its blank", {3, 1, 0},
        {"SMITH"}, " SMITH \r\r", 0},
@@ -102,7 +104,8 @@ TEST_F(RecordLinesTest, WriteRecordCases) {
     }
     for (int f = 1; f <= s.fieldCount; ++f) {
       auto i = static_cast<std::size_t>(f);
-      s.fieldValues[i] = fillToLength(i <= c.values.size() ? c.values[i - 1] : "", s.fieldLengths[i]);
+      std::string value = i <= c.values.size() ? c.values[i - 1] : "";
+      s.fieldValues[i] = fillToLength(value, s.fieldLengths[i]);
     }
     s.columnTotals[2] = 0;
     s.recordsPrinted = 0;

@@ -11,7 +11,7 @@ namespace kartei::testing {
 namespace {
 
 const std::vector<TestField> kSalesFields = {{"NAME", 15}, {"AMOUNT#", 8}};
-const std::string kNormalPrint = "\x1b" "N";
+const std::string kNormalPrint = "\x1bN";
 const std::string kFormFeed = "\x0c";
 
 std::string twoDigits(int n) {
