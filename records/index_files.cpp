@@ -45,7 +45,7 @@ void scanIndex(ProgramState& state) {
 bool entryPrefixAgrees(const std::string& entry, int field, std::string_view text) {
   std::string_view prefix = text.substr(0, 2);
   auto position = static_cast<std::size_t>(2 * (field - 1));
-  return !prefix.empty() && entry.compare(position, prefix.size(), prefix) == 0;
+  return entry.compare(position, prefix.size(), prefix) == 0;
 }
 
 bool pickAddSlot(ProgramState& state) {

@@ -60,8 +60,8 @@ std::string readIndexEntry(const ProgramState& state, int slot);
 int entryDataRecord(const std::string& entry);
 bool isFreeEntry(const std::string& entry);
 // True when the two characters that `entry` keeps for `field` agree with the
-// first one or two characters of `text` (one character when `text` has one);
-// false for an empty text. A record is read only for an entry that agrees.
+// first two characters of `text` (its one character when it has one). A
+// record is read only for an entry that agrees.
 bool entryPrefixAgrees(const std::string& entry, int field, std::string_view text);
 
 }  // namespace kartei

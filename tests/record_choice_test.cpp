@@ -53,6 +53,7 @@ const Row kRows[] = {
     {Database::Codes, 3, "#AB", 0, "an answer beginning with # is never a key"},
     {Database::Codes, 0, "S", 3, "one character; the free entry at slot 2 is passed over"},
     {Database::Codes, 0, "s", 0, "capitals and small letters differ"},
+    {Database::Codes, 0, "/", 0, "a deleted record is never found by key"},
     {Database::Codes, 0, "SMA", 4, "slot 3 agrees in its prefix, not in its record"},
     {Database::Codes, 0, "abc", 5, "small letters"},
     {Database::Codes, 0, "AB", 1, "the first match in index order"},
@@ -82,7 +83,7 @@ TEST_F(RecordChoiceTest, EachAnswerChoosesItsSlotOrNone) {
     SCOPED_TRACE(std::string(row.what) + ": answer \"" + row.answer + "\"");
     open(row.database);
     state().currentSlot = row.currentBefore;
-    ASSERT_EQ(runCommand(displayCommand, row.answer + "\n"), Ending::KeysRanOut);
+    EXPECT_EQ(runCommand(displayCommand, row.answer + "\n"), Ending::KeysRanOut);
     EXPECT_EQ(state().chosenSlot, row.slot);
     if (row.slot == 0) {
       EXPECT_TRUE(screenText(25).starts_with("RECORD NOT FOUND. Press (ENTER):")) << screenText(25);

@@ -38,7 +38,7 @@ TEST_F(RecordsTest, FirstRecordOfAnEmptyDatabaseGoesToSlotOneThroughTheMenu) {
   typeKeys("C\nSTOCK\n{F1}");
   ASSERT_EQ(runProgram(), Ending::KeysRanOut);
   EXPECT_EQ(screenText(1), formHeader(22, "ADDING AT # 1"));
-  EXPECT_EQ(screenText(3), "NAME");
+  EXPECT_EQ(screenText(3), "NAME         " + std::string(20, '_'));
   EXPECT_EQ(cursor(), std::make_pair(3, 14));
   // Placed at the end: the data end record is written one past the new record at once.
   EXPECT_EQ(fileBytes("STOCK.INX"), textFileBytes("\\\r\n"));
@@ -131,6 +131,27 @@ TEST_F(RecordsTest, FullDatabaseSaysSoAndWritesNothing) {
   expectFiles(slots);
 }
 
+TEST_F(RecordsTest, FieldsOffANarrowScreenAreBlankWhenAddedAndKeptWhenModified) {
+  // Defined on 80 columns: field 22 stands in the second band, off a 40-column screen.
+  TestLayout wide;
+  for (int f = 1; f <= 22; ++f) wide.push_back({"F" + std::to_string(f), 2});
+  TestSlot first{std::vector<std::string>(22, "AA"), 1};
+  first.values[21] = "ZZ";
+  openDatabase(wide, {first});
+  state().screenWidth = 40;
+  state().halfWidth = 20;
+  state().screen.setWidth(40);
+
+  ASSERT_EQ(runCommand(modifyCommand, "#1\nM\nBB\n" + std::string(20, '\n') + "Y\n\n"),
+            Ending::Returned);
+  TestSlot modified = first;
+  modified.values[0] = "BB";
+  ASSERT_EQ(runCommand(addCommand, "C\n" + std::string(20, '\n') + "Y\n\n"), Ending::Returned);
+  TestSlot added{std::vector<std::string>(22, ""), 2};
+  added.values[0] = "C";
+  expectFiles({modified, added}, 2);
+}
+
 TEST_F(RecordsTest, ModifyingTheKeyChangesTheEntryInPlace) {
   // Sorted by name: SMITH's record is data record 1.
   openDatabase(kStock, {live("ADAMS", "3", 2), live("SMITH", "5", 1), live("TAYLOR", "7", 3)});
@@ -171,7 +192,7 @@ TEST_F(RecordsTest, OnlyTheWordDeleteDeletes) {
     SCOPED_TRACE(row.what);
     openDatabase(kStock, kThreeRecords);
     takeBeeps();
-    ASSERT_EQ(runCommand(deleteCommand, "#2\n" + row.answer + "\n"), Ending::Returned);
+    EXPECT_EQ(runCommand(deleteCommand, "#2\n" + row.answer + "\n"), Ending::Returned);
     EXPECT_EQ(takeBeeps(), row.beeps);
     std::vector<TestSlot> expected = kThreeRecords;
     expected[1].free = row.deletes;

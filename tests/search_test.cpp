@@ -14,10 +14,10 @@ const std::vector<TestSlot> kPeopleSlots = {
     {{"JONES", "LEEDS", "4"}, 1},        {{"SMITH", "BOSTON", "12"}, 2},
     {{"BROWN", "YORK", "7"}, 3},         {{"SMOOT", "BOSTON", "1"}, 4, true},
     {{"SMALL", "DOVER", "5"}, 5},        {{"AB", "BATH", "9"}, 6},
-    {{"ASMITH", "BOSTON", "3"}, 7},
+    {{"ASMITH", "BOSTON", "3"}, 7},      {{"SMUSMITH", "HULL", "2"}, 8},
 };
 
-constexpr int kMostShown = 20;
+constexpr std::size_t kMostShown = 20;
 
 class SearchTest : public RecordDatabaseTest {
  protected:
@@ -29,8 +29,7 @@ class SearchTest : public RecordDatabaseTest {
   std::vector<int> shownSlots(const std::string& field, const std::string& text) {
     std::vector<int> shown;
     for (std::size_t enters = 0; enters < kMostShown; ++enters) {
-      ProgramState& s = state();
-      s.currentSlot = 0;
+      state().currentSlot = 0;
       Ending ending = runCommand(findCommand, field + "\n" + text + "\n" + std::string(enters, '\n'));
       EXPECT_EQ(ending, Ending::KeysRanOut);
       if (!screenText(25).starts_with("'S' to Stop, or")) break;
@@ -50,15 +49,17 @@ TEST_F(SearchTest, SearchShowsTheMatchesInIndexOrder) {
     const char* what;
   };
   const Row rows[] = {
-      {"NAME", "SM", {2, 5}, 5, "the beginning of the field"},
-      {"NAME", ">SM", {2, 5, 7}, 7, "anywhere in the field"},
+      {"NAME", "SM", {2, 5, 8}, 8, "the beginning of the field"},
+      {"NAME", "SMITH", {2}, 8, "only the beginning"},
+      {"NAME", ">SM", {2, 5, 7, 8}, 8, "anywhere in the field"},
+      {"NAME", ">SMITH", {2, 7, 8}, 8, "anywhere, the whole text"},
       {"NAME", "sm", {}, 0, "capitals and small letters differ"},
-      {"NAME", "S", {2, 5}, 5, "one character"},
-      {"NAME", ">", {1, 2, 3, 4, 5, 6, 7}, 7, "every slot, the free entry included"},
+      {"NAME", "S", {2, 5, 8}, 8, "one character"},
+      {"NAME", ">", {1, 2, 3, 4, 5, 6, 7, 8}, 8, "every slot, the free entry included"},
       {"NAME", "/", {4}, 4, "the deleted records"},
       {"CITY", "BO", {2, 7}, 7, "a free entry whose old prefix agrees is passed over"},
-      {"NAME", ">B ", {6}, 7, "trailing blanks take part in a full scan"},
-      {"NAME", "SMITH ", {2}, 5, "blanks count in a fast search"},
+      {"NAME", ">B ", {6}, 8, "trailing blanks take part in a full scan"},
+      {"NAME", "SMITH ", {2}, 8, "blanks count in a fast search"},
       {"QTY#", "1", {2}, 4, "a numeric field, named with its #"},
   };
   for (const Row& row : rows) {
