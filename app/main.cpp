@@ -1,14 +1,11 @@
 // kartei: a menu-driven manager for flat-file databases.
-#include <cstdio>
 #include <iostream>
-#include <new>
 #include <string>
 #include <vector>
 
-#include "app/program_state.h"
 #include "app/run.h"
+#include "app/start_up.h"
 #include "platform/options.h"
-#include "platform/runtime.h"
 
 int main(int argc, char** argv) {
   using namespace kartei;

@@ -23,7 +23,4 @@ int runProgramState(Platform& platform, const std::function<void(ProgramState&)>
 int runWithPlatform(const PlatformOptions& options,
                     const std::function<void(ProgramState&)>& body);
 
-// startUp and the command menu of kartei.
-[[noreturn]] void runProgram(ProgramState& state);
-
 }  // namespace kartei
