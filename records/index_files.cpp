@@ -30,6 +30,12 @@ int entryDataRecord(const std::string& entry) {
 
 bool isFreeEntry(const std::string& entry) { return !entry.empty() && entry[0] == kFreeMark; }
 
+bool entryPrefixAgrees(const std::string& entry, int field, std::string_view text) {
+  std::string_view prefix = text.substr(0, 2);
+  auto position = static_cast<std::size_t>(2 * (field - 1));
+  return entry.compare(position, prefix.size(), prefix) == 0;
+}
+
 void scanIndex(ProgramState& state) {
   state.slotCount = 0;
   state.firstFreeSlot = 0;
@@ -40,12 +46,6 @@ void scanIndex(ProgramState& state) {
     if (isFreeEntry(entry) && state.firstFreeSlot == 0) state.firstFreeSlot = state.slotCount;
   }
   if (state.firstFreeSlot == 0) state.firstFreeSlot = state.slotCount;
-}
-
-bool entryPrefixAgrees(const std::string& entry, int field, std::string_view text) {
-  std::string_view prefix = text.substr(0, 2);
-  auto position = static_cast<std::size_t>(2 * (field - 1));
-  return entry.compare(position, prefix.size(), prefix) == 0;
 }
 
 bool pickAddSlot(ProgramState& state) {
