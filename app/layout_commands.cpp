@@ -6,16 +6,6 @@
 #include "records/record_form.h"
 
 namespace kartei {
-namespace {
-
-// The first field whose name is exactly `name`, or 0.
-int fieldNamed(const ProgramState& state, std::string_view name) {
-  for (int f = 1; f <= state.fieldCount; ++f)
-    if (state.fieldNames[static_cast<std::size_t>(f)] == name) return f;
-  return 0;
-}
-
-}  // namespace
 
 std::string showLayout(ProgramState& state, std::string_view question) {
   state.screen.clear();
@@ -37,7 +27,7 @@ void renameCommand(ProgramState& state) {
   for (;;) {
     std::string name = showLayout(state, "Which name to change:");
     if (name.empty()) break;
-    int field = fieldNamed(state, name);
+    int field = state.fieldNamed(name);
     if (field == 0) {
       state.screen.beep();
       continue;

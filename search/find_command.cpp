@@ -38,13 +38,10 @@ std::string chooseSearchField(ProgramState& state) {
   for (int f = 1; f <= state.fieldCount; ++f) placeField(state, f);
   std::string answer = askShortText(state, "FIELD TO SEARCH:");
   if (answer.empty()) return answer;
-  for (int f = 1; f <= state.fieldCount; ++f) {
-    if (state.fieldNames[static_cast<std::size_t>(f)] == answer) {
-      state.searchField = f;
-      return answer;
-    }
-  }
-  return waitForEnter(state, "FIELD UNKNOWN.");
+  int field = state.fieldNamed(answer);
+  if (field == 0) return waitForEnter(state, "FIELD UNKNOWN.");
+  state.searchField = field;
+  return answer;
 }
 
 std::string askSearchText(ProgramState& state) {
