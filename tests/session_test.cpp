@@ -1,0 +1,70 @@
+// One whole session of the built program in headless mode: a database is
+// defined, records are added, shown, changed, deleted and found, a report
+// is composed, saved and printed, and the program ends.
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "tests/fixture.h"
+#include "tests/program_binary.h"
+
+namespace kartei::testing {
+namespace {
+
+std::string todayText() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday,
+                local.tm_year + 1900);
+  return text;
+}
+
+std::string padded(std::string bytes) {
+  bytes.resize((bytes.size() + 127) / 128 * 128, '\0');
+  return bytes;
+}
+
+class SessionTest : public DialogueTest {};
+
+TEST_F(SessionTest, DefineAddFindChangeDeleteAndPrint) {
+  const std::string keys =
+      "C\nSTOCK\nY\nNAME\n20\nQTY#\n5\n\n\n"           // define NAME 20, QTY# 5
+      "{F1}WIDGET\n12\nY\nBOLT\n7.5\nY\n\n"             // add two records
+      "{F4}BO\n{SNAP}\n"                                // show BOLT by its key
+      "{F2}#2\n\nM\n8\nY\n\n"                           // change its quantity
+      "{F3}#1\nDELETE\n\n"                              // delete WIDGET
+      "{F5}NAME\nBO\n{SNAP}s\n\n"                       // find BOLT
+      "{F6}NAME\nQTY#\n\nY\ninv\nP\nSTOCK LIST\nA\n\n"  // compose, save, print
+      "{F10}Y\n";
+  ProgramRun run = runHeadless(directory(), keys);
+  ASSERT_EQ(run.status, 0) << run.screens;
+
+  std::size_t shown = run.screens.find("--- screen 1 ");
+  ASSERT_NE(shown, std::string::npos);
+  EXPECT_NE(run.screens.find("RECORD # 2", shown), std::string::npos);
+  EXPECT_NE(run.screens.find("--- screen 2 "), std::string::npos);
+
+  const std::string end = "\\" + std::string(25, ' ');
+  EXPECT_EQ(fileBytes("STOCK.DTA"),
+            padded(std::string(25, '/') + "\r" + "BOLT" + std::string(16, ' ') + "8    \r" + end +
+                   end));
+  EXPECT_EQ(fileBytes("STOCK.INX"), padded("/I120001BO8 0002\\       "));
+  EXPECT_EQ(fileBytes("INV.RPT"), textFileBytes(" 1 \r\n 2 \r\n"));
+
+  const std::string crlf = "\r\n";
+  EXPECT_EQ(printerBytes(),
+            "\x12" + std::string(8, ' ') + "STOCK LIST" + crlf +               // title
+            todayText() + std::string(8, ' ') + "Page 1 " + crlf +             // date line
+            "NAME" + std::string(17, ' ') + "QTY#  " + crlf +                  // headings
+            std::string(20, '=') + " " + std::string(5, '=') + " " + crlf +    // underline
+            "BOLT" + std::string(17, ' ') + "    8 " + crlf +                  // the record
+            "\x12" + crlf +                                                    // normal print
+            crlf + "        TOTALS:" + crlf + std::string(24, '-') + crlf +   // totals
+            "QTY#      " + std::string(9, ' ') + "8.00 " + crlf +
+            "Printed 1 of the 1 records." + crlf);
+}
+
+}  // namespace
+}  // namespace kartei::testing
