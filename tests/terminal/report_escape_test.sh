@@ -1,0 +1,27 @@
+# A long report on the screen of a real terminal stops at once on Escape:
+# the label report of 9999 records ends long before its last record.
+source "$(dirname "$0")/lib.sh"
+KARTEI=$1/kartei
+
+printf 'NAME\r\n 10 \r\n\032' >"$KT_TMP/SHOP.HDR"
+awk 'BEGIN { for (r = 1; r <= 9999; ++r) printf "%-10s\r", sprintf("R%04d", r);
+             printf "\\%10s", "" }' >"$KT_TMP/SHOP.DTA"
+awk 'BEGIN { for (r = 1; r <= 9999; ++r) printf "R%s%04d", substr(sprintf("%04d", r), 1, 1), r;
+             printf "\\     " }' >"$KT_TMP/SHOP.INX"
+
+term_start -c "$KT_TMP" 80 25 "$KARTEI"
+term_wait_row 25 "Which drive (ABCD) has the Data:_"
+for answer in C SHOP; do term_type "$answer"; term_keys Enter; done
+term_wait_row 25 "Your Command:___"
+term_keys F6
+# A label format of NAME alone, not saved, on the screen, all records.
+for answer in NAME / "" N S A; do
+    [ -n "$answer" ] && term_type "$answer"
+    term_keys Enter
+done
+term_wait_for "press (ESC) to stop printing"
+term_keys Escape
+term_wait_row 25 " Press (ENTER):_"
+term_screen | grep -q "R9999" && term_fail "the report ran to its end"
+term_keys Enter
+term_wait_row 25 "Your Command:___"
