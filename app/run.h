@@ -31,7 +31,4 @@ int runWithPlatform(const PlatformOptions& options,
 int runFromCommandLine(const std::string& program, int argc, char** argv,
                        const std::function<void(ProgramState&)>& body);
 
-// startUp and the command menu of kartei.
-[[noreturn]] void runProgram(ProgramState& state);
-
 }  // namespace kartei

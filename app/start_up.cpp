@@ -1,7 +1,5 @@
 #include "app/start_up.h"
 
-#include "app/run.h"
-
 #include <array>
 #include <string_view>
 

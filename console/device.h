@@ -34,7 +34,7 @@ void writeItem(Device& device, std::string_view text);
 void writeItem(Device& device, int value);
 void writeLineEnd(Device& device);
 // Blanks up to column ((n - 1) mod width) + 1, after a line end when the
-// column is already beyond it.
+// column is already beyond it. An n below 1 counts as 1.
 void tabTo(Device& device, int n);
 // (n mod width) blanks; a negative n counts as 0.
 void writeBlanks(Device& device, int n);

@@ -17,7 +17,8 @@ std::string printedInteger(int value);
 // Reads the number at the start of `text` (blanks, tabs and line feeds
 // skipped anywhere; one sign; one point; "%", "#", "!" end it; exponents
 // with E or D; &H, &O and & forms as 16-bit signed values). No digits gives
-// 0. An exponent above 38, or more than 16 bits after "&", is "Overflow".
+// 0. An exponent above 38, or more than 16 bits after "&", is "Overflow";
+// a number below 1E-38 reads as 0. A sign may stand before "&".
 double readNumber(std::string_view text);
 
 // Nearest integer, halves away from zero; outside -32768..32767 "Overflow".
@@ -32,7 +33,9 @@ std::string patternThreeDigits(int value);
 // "\        \": the first 10 characters, filled with blanks to 10.
 std::string patternTenCharacters(std::string_view text);
 // " ########,.##-": a blank, the value with two decimals and commas,
-// right-aligned in 12, then "-" for a negative value or a blank.
+// right-aligned in 12 ("%" and the number in full when it needs more), then
+// "-" for a negative value or a blank. From 10,000,000,000 on the number is
+// "%" and seven significant digits in exponent form: " %1.234568E+10 ".
 std::string patternTotal(float value);
 
 }  // namespace kartei

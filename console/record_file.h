@@ -4,6 +4,7 @@
 // to the operating system at once.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,11 @@
 namespace kartei {
 
 inline constexpr int kBlockSize = 128;
+
+// The smallest multiple of the block size that holds `length` bytes.
+constexpr std::uint64_t wholeBlocks(std::uint64_t length) {
+  return (length + kBlockSize - 1) / kBlockSize * kBlockSize;
+}
 
 class RecordFile {
  public:

@@ -72,6 +72,8 @@ class TextFileReader {
  private:
   int peek() const;  // the next data byte, or -1 at the end
   int take();
+  std::string readQuotedText();
+  std::string readBareText();
   void skipBlanks();
   void finishItem();  // blanks, then one comma or one line end
   void requireData() const;

@@ -54,6 +54,10 @@ class Disk {
     std::filesystem::path directory;
     std::string name;  // NAME or NAME.EXT, in capitals
   };
+  // The drive's directory and the rest of the name in capitals, unchecked
+  // ("Bad file name" only for a drive other than A to D).
+  Parsed splitDrive(std::string_view dosName) const;
+  // splitDrive, and "Bad file name" unless the rest is a DOS name.
   Parsed parse(std::string_view dosName) const;
 
   std::array<std::filesystem::path, 4> drives_;

@@ -78,7 +78,7 @@ class ExecStarter : public ProgramStarter {
     PlatformOptions handed = options_;
     if (headless_) {
       handKeysOn();
-      handed.keysFile = "-";
+      handed.keysFile.emplace(1, '-');  // standard input
       handed.handedOver = true;
     }
     std::vector<std::string> arguments = optionArguments(handed);

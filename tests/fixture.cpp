@@ -4,7 +4,7 @@
 #include <random>
 #include <sstream>
 
-#include "app/run.h"
+#include "app/start_up.h"
 #include "console/failure_report.h"
 #include "platform/failure.h"
 

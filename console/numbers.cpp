@@ -1,0 +1,288 @@
+#include "console/numbers.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <iterator>
+#include <limits>
+#include <system_error>
+
+#include "platform/failure.h"
+
+namespace kartei {
+
+std::string integerText(int value) {
+  const std::string digits = std::to_string(value);
+  return value < 0 ? digits : " " + digits;
+}
+
+std::string printedInteger(int value) { return integerText(value) + " "; }
+
+namespace {
+
+// Walks a text the way numbers are read: blanks, tabs and line feeds are
+// passed over wherever they stand, small letters count as capitals, and the
+// end of the text reads as the character 0, which continues no number.
+class NumberScanner {
+ public:
+  explicit NumberScanner(std::string_view text) : text_(text) {}
+
+  char peek() {
+    while (position_ < text_.size() && isPassedOver(text_[position_])) ++position_;
+    if (position_ == text_.size()) return '\0';
+    const char c = text_[position_];
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  // Takes the character that peek showed.
+  void advance() { ++position_; }
+  bool accept(char c) {
+    if (peek() != c) return false;
+    advance();
+    return true;
+  }
+
+ private:
+  static bool isPassedOver(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+  std::string_view text_;
+  std::size_t position_ = 0;
+};
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The value of `c` as a digit of `base` (8 or 16), or -1.
+int digitValue(char c, int base) {
+  int value = -1;
+  if (isDigit(c)) value = c - '0';
+  if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+  return value < base ? value : -1;
+}
+
+// After "&": H and hexadecimal digits, O and octal digits, or octal digits,
+// taken as the 16 bits of a signed integer.
+int readAmpersandValue(NumberScanner& scanner) {
+  int base = 8;
+  if (scanner.accept('H')) {
+    base = 16;
+  } else {
+    scanner.accept('O');
+  }
+  long value = 0;
+  for (int digit = digitValue(scanner.peek(), base); digit >= 0;
+       digit = digitValue(scanner.peek(), base)) {
+    scanner.advance();
+    value = value * base + digit;
+    if (value > 0xFFFF) fail(FailureKind::Overflow);
+  }
+  return static_cast<int>(value > 0x7FFF ? value - 0x10000 : value);
+}
+
+// A decimal number as read: its significant digits (no leading zeros) and
+// the power of ten they are scaled by.
+struct DecimalDigits {
+  std::string significant;
+  int scale = 0;
+};
+
+// Beyond this many significant digits further digits only move the point.
+constexpr std::size_t kMaxSignificantDigits = 19;
+// The exponent digits stop counting here; any larger exponent is far out of
+// range either way.
+constexpr int kExponentCap = 10000;
+constexpr int kLargestDecimalExponent = 38;
+
+void addDigit(DecimalDigits& number, char digit, bool afterPoint) {
+  if (number.significant.empty() && digit == '0') {
+    if (afterPoint) --number.scale;
+  } else if (number.significant.size() < kMaxSignificantDigits) {
+    number.significant.push_back(digit);
+    if (afterPoint) --number.scale;
+  } else if (!afterPoint) {
+    ++number.scale;
+  }
+}
+
+// Digits with at most one point; a second point ends the number.
+DecimalDigits readMantissa(NumberScanner& scanner) {
+  DecimalDigits number;
+  bool afterPoint = false;
+  for (;;) {
+    const char c = scanner.peek();
+    if (isDigit(c)) {
+      addDigit(number, c, afterPoint);
+    } else if (c == '.' && !afterPoint) {
+      afterPoint = true;
+    } else {
+      return number;
+    }
+    scanner.advance();
+  }
+}
+
+// "E" or "D", an optional sign and digits. A type mark ("%", "#", "!") ends
+// the number here like any other character that cannot continue it.
+int readExponent(NumberScanner& scanner) {
+  if (!scanner.accept('E') && !scanner.accept('D')) return 0;
+  const bool negative = scanner.accept('-');
+  if (!negative) scanner.accept('+');
+  int exponent = 0;
+  while (isDigit(scanner.peek())) {
+    exponent = std::min(exponent * 10 + (scanner.peek() - '0'), kExponentCap);
+    scanner.advance();
+  }
+  return negative ? -exponent : exponent;
+}
+
+// The value of the digits: "Overflow" when its decimal exponent is above 38,
+// 0 when it is below -38, far under the smallest single.
+double decimalValue(const DecimalDigits& number) {
+  if (number.significant.empty()) return 0;
+  const int decimalExponent = static_cast<int>(number.significant.size()) - 1 + number.scale;
+  if (decimalExponent > kLargestDecimalExponent) fail(FailureKind::Overflow);
+  if (decimalExponent < -kLargestDecimalExponent) return 0;
+  // from_chars rounds the exact decimal value once, to the nearest double.
+  const std::string text = number.significant + "e" + std::to_string(number.scale);
+  double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+}  // namespace
+
+double readNumber(std::string_view text) {
+  NumberScanner scanner(text);
+  const bool negative = scanner.accept('-');
+  if (!negative) scanner.accept('+');
+  double value = 0;
+  if (scanner.accept('&')) {
+    value = readAmpersandValue(scanner);
+  } else {
+    DecimalDigits number = readMantissa(scanner);
+    number.scale += readExponent(scanner);
+    value = decimalValue(number);
+  }
+  return negative && value != 0 ? -value : value;
+}
+
+int roundToInteger(double value) {
+  const double rounded = std::round(value);  // halves away from zero
+  if (!(rounded >= -32768 && rounded <= 32767)) fail(FailureKind::Overflow);
+  return static_cast<int>(rounded);
+}
+
+float toSingle(double value) {
+  if (!(std::fabs(value) <= std::numeric_limits<float>::max())) fail(FailureKind::Overflow);
+  return static_cast<float>(value);
+}
+
+std::string patternThreeDigits(int value) {
+  const std::string digits = std::to_string(value);
+  if (digits.size() > 3) return "%" + digits;
+  return std::string(3 - digits.size(), ' ') + digits;
+}
+
+std::string patternTenCharacters(std::string_view text) {
+  std::string field(text.substr(0, 10));
+  field.resize(10, ' ');
+  return field;
+}
+
+namespace {
+
+// The digits of a single as the total pattern takes them: |x| = d × 10^(-k),
+// with 2^(E-1) <= |x| < 2^E, k = ceil((25 - E) × 0.30103) and d = |x| × 10^k
+// rounded half to even, which gives 8 or 9 digits.
+struct SingleDigits {
+  std::uint64_t d = 0;
+  int k = 0;
+};
+
+// In an extended long double |x| × 10^k is exact for k from 0 to 17 (|x|
+// from 2^-32 up), and for k = -1 and -2 (the largest totals before the
+// exponent form) the quotient of an integer by 10 or 100 rounds correctly.
+// Smaller values show 0.00 whatever the last digits of d.
+static_assert(std::numeric_limits<long double>::digits >= 64,
+              "the digits of a total need an extended long double");
+
+// ceil(n × 0.30103), in integers so that no rounding can move it.
+int ceilTimesLog10Of2(int n) {
+  const int product = n * 30103;
+  return product / 100000 + (product % 100000 > 0 ? 1 : 0);
+}
+
+SingleDigits singleDigits(float magnitude) {
+  if (magnitude == 0) return {};
+  int e = 0;
+  std::frexp(magnitude, &e);  // 2^(e-1) <= magnitude < 2^e
+  const int k = ceilTimesLog10Of2(25 - e);
+  long double powerOfTen = 1;
+  for (int i = 0; i < std::abs(k); ++i) powerOfTen *= 10;
+  const long double scaled = k >= 0 ? magnitude * powerOfTen : magnitude / powerOfTen;
+  return {static_cast<std::uint64_t>(std::nearbyint(scaled)), k};  // halves to even
+}
+
+// The value in hundredths: the digits down to the second decimal, one unit
+// more when the first digit dropped is 5 or more, zeros for positions beyond
+// the digits.
+std::uint64_t hundredths(SingleDigits digits) {
+  std::uint64_t d = digits.d;
+  if (digits.k <= 2) {
+    for (int k = digits.k; k < 2; ++k) d *= 10;
+    return d;
+  }
+  for (int k = digits.k; k > 3; --k) d /= 10;  // every dropped digit but the first
+  return d / 10 + (d % 10 >= 5 ? 1 : 0);
+}
+
+// 1234567 as "1,234,567".
+std::string groupedDigits(std::uint64_t value) {
+  const std::string digits = std::to_string(value);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
+std::string fixedTotal(float magnitude) {
+  const std::uint64_t h = hundredths(singleDigits(magnitude));
+  const std::uint64_t cents = h % 100;
+  return groupedDigits(h / 100) + (cents < 10 ? ".0" : ".") + std::to_string(cents);
+}
+
+// Totals from here on are written in exponent form with the seven
+// significant digits of a single, as %1.234568E+10.
+constexpr float kExponentFormFrom = 1e10f;
+
+std::string exponentTotal(float magnitude) {
+  char text[32];
+  const auto end = std::to_chars(std::begin(text), std::end(text), magnitude,
+                                 std::chars_format::scientific, 6).ptr;
+  std::string result(std::begin(text), end);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
+constexpr std::size_t kTotalWidth = 12;
+
+// The number right-aligned in 12 columns, or in full after "%" when it needs
+// more.
+std::string alignedTotal(float magnitude) {
+  if (!(magnitude < kExponentFormFrom)) return std::string("%") + exponentTotal(magnitude);
+  const std::string number = fixedTotal(magnitude);
+  if (number.size() > kTotalWidth) return std::string("%") + number;
+  return std::string(kTotalWidth - number.size(), ' ') + number;
+}
+
+}  // namespace
+
+std::string patternTotal(float value) {
+  const char sign = value < 0 ? '-' : ' ';
+  return ' ' + alignedTotal(std::fabs(value)) + sign;
+}
+
+}  // namespace kartei

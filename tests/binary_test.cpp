@@ -1,0 +1,80 @@
+// The built program in headless mode: exit statuses and the final screen.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <sstream>
+#include <vector>
+
+#include "tests/fixture.h"
+#include "tests/program_binary.h"
+
+namespace kartei::testing {
+namespace {
+
+class BinaryTest : public DialogueTest {
+ protected:
+  std::vector<std::string> finalRows(const ProgramRun& run) {
+    std::vector<std::string> rows;
+    std::stringstream lines(finalScreen(run.screens));
+    for (std::string line; std::getline(lines, line);) rows.push_back(line);
+    return rows;
+  }
+};
+
+TEST_F(BinaryTest, EmptyKeysShowTheBannerAndTheDriveQuestion) {
+  ProgramRun run = runHeadless(directory(), "");
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.screens.substr(0, run.screens.find('\n')),
+            "--- screen final beeps 0 cursor 25,33 ---");
+  auto rows = finalRows(run);
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[0], std::string(25, ' ') + "\u2554" + [] {
+    std::string line;
+    for (int i = 0; i < 27; ++i) line += "\u2550";
+    return line;
+  }() + "\u2557" + std::string(26, ' '));
+  EXPECT_EQ(rows[24], "Which drive (ABCD) has the Data:_" + std::string(47, ' '));
+}
+
+TEST_F(BinaryTest, FortyColumnsAndTheHandOffIsDeleted) {
+  writeFile("PRT.CTL", textFileBytes("/40\r\n"));
+  writeFile("CHAIN.EZ", textFileBytes("\"C:STOCK\",26,8,80\r\n"));
+  ProgramRun run = runHeadless(directory(), "");
+  EXPECT_EQ(run.status, 3);
+  auto rows = finalRows(run);
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[24], "Which drive (ABCD) has the Data:_" + std::string(7, ' '));
+  EXPECT_FALSE(fileExists("CHAIN.EZ"));
+}
+
+TEST_F(BinaryTest, SnapshotsAndEnd) {
+  writeFile("STOCK.HDR", textFileBytes("NAME\r\n 20 \r\nQTY#\r\n 5 \r\n"));
+  writeFile("STOCK.INX", textFileBytes("\\\r\n"));
+  ProgramRun run = runHeadless(directory(), "x{SNAP}C\nSTOCK\n{F8}{SNAP}\n{F10}Y\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.screens.substr(0, run.screens.find('\n')),
+            "--- screen 1 beeps 1 cursor 25,33 ---");
+  std::size_t second = run.screens.find("--- screen 2 beeps 0 cursor 25,16 ---");
+  ASSERT_NE(second, std::string::npos) << run.screens;
+  EXPECT_NE(run.screens.find("THE RECORD LAYOUT", second), std::string::npos);
+  EXPECT_NE(run.screens.find("--- screen final beeps 0 cursor 24,1 ---"), std::string::npos);
+}
+
+TEST_F(BinaryTest, CommandLine) {
+  struct Case {
+    const char* arguments;
+    int status;
+  };
+  const Case cases[] = {
+      {"--help", 0}, {"--version", 0}, {"--bogus", 2}, {"--drive E=/tmp", 2}, {"--printer", 2}};
+  for (const Case& c : cases) {
+    std::string command = "'" + builtProgram("kartei").string() + "' " + c.arguments +
+                          " >/dev/null 2>&1 </dev/null";
+    int result = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(result), c.status) << c.arguments;
+  }
+}
+
+}  // namespace
+}  // namespace kartei::testing

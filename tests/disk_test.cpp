@@ -1,0 +1,233 @@
+#include "platform/disk.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "tests/file_test_support.h"
+
+namespace kartei {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::failureOf;
+using Names = std::vector<std::string>;
+
+// Drives A and B share one directory, C has its own, D does not exist; the
+// current directory is apart from all of them.
+class DiskTest : public ::testing::Test {
+ protected:
+  DiskTest() {
+    fs::create_directories(directory / "ab");
+    fs::create_directories(directory / "c");
+    fs::create_directories(directory / "current");
+  }
+
+  testing::TemporaryDirectory directory;
+  Disk disk{{directory / "ab", directory / "ab", directory / "c", directory / "missing"},
+            directory / "current"};
+
+  void writeOnC(const std::string& name, const std::string& bytes) const {
+    directory.writeFile("c/" + name, bytes);
+  }
+};
+
+TEST(DosNameTest, OneToEightCharactersAndAnExtensionOfOneToThree) {
+  struct Row {
+    std::string name;
+    bool valid;
+  };
+  const std::vector<Row> rows = {
+      {"A", true},           {"STOCK", true},       {"STOCK.HDR", true},   {"ABCDEFGH.XYZ", true},
+      {"A.B", true},         {"stock.hdr", true},   {"!#$%&'()", true},    {"-@^_`{}~.123", true},
+      {"", false},           {".", false},          {"..", false},         {".HDR", false},
+      {"ABCDEFGHI", false},  {"A.ABCD", false},     {"A.", false},         {"A.B.C", false},
+      {"A/B", false},        {"A\\B", false},       {"A B", false},        {"A*", false},
+      {"A?", false},         {"C:A", false},        {"A+B", false},        {"A=B", false},
+      {"A,B", false},        {"A;B", false},        {"A[B", false},        {"\x84" "A", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("name: \"" + row.name + "\"");
+    EXPECT_EQ(isDosName(row.name), row.valid);
+  }
+}
+
+TEST_F(DiskTest, BadNamesAndDrivesAreBadFileName) {
+  for (const char* name : {"E:STOCK", "C:", "C:../STOCK", "C:A/B", "../STOCK", "C:STOCK.HDR.X"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(failureOf([&] { disk.exists(name); }), FailureKind::BadFileName);
+    EXPECT_EQ(failureOf([&] { disk.replaceWhole(name, "X"); }), FailureKind::BadFileName);
+  }
+  EXPECT_EQ(failureOf([&] { disk.list("C:A/*"); }), FailureKind::BadFileName);
+}
+
+TEST_F(DiskTest, NamesAreFoundWithoutRegardToCase) {
+  writeOnC("stock.hdr", "layout");
+  EXPECT_TRUE(disk.exists("C:STOCK.HDR"));
+  EXPECT_TRUE(disk.exists("c:Stock.Hdr"));
+  EXPECT_EQ(disk.existingPath("C:STOCK.HDR"), directory / "c" / "stock.hdr");
+  EXPECT_EQ(disk.pathForCreate("C:STOCK.HDR"), directory / "c" / "stock.hdr");
+  EXPECT_EQ(disk.readAll("C:STOCK.HDR"), "layout");
+  EXPECT_FALSE(disk.exists("D:STOCK.HDR")) << "a drive whose directory is missing has no files";
+  EXPECT_FALSE(disk.exists("A:STOCK.HDR"));
+}
+
+TEST_F(DiskTest, NewFilesAreCreatedInCapitals) {
+  EXPECT_EQ(disk.pathForCreate("C:sales.rpt"), directory / "c" / "SALES.RPT");
+  disk.replaceWhole("a:sales.rpt", "report");
+  EXPECT_EQ(directory.fileBytes("ab/SALES.RPT"), "report");
+  EXPECT_TRUE(disk.exists("B:SALES.RPT")) << "drives A and B share a directory";
+
+  disk.replaceWhole("chain.ez", "hand-off");
+  EXPECT_EQ(directory.fileBytes("current/CHAIN.EZ"), "hand-off") << "no drive: the current directory";
+}
+
+TEST_F(DiskTest, ReplaceWholeKeepsTheExistingSpelling) {
+  writeOnC("sales.rpt", "old");
+  disk.replaceWhole("C:SALES.RPT", "new");
+  EXPECT_EQ(directory.fileBytes("c/sales.rpt"), "new");
+  EXPECT_EQ(fs::directory_iterator(directory / "c")->path().filename(), "sales.rpt");
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory / "c"), fs::directory_iterator()), 1);
+}
+
+TEST_F(DiskTest, MissingFiles) {
+  EXPECT_EQ(failureOf([&] { disk.existingPath("C:NONE.HDR"); }), FailureKind::FileNotFound);
+  EXPECT_EQ(failureOf([&] { disk.readAll("C:NONE.HDR"); }), FailureKind::FileNotFound);
+  EXPECT_EQ(failureOf([&] { disk.remove("C:NONE.HDR"); }), FailureKind::FileNotFound);
+  EXPECT_EQ(failureOf([&] { disk.readAll("D:NONE.HDR"); }), FailureKind::FileNotFound);
+}
+
+TEST_F(DiskTest, RemoveDeletesTheFile) {
+  writeOnC("chain.ez", "x");
+  disk.remove("C:CHAIN.EZ");
+  EXPECT_FALSE(fs::exists(directory / "c" / "chain.ez"));
+}
+
+TEST_F(DiskTest, ListingMatchesNameAndExtensionApart) {
+  for (const char* name : {"STOCK.HDR", "ab.hdr", "README", "other.txt", "X.HDRX", ".hidden.hdr",
+                           "toolongname.hdr", "a b.hdr"}) {
+    writeOnC(name, "");
+  }
+  fs::create_directories(directory / "c" / "DIR.HDR");
+
+  struct Row {
+    const char* pattern;
+    Names names;
+  };
+  const std::vector<Row> rows = {
+      {"C:*.HDR", {"AB.HDR", "STOCK.HDR"}},
+      {"c:*.hdr", {"AB.HDR", "STOCK.HDR"}},
+      {"C:*", {"README"}},
+      {"C:*.*", {"AB.HDR", "OTHER.TXT", "README", "STOCK.HDR"}},
+      {"C:S?OCK.*", {"STOCK.HDR"}},
+      {"C:A?.HDR", {"AB.HDR"}},
+      {"C:AB???.HDR", {"AB.HDR"}},
+      {"C:AB*X.HDR", {"AB.HDR"}},
+      {"C:*.T?", {}},
+      {"C:*.T??", {"OTHER.TXT"}},
+      {"C:?.HDR", {}},
+      {"C:README", {"README"}},
+      {"A:*.*", {}},
+      {"D:*.*", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.pattern);
+    if (row.names.empty()) {
+      EXPECT_EQ(failureOf([&] { disk.list(row.pattern); }), FailureKind::FileNotFound);
+    } else {
+      EXPECT_EQ(disk.list(row.pattern), row.names);
+    }
+  }
+}
+
+TEST_F(DiskTest, NamesThatDifferOnlyInCaseAreListedOnce) {
+  writeOnC("STOCK.HDR", "capitals");
+  writeOnC("stock.hdr", "small");
+  EXPECT_EQ(disk.list("C:*.HDR"), Names{"STOCK.HDR"});
+  EXPECT_EQ(disk.readAll("C:stock.hdr"), "capitals") << "the spelling in capitals comes first";
+}
+
+// Files may grow to `limit` bytes while it lives; a write beyond fails
+// (EFBIG) instead of raising the signal.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, savedHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*savedHandler_)(int) = nullptr;
+};
+
+TEST_F(DiskTest, AFailedReplaceLeavesTheOldFileAndNoTemporaryFile) {
+  writeOnC("STOCK.HDR", "old layout");
+  std::optional<FailureKind> failure;
+  {
+    FileSizeLimit limit(64);
+    failure = failureOf([&] { disk.replaceWhole("C:STOCK.HDR", std::string(1000, 'n')); });
+  }
+  EXPECT_EQ(failure, FailureKind::DeviceIOError);
+  EXPECT_EQ(directory.fileBytes("c/STOCK.HDR"), "old layout");
+  EXPECT_EQ(directory.entries(), (Names{"ab", "c", "current"}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory / "c"), fs::directory_iterator()), 1);
+}
+
+TEST_F(DiskTest, RandomAccessReadsWritesAndExtends) {
+  RandomAccessFile file(directory / "c" / "STOCK.INX");
+  EXPECT_EQ(file.size(), 0u);
+  file.writeAt(4, "ABCD");
+  EXPECT_EQ(file.size(), 8u);
+  EXPECT_EQ(file.readAt(2, 100), std::string("\0\0ABCD", 6)) << "fewer bytes past the end";
+  file.extendTo(128);
+  EXPECT_EQ(file.size(), 128u);
+  file.extendTo(16);
+  EXPECT_EQ(file.size(), 128u) << "extendTo never shortens";
+  EXPECT_EQ(directory.fileBytes("c/STOCK.INX"), std::string(4, '\0') + "ABCD" + std::string(120, '\0'));
+}
+
+TEST(RandomAccessFileTest, AWriteToAFullDeviceIsDiskFull) {
+  RandomAccessFile file("/dev/full");
+  EXPECT_EQ(failureOf([&] { file.writeAt(0, "record"); }), FailureKind::DiskFull);
+}
+
+TEST(RandomAccessFileTest, OpeningInAMissingDirectoryIsFileNotFound) {
+  EXPECT_EQ(failureOf([] { RandomAccessFile("/nonexistent-kartei-directory/STOCK.DTA"); }),
+            FailureKind::FileNotFound);
+}
+
+TEST(FailForErrnoTest, SystemErrorsBecomeTheSystemsFailures) {
+  struct Row {
+    int error;
+    FailureKind kind;
+  };
+  const std::vector<Row> rows = {
+      {ENOENT, FailureKind::FileNotFound},      {ENOSPC, FailureKind::DiskFull},
+      {EDQUOT, FailureKind::DiskFull},          {EROFS, FailureKind::DiskWriteProtect},
+      {EACCES, FailureKind::DiskWriteProtect},  {EPERM, FailureKind::DiskWriteProtect},
+      {EIO, FailureKind::DiskMediaError},       {EMFILE, FailureKind::TooManyFiles},
+      {ENFILE, FailureKind::TooManyFiles},      {ENOTDIR, FailureKind::BadFileName},
+      {ENAMETOOLONG, FailureKind::BadFileName}, {EISDIR, FailureKind::DeviceIOError},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.error);
+    EXPECT_EQ(failureOf([&] { failForErrno(row.error); }), row.kind);
+  }
+}
+
+}  // namespace
+}  // namespace kartei

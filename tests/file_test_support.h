@@ -1,0 +1,77 @@
+// Helpers shared by the tests of files and numbers: the failure an action
+// raises, and a temporary directory per test with verbs over its files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/failure.h"
+
+namespace kartei::testing {
+
+// The kind of the Failure that `action` raises, or nothing when it returns.
+template <typename Action>
+std::optional<FailureKind> failureOf(Action&& action) {
+  try {
+    action();
+  } catch (const Failure& failure) {
+    return failure.kind();
+  }
+  return std::nullopt;
+}
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it at the end of the test.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory() : path_(uniquePath()) { std::filesystem::create_directories(path_); }
+  ~TemporaryDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+  void writeFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path_ / name, std::ios::binary) << bytes;
+  }
+  std::string fileBytes(const std::string& name) const {
+    std::ifstream in(path_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  // The names in the directory, hidden ones included, sorted.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  static std::filesystem::path uniquePath() {
+    static std::atomic<unsigned> counter{0};
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::string("kartei-") + (test ? test->name() : "test") + "-" +
+                             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
+                             "-" + std::to_string(++counter);
+    return std::filesystem::temp_directory_path() / name;
+  }
+
+  std::filesystem::path path_;
+};
+
+}  // namespace kartei::testing

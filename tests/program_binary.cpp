@@ -1,0 +1,48 @@
+#include "tests/program_binary.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace kartei::testing {
+namespace {
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
+}
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+}  // namespace
+
+std::filesystem::path builtProgram(const std::string& program) {
+  return std::filesystem::path(KARTEI_BINARY_DIR) / program;
+}
+
+ProgramRun runHeadless(const std::filesystem::path& directory, const std::string& keys,
+                       const std::string& arguments, const std::string& program) {
+  std::ofstream(directory / "keys.txt", std::ios::binary) << keys;
+  std::filesystem::remove(directory / "screens.txt");
+  std::string command = "cd " + quoted(directory.string()) + " && " +
+                        quoted(builtProgram(program).string()) +
+                        " --keys keys.txt --screen-out screens.txt " + arguments +
+                        " >/dev/null 2>&1";
+  int result = std::system(command.c_str());
+  ProgramRun run;
+  run.status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+  run.screens = readFile(directory / "screens.txt");
+  return run;
+}
+
+std::string finalScreen(const std::string& screens) {
+  std::size_t header = screens.rfind("--- screen final");
+  if (header == std::string::npos) return "";
+  return screens.substr(screens.find('\n', header) + 1);
+}
+
+}  // namespace kartei::testing
