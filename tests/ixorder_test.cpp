@@ -160,7 +160,9 @@ TEST_F(SortTest, ARefusedHandOffEndsThroughTheFailureReportAndLeavesTheFiles) {
     EXPECT_EQ(lastFailure(), c.failure);
     EXPECT_EQ(handedOverTo(), "");
     EXPECT_EQ(fileExists("CHAIN.EZ"), c.handOff.has_value());
-    if (c.handOff) EXPECT_EQ(fileBytes("CHAIN.EZ"), textFileBytes(*c.handOff));
+    if (c.handOff) {
+      EXPECT_EQ(fileBytes("CHAIN.EZ"), textFileBytes(*c.handOff));
+    }
     EXPECT_EQ(fileBytes("STOCK.INX"), kStock.indexBytes(kSlots));
   }
 }
