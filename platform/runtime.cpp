@@ -167,7 +167,7 @@ struct PlatformRuntime::Parts {
 
 PlatformRuntime::PlatformRuntime(PlatformOptions options)
     : parts_(std::make_unique<Parts>(std::move(options))) {
-  installBreakHandlers();
+  installSignalHandlers();
   platform_ = std::make_unique<Platform>(Platform{parts_->display(), parts_->keyboard(),
                                                   parts_->disk, parts_->printer, parts_->clock,
                                                   *parts_->starter});

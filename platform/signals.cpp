@@ -1,18 +1,39 @@
 #include "platform/signals.h"
 
-#include <csignal>
+#include <signal.h>
+
 #include <initializer_list>
 
 namespace kartei {
 namespace {
-volatile std::sig_atomic_t breakSignal = 0;
-extern "C" void noteBreak(int) { breakSignal = 1; }
-}  // namespace
 
-void installBreakHandlers() {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, noteBreak);
+volatile sig_atomic_t breakSignalled = 0;
+volatile sig_atomic_t resizeSignalled = 0;
+
+extern "C" void noteBreak(int) { breakSignalled = 1; }
+extern "C" void noteResize(int) { resizeSignalled = 1; }
+
+void install(int signalNumber, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a waiting read returns with EINTR
+  sigaction(signalNumber, &action, nullptr);
 }
 
-bool breakRequested() { return breakSignal != 0; }
+}  // namespace
+
+void installSignalHandlers() {
+  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) install(signalNumber, noteBreak);
+  install(SIGWINCH, noteResize);
+}
+
+bool breakRequested() { return breakSignalled != 0; }
+
+bool takeResize() {
+  if (resizeSignalled == 0) return false;
+  resizeSignalled = 0;
+  return true;
+}
 
 }  // namespace kartei

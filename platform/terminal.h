@@ -1,14 +1,62 @@
-// TEMPORARY STUB (not committed)
+// The real terminal, drawn with ncursesw: the display shows the virtual
+// screen at the top left of the terminal (each code as its code page 437
+// glyph, plain ASCII look-alikes when the locale is not UTF-8; colour 15 in
+// bold, every other colour normal), and the keyboard decodes the bytes the
+// terminal sends into keys of the PC model (platform/terminal_keys.h).
+//
+// A terminal smaller than 25 rows by the screen width shows only a notice
+// asking to enlarge it; the whole screen comes back when it is large enough.
+// Ctrl-C and the signals SIGINT, SIGTERM and SIGHUP make the keyboard raise
+// the "Break" failure; so does the terminal going away.
+//
+// This is the only file that includes curses.h.
 #pragma once
+
+#include <deque>
+#include <optional>
+#include <vector>
+
 #include "platform/terminal_io.h"
+#include "platform/terminal_keys.h"
+
 namespace kartei {
+
 class Terminal : public Display, public Keyboard {
  public:
-  void show(const VirtualScreen&) override {}
-  void beep() override {}
-  void restore() override {}
-  void finish(const VirtualScreen&) override {}
-  Key waitKey() override { throw KeysExhausted{}; }
-  std::optional<Key> pollKey() override { return std::nullopt; }
+  // Takes over the terminal on standard input and output (installing the
+  // signal handlers first). Raises "Device I/O Error" when there is no
+  // terminal that curses can drive.
+  Terminal();
+  ~Terminal() override;
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  void show(const VirtualScreen& screen) override;
+  void beep() override;
+  void restore() override;
+  // Restores the terminal, then writes the rows of the screen that are in
+  // use (down to the cursor, trailing blanks left out) on standard output,
+  // so that the last screen, a failure report above all, stays readable
+  // after curses has left the terminal's alternate screen.
+  void finish(const VirtualScreen& screen) override;
+
+  Key waitKey() override;
+  std::optional<Key> pollKey() override;
+
+ private:
+  void draw();
+  void drawScreen();
+  void drawEnlargeNotice();
+  void noticeSignals();
+  std::optional<Key> takeKey(int waitMilliseconds);
+  bool readInput(int waitMilliseconds);
+  void deliver(const std::vector<TerminalInput>& inputs);
+
+  VirtualScreen shown_;  // what the terminal is to show, kept for redrawing
+  KeyDecoder decoder_;
+  std::deque<Key> keys_;  // decoded keys not yet taken
+  bool utf8_ = false;
+  bool active_ = false;  // curses has the terminal
 };
-}
+
+}  // namespace kartei
