@@ -7,6 +7,12 @@ bool ProgramState::isNumericField(int f) const {
   return !name.empty() && name.back() == '#';
 }
 
+int ProgramState::fieldNamed(std::string_view name) const {
+  for (int f = 1; f <= fieldCount; ++f)
+    if (fieldNames[static_cast<std::size_t>(f)] == name) return f;
+  return 0;
+}
+
 void ProgramState::closeAllFiles() {
   indexFile.reset();
   dataFile.reset();

@@ -8,6 +8,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/record_file.h"
@@ -29,6 +30,8 @@ struct ProgramState : Console {
 
   // True when field f's name ends in "#".
   bool isNumericField(int f) const;
+  // The first field whose name is exactly `name` (case and blanks count), or 0.
+  int fieldNamed(std::string_view name) const;
   // Closes the index and data files (files 2 and 3).
   void closeAllFiles();
 

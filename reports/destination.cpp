@@ -1,0 +1,43 @@
+#include "reports/destination.h"
+
+#include <string>
+
+#include "console/line_editor.h"
+
+namespace kartei {
+namespace {
+
+constexpr int kPrinterPageLength = 58;
+constexpr int kScreenPageLength = 23;
+constexpr int kNormalPrintColumns = 80;
+constexpr int kTitleRow = 24;
+constexpr std::string_view kTitleLabel = "Title of Report:";
+
+void askTitle(ProgramState& state) {
+  state.screen.moveTo(kTitleRow, 1);
+  state.screen.putText(kTitleLabel);
+  setInputRule(state, " z", 39);
+  state.reportTitle = askQuestion(state, "");
+  state.screen.moveTo(kTitleRow, 1);
+  state.screen.putText(std::string(kTitleLabel.size(), ' '));
+}
+
+}  // namespace
+
+ReportChannel chooseDestination(ProgramState& state) {
+  setInputRule(state, "PPppSSss", 101, true);
+  if (askQuestion(state, "List on Printer or Screen (P or S):") != "P") {
+    state.reportDevice = kScreenDevice;
+    state.pageLength = kScreenPageLength;
+    return ReportChannel(state.screen);
+  }
+  state.reportDevice = kPrinterDevice;
+  state.pageLength = kPrinterPageLength;
+  ReportChannel channel(state.platform.printer);
+  channel.device().putText(state.columnCounter <= kNormalPrintColumns ? state.printerNormal
+                                                                      : state.printerCondensed);
+  if (!state.multiLine) askTitle(state);
+  return channel;
+}
+
+}  // namespace kartei

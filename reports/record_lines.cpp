@@ -1,0 +1,69 @@
+#include "reports/record_lines.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "console/numbers.h"
+
+namespace kartei {
+namespace {
+
+constexpr std::uint8_t kCarriageReturn = 13;
+
+bool isBlank(const std::string& value) {
+  return std::all_of(value.begin(), value.end(), [](char c) { return c == ' '; });
+}
+
+// Entries 0 and entryCount + 1, around the format, count as line breaks.
+bool isLineBreak(const ProgramState& state, int j) {
+  return j < 1 || j > state.entryCount || state.formatEntry[static_cast<std::size_t>(j)] == 0;
+}
+
+void writeValue(ProgramState& state, Device& channel, int field) {
+  std::string value = state.fieldValues[static_cast<std::size_t>(field)];
+  if (state.isNumericField(field)) value = addToTotal(state, value, field);
+  if (state.multiLine) value = squeezeBlanks(value);
+  writeItem(channel, value);
+  writeItem(channel, " ");
+}
+
+}  // namespace
+
+void writeRecord(ProgramState& state, Device& channel) {
+  int lostLines = 0;
+  ++state.recordsPrinted;
+  for (int j = 1; j <= state.entryCount; ++j) {
+    int field = state.formatEntry[static_cast<std::size_t>(j)];
+    if (field == 0) {
+      writeLineEnd(channel);
+      if (isLineBreak(state, j - 1)) {
+        // Each carriage return starts a new line on either device.
+        for (; lostLines > 0; --lostLines) channel.putChar(kCarriageReturn);
+      }
+    } else if (isBlank(state.fieldValues[static_cast<std::size_t>(field)]) &&
+               isLineBreak(state, j + 1)) {
+      ++lostLines;
+      ++j;  // the line break goes with the field
+    } else {
+      writeValue(state, channel, field);
+    }
+  }
+  writeLineEnd(channel);
+}
+
+std::string addToTotal(ProgramState& state, std::string value, int field) {
+  std::size_t kept = value.find_last_not_of(' ') + 1;  // 0 for a blank value
+  value = std::string(value.size() - kept, ' ') + value.substr(0, kept);
+  float& total = state.columnTotals[static_cast<std::size_t>(field)];
+  total = toSingle(static_cast<double>(total) + readNumber(value));
+  return value;
+}
+
+std::string squeezeBlanks(std::string value) {
+  auto pairOfBlanks = [](char a, char b) { return a == ' ' && b == ' '; };
+  value.erase(std::unique(value.begin(), value.end(), pairOfBlanks), value.end());
+  if (!value.empty() && value.back() == ' ') value.pop_back();
+  return value;
+}
+
+}  // namespace kartei

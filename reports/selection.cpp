@@ -1,0 +1,75 @@
+#include "reports/selection.h"
+
+#include <string>
+#include <string_view>
+
+#include "console/line_editor.h"
+#include "console/numbers.h"
+#include "records/record_form.h"
+
+namespace kartei {
+namespace {
+
+constexpr std::string_view kAllRecords = "X";
+
+int askSelectField(ProgramState& state) {
+  for (;;) {
+    setInputRule(state, " z", 112);
+    int field = state.fieldNamed(askQuestion(state, "Field to Select on:"));
+    if (field != 0) return field;
+  }
+}
+
+std::string askOperator(ProgramState& state) {
+  for (;;) {
+    setInputRule(state, "<>", 102);
+    std::string answer = askQuestion(state, "Compare how?   >,<,=,<> ");
+    if (answer.size() == 1 || answer == "<>") return answer;
+  }
+}
+
+template <typename T>
+bool compare(std::string_view op, const T& a, const T& b) {
+  if (op == "=") return a == b;
+  if (op == "<>") return a != b;
+  if (op == "<") return a < b;
+  if (op == ">") return a > b;
+  return false;
+}
+
+float singleOf(std::string_view text) { return toSingle(readNumber(text)); }
+
+}  // namespace
+
+void askSelection(ProgramState& state) {
+  setInputRule(state, "AAaaSSss", 101, true);
+  std::string answer = askQuestion(state, "List All records or Selected (A or S):");
+  state.screen.clear();
+  if (answer == "A") {
+    state.selectField = 1;
+    state.compareOperator = kAllRecords;
+    state.compareValue = std::string(1, '\0');
+    return;
+  }
+  for (int f = 1; f <= state.fieldCount; ++f) placeField(state, f);
+  state.screen.lineEnd();
+  state.selectField = askSelectField(state);
+  state.compareOperator = askOperator(state);
+  // The editor takes no more characters than the field holds.
+  setInputRule(state, " z", 100 + state.fieldLengths[static_cast<std::size_t>(state.selectField)]);
+  state.compareValue = askQuestion(state, "Compared to value:");
+}
+
+bool recordSelected(const ProgramState& state) {
+  const std::string_view op = state.compareOperator;
+  if (op == kAllRecords) return true;
+  const std::string_view value = state.fieldValues[static_cast<std::size_t>(state.selectField)];
+  if (state.isNumericField(state.selectField))
+    return compare(op, singleOf(value), singleOf(state.compareValue));
+  // std::string_view compares bytes as unsigned characters.
+  const std::string_view wanted = state.compareValue;
+  if (op == "=" || op == "<>") return compare(op, value.substr(0, wanted.size()), wanted);
+  return compare(op, value, wanted);
+}
+
+}  // namespace kartei

@@ -1,0 +1,55 @@
+// Dialogue tests of the LIS command over a database whose files the test
+// writes byte for byte, and a device that records what a report writes.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "console/device.h"
+#include "tests/fixture.h"
+
+namespace kartei::testing {
+
+struct TestField {
+  std::string name;
+  int length;
+};
+
+class ReportTest : public DialogueTest {
+ protected:
+  // Writes the database A:SHOP: its layout, and one record a slot (slot s
+  // naming data record s), each value filled with blanks to its field's
+  // length; the slots in `freeSlots` hold free entries and deleted records.
+  void writeDatabase(const std::vector<TestField>& fields,
+                     const std::vector<std::vector<std::string>>& records,
+                     const std::set<int>& freeSlots = {}) const;
+  // Writes the format file A:name.RPT holding `entries`.
+  void writeFormat(const std::string& name, const std::vector<int>& entries) const;
+  // Opens A:SHOP and runs LIS with `keys`.
+  Ending list(const std::string& keys);
+  // The character codes of `count` cells from (row, column), as bytes.
+  std::string codes(int row, int column, int count) const;
+  // Sets the layout alone (no files), for tests of single operations.
+  void setLayout(const std::vector<TestField>& fields);
+};
+
+// The bytes of printed lines: each line and 13 10.
+std::string printedLines(const std::vector<std::string>& lines);
+std::string blanks(int n);
+
+// A device of unlimited width that keeps what is written; a line end is 13.
+class RecordingDevice : public Device {
+ public:
+  int width() const override { return kUnlimitedWidth; }
+  int column() const override { return column_; }
+  void putChar(std::uint8_t c) override;
+  void lineEnd() override { putChar(13); }
+
+  std::string bytes;
+
+ private:
+  int column_ = 1;
+};
+
+}  // namespace kartei::testing
