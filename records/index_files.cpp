@@ -30,6 +30,12 @@ int entryDataRecord(const std::string& entry) {
 
 bool isFreeEntry(const std::string& entry) { return !entry.empty() && entry[0] == kFreeMark; }
 
+bool entryPrefixAgrees(const std::string& entry, int field, std::string_view text) {
+  std::string_view prefix = text.substr(0, 2);
+  auto position = static_cast<std::size_t>(2 * (field - 1));
+  return entry.compare(position, prefix.size(), prefix) == 0;
+}
+
 void scanIndex(ProgramState& state) {
   state.slotCount = 0;
   state.firstFreeSlot = 0;
@@ -42,19 +48,21 @@ void scanIndex(ProgramState& state) {
   if (state.firstFreeSlot == 0) state.firstFreeSlot = state.slotCount;
 }
 
-void pickAddSlot(ProgramState& state) {
+bool pickAddSlot(ProgramState& state) {
   for (int slot = state.firstFreeSlot; state.slotCount > 0 && slot <= state.slotCount; ++slot) {
     std::string entry = readIndexEntry(state, slot);
     if (isFreeEntry(entry)) {
       state.slotNo = slot;
       state.dataRecordNo = entryDataRecord(entry);
       state.firstFreeSlot = state.slotNo;
-      return;
+      return true;
     }
   }
+  if (state.slotCount >= kMaxSlots) return false;
   state.slotNo = state.dataRecordNo = state.slotCount + 1;
   writeDataRecord(state, state.slotCount + 2, dataEndRecord(state));
   state.firstFreeSlot = state.slotNo;
+  return true;
 }
 
 std::string makeIndexEntry(const ProgramState& state) {

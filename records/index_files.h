@@ -22,6 +22,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "app/program_state.h"
 
@@ -37,7 +38,9 @@ void scanIndex(ProgramState& state);
 // The place of a new record: the first free entry from firstFreeSlot on, or
 // slotCount + 1 at the end (and then the data end record is written at
 // slotCount + 2 at once). Sets slotNo, dataRecordNo and firstFreeSlot.
-void pickAddSlot(ProgramState& state);
+// False, with nothing written or changed, when no entry is free and the index
+// already holds kMaxSlots entries: a fifth digit has no room in an entry.
+[[nodiscard]] bool pickAddSlot(ProgramState& state);
 
 // Writes fieldValues as data record dataRecordNo and its entry at slot
 // slotNo, moving both end records on when the record went at the end.
@@ -59,5 +62,9 @@ std::string readIndexEntry(const ProgramState& state, int slot);
 // The data record number an entry names (its last four characters).
 int entryDataRecord(const std::string& entry);
 bool isFreeEntry(const std::string& entry);
+// True when the two characters that `entry` keeps for `field` agree with the
+// first two characters of `text` (its one character when it has one). A
+// record is read only for an entry that agrees.
+bool entryPrefixAgrees(const std::string& entry, int field, std::string_view text);
 
 }  // namespace kartei

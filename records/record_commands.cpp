@@ -1,11 +1,33 @@
 #include "records/record_commands.h"
 
-namespace kartei {
+#include "console/line_editor.h"
+#include "records/index_files.h"
+#include "records/record_choice.h"
+#include "records/record_form.h"
 
-// Not built yet: the menu answers these words as it answers a word that is no command.
-void addCommand(ProgramState& state) { state.screen.beep(); }
-void displayCommand(ProgramState& state) { state.screen.beep(); }
-void modifyCommand(ProgramState& state) { state.screen.beep(); }
-void deleteCommand(ProgramState& state) { state.screen.beep(); }
+namespace kartei {
+namespace {
+
+void modifyChosenRecord(ProgramState& state) {
+  state.slotNo = state.chosenSlot;
+  state.dataRecordNo = entryDataRecord(readIndexEntry(state, state.slotNo));
+  loadRecord(state, state.dataRecordNo);
+  modifyFields(state);
+  if (confirmRecord(state) == "Y") storeRecord(state);
+}
+
+void deleteChosenRecord(ProgramState& state) {
+  showChosenRecord(state);
+  setInputRule(state, "DEdeLLllTTtt", 6, true);
+  if (askPressEnter(state, "Type 'DELETE', or") == "DELETE") deleteEntry(state, state.chosenSlot);
+}
+
+}  // namespace
+
+void displayCommand(ProgramState& state) { forEachChosenRecord(state, showChosenRecord); }
+
+void modifyCommand(ProgramState& state) { forEachChosenRecord(state, modifyChosenRecord); }
+
+void deleteCommand(ProgramState& state) { forEachChosenRecord(state, deleteChosenRecord); }
 
 }  // namespace kartei

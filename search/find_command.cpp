@@ -1,8 +1,80 @@
 #include "search/find_command.h"
 
-namespace kartei {
+#include "console/line_editor.h"
+#include "records/index_files.h"
+#include "records/record_form.h"
 
-// Not built yet: the menu answers FIN as it answers a word that is no command.
-void findCommand(ProgramState& state) { state.screen.beep(); }
+namespace kartei {
+namespace {
+
+constexpr char kFullScanMark = '>';
+constexpr int kHintRow = 24;
+
+// Shows each matching record in index order until the user stops or the
+// index runs out. currentSlot follows every candidate, matching or not.
+void runSearch(ProgramState& state) {
+  state.nextSlot = 1;
+  while (std::optional<SearchCandidate> candidate = nextCandidate(state)) {
+    state.currentSlot = candidate->slot;
+    if (!matchesSearch(state, candidate->dataRecord)) continue;
+    showRecord(state);
+    setInputRule(state, "SSss", 1, true);
+    if (askPressEnter(state, "'S' to Stop, or") == "S") return;
+  }
+}
+
+}  // namespace
+
+void findCommand(ProgramState& state) {
+  for (;;) {
+    state.screen.clear();
+    if (chooseSearchField(state).empty()) return;
+    if (askSearchText(state).empty()) return;
+    runSearch(state);
+  }
+}
+
+std::string chooseSearchField(ProgramState& state) {
+  for (int f = 1; f <= state.fieldCount; ++f) placeField(state, f);
+  std::string answer = askShortText(state, "FIELD TO SEARCH:");
+  if (answer.empty()) return answer;
+  for (int f = 1; f <= state.fieldCount; ++f) {
+    if (state.fieldNames[static_cast<std::size_t>(f)] == answer) {
+      state.searchField = f;
+      return answer;
+    }
+  }
+  return waitForEnter(state, "FIELD UNKNOWN.");
+}
+
+std::string askSearchText(ProgramState& state) {
+  state.screen.moveTo(kHintRow, 1);
+  state.screen.putText("'>xxx' scans full field. (slow)");
+  setInputRule(state, " z", 100 + state.fieldLengths[static_cast<std::size_t>(state.searchField)]);
+  std::string answer = askQuestion(state, "Look for:");
+  state.fullScan = answer.starts_with(kFullScanMark);
+  state.searchText = state.fullScan ? answer.substr(1) : answer;
+  // After ">" alone the old prefix stays; a full scan does not use it.
+  if (!state.searchText.empty()) state.searchPrefix = state.searchText.substr(0, 2);
+  return answer;
+}
+
+std::optional<SearchCandidate> nextCandidate(ProgramState& state) {
+  for (int slot = state.nextSlot; slot <= state.slotCount; ++slot) {
+    std::string entry = readIndexEntry(state, slot);
+    if (state.fullScan || entryPrefixAgrees(entry, state.searchField, state.searchPrefix)) {
+      state.nextSlot = slot + 1;
+      return SearchCandidate{slot, entryDataRecord(entry)};
+    }
+  }
+  return std::nullopt;
+}
+
+bool matchesSearch(ProgramState& state, int dataRecord) {
+  loadRecord(state, dataRecord);
+  const std::string& value = state.fieldValues[static_cast<std::size_t>(state.searchField)];
+  if (state.fullScan) return value.find(state.searchText) != std::string::npos;
+  return value.starts_with(state.searchText);
+}
 
 }  // namespace kartei
