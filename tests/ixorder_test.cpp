@@ -6,39 +6,36 @@
 #include <vector>
 
 #include "ixorder/sort_program.h"
-#include "tests/database_files.h"
-#include "tests/fixture.h"
+#include "tests/record_database.h"
 
 namespace kartei::testing {
 namespace {
 
-// Data records 1 to 8 of C:STOCK (NAME 8, QTY# 5); 3 and 6 are deleted.
+const TestLayout kLayout = {{"NAME", 8}, {"QTY#", 5}};
+
+// The slots of C:STOCK before the sort; data records 3 and 6 are deleted.
 // Record 8's name begins with code 142, above every letter.
-const TestDatabase kStock = {
-    {{"NAME", 8}, {"QTY#", 5}},
-    {
-        {{"APPLE", "30"}},
-        {{"pear", "5"}},
-        {{"PLUM", "7"}, true},
-        {{"BANANA", "-2.5"}},
-        {{"APPLE", "100"}},
-        {{"KIWI", "1"}, true},
-        {{"CHERRY", "30"}},
-        {{"\x8EPFEL", " 7"}},
-    },
+const std::vector<TestSlot> kSlots = {
+    {{"APPLE", "100"}, 5},   {{"PLUM", "7"}, 3, true}, {{"APPLE", "30"}, 1},
+    {{"CHERRY", "30"}, 7},   {{"KIWI", "1"}, 6, true}, {{"pear", "5"}, 2},
+    {{"BANANA", "-2.5"}, 4}, {{"\x8EPFEL", " 7"}, 8},
 };
-// The data records of slots 1 to 8 before the sort.
-const std::vector<int> kSlots = {5, 3, 1, 7, 6, 2, 4, 8};
+
+// The slots of kSlots that name these data records, in this order.
+std::vector<TestSlot> slotsNaming(const std::vector<int>& dataRecords) {
+  std::vector<TestSlot> slots;
+  for (int dataRecord : dataRecords)
+    for (const TestSlot& slot : kSlots)
+      if (slot.dataRecord == dataRecord) slots.push_back(slot);
+  return slots;
+}
 
 const std::string kHandOff = "\"C:STOCK\",13,8,80\r\n";
 
-class SortTest : public DialogueTest {
+class SortTest : public RecordDatabaseTest {
  protected:
-  void writeDatabase(const TestDatabase& database, const std::vector<int>& slots,
-                     const std::string& handOff = kHandOff) {
-    writeFile("STOCK.HDR", database.layoutBytes());
-    writeFile("STOCK.DTA", database.dataBytes());
-    writeFile("STOCK.INX", database.indexBytes(slots));
+  void writeSortRequest(const std::vector<TestSlot>& slots, const std::string& handOff = kHandOff) {
+    writeDatabase(kLayout, slots);
     writeFile("CHAIN.EZ", textFileBytes(handOff));
   }
 
@@ -58,7 +55,7 @@ TEST_F(SortTest, SortsLiveEntriesByTheFieldAndPutsFreeOnesLast) {
   struct Case {
     const char* what;
     std::string keys;
-    std::vector<int> slots;  // the data records of the slots afterwards
+    std::vector<int> dataRecords;  // of the slots afterwards
   };
   const std::vector<Case> cases = {
       {"names ascending: equal names keep their slot order, code 142 after lower case",
@@ -71,33 +68,33 @@ TEST_F(SortTest, SortsLiveEntriesByTheFieldAndPutsFreeOnesLast) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    writeDatabase(kStock, kSlots);
+    writeSortRequest(kSlots);
     restart();
     EXPECT_EQ(sort(c.keys), Ending::HandedOver);
-    EXPECT_EQ(fileBytes("STOCK.INX"), kStock.indexBytes(c.slots));
-    EXPECT_EQ(fileBytes("STOCK.DTA"), kStock.dataBytes());
+    EXPECT_EQ(indexFileBytes(), indexBytes(slotsNaming(c.dataRecords)));
+    EXPECT_EQ(dataFileBytes(), dataBytes(kSlots));
     EXPECT_EQ(takeBeeps(), 0);
     expectHandedBack();
   }
 }
 
 TEST_F(SortTest, EnterAloneLeavesTheIndexAsItWasAndStillHandsBack) {
-  writeDatabase(kStock, kSlots);
+  writeSortRequest(kSlots);
   // Bytes after the end record are never read, nor rewritten.
-  std::string index = kStock.indexBytes(kSlots);
+  std::string index = indexBytes(kSlots);
   index[80] = 'X';
   writeFile("STOCK.INX", index);
   EXPECT_EQ(sort("\r"), Ending::HandedOver);
-  EXPECT_EQ(fileBytes("STOCK.INX"), index);
+  EXPECT_EQ(indexFileBytes(), index);
   expectHandedBack();
 }
 
 TEST_F(SortTest, AnUnknownFieldNameBeepsAndIsAskedAgain) {
-  writeDatabase(kStock, kSlots);
+  writeSortRequest(kSlots);
   // Names are matched exactly: "name" and "QTY" are no field.
   EXPECT_EQ(sort("name\rQTY\rNAME\rA\r"), Ending::HandedOver);
   EXPECT_EQ(takeBeeps(), 2);
-  EXPECT_EQ(fileBytes("STOCK.INX"), kStock.indexBytes({5, 1, 4, 7, 2, 8, 3, 6}));
+  EXPECT_EQ(indexFileBytes(), indexBytes(slotsNaming({5, 1, 4, 7, 2, 8, 3, 6})));
 }
 
 TEST_F(SortTest, ShowsTheHeadingAndTheFieldNamesOnTheScreenWidthHandedOver) {
@@ -107,7 +104,7 @@ TEST_F(SortTest, ShowsTheHeadingAndTheFieldNamesOnTheScreenWidthHandedOver) {
   };
   for (const Case& c : {Case{80, 32}, Case{40, 12}}) {
     SCOPED_TRACE(c.width);
-    writeDatabase(kStock, kSlots, "\"C:STOCK\",13,8," + std::to_string(c.width) + "\r\n");
+    writeSortRequest(kSlots, "\"C:STOCK\",13,8," + std::to_string(c.width) + "\r\n");
     restart();
     EXPECT_EQ(run([](ProgramState& state) { runSortProgram(state); }), Ending::KeysRanOut);
     EXPECT_EQ(state().cells.width(), c.width);
@@ -121,17 +118,15 @@ TEST_F(SortTest, ShowsTheHeadingAndTheFieldNamesOnTheScreenWidthHandedOver) {
 }
 
 TEST_F(SortTest, ALargeIndexIsSortedWithTheProgressShown) {
-  TestDatabase large{{{"NAME", 8}, {"QTY#", 5}}, {}};
-  std::vector<int> slots;
-  std::vector<int> sorted;
+  std::vector<TestSlot> slots;
+  std::vector<TestSlot> sorted;
   for (int n = 1; n <= 600; ++n) {
-    large.records.push_back({{std::to_string(1000 - n), "1"}});
-    slots.push_back(n);
-    sorted.insert(sorted.begin(), n);
+    slots.push_back({{std::to_string(1000 - n), "1"}, n});
+    sorted.insert(sorted.begin(), slots.back());
   }
-  writeDatabase(large, slots);
+  writeSortRequest(slots);
   EXPECT_EQ(sort("NAME\rA\r"), Ending::HandedOver);
-  EXPECT_EQ(fileBytes("STOCK.INX"), large.indexBytes(sorted));
+  EXPECT_EQ(indexFileBytes(), indexBytes(sorted));
   EXPECT_EQ(screenText(24), "Read 600 of 600 entries");
   expectHandedBack();
 }
@@ -153,7 +148,7 @@ TEST_F(SortTest, ARefusedHandOffEndsThroughTheFailureReportAndLeavesTheFiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    writeDatabase(kStock, kSlots, c.handOff.value_or(""));
+    writeSortRequest(kSlots, c.handOff.value_or(""));
     if (!c.handOff) std::filesystem::remove(directory() / "CHAIN.EZ");
     restart();
     EXPECT_EQ(sort("NAME\rA\r"), Ending::Failed);
@@ -163,7 +158,7 @@ TEST_F(SortTest, ARefusedHandOffEndsThroughTheFailureReportAndLeavesTheFiles) {
     if (c.handOff) {
       EXPECT_EQ(fileBytes("CHAIN.EZ"), textFileBytes(*c.handOff));
     }
-    EXPECT_EQ(fileBytes("STOCK.INX"), kStock.indexBytes(kSlots));
+    EXPECT_EQ(indexFileBytes(), indexBytes(kSlots));
   }
 }
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/database_files.h"
 #include "tests/fixture.h"
+#include "tests/record_database.h"
 
 namespace kartei::testing {
 namespace {
@@ -22,11 +22,18 @@ namespace fs = std::filesystem;
 
 const fs::path kBinaries = KARTEI_BINARY_DIR;
 
-// Data records 1 to 4 of C:STOCK; 2 is deleted.
-const TestDatabase kStock = {
-    {{"NAME", 20}, {"QTY#", 5}},
-    {{{"NUTS", "40"}}, {{"WASHERS", "9"}, true}, {{"BOLTS", "7"}}, {{"SCREWS", "120"}}},
-};
+// Defines C:STOCK (NAME 20, QTY# 5) and adds three records, as typed at
+// the start of kartei; the menu follows.
+const std::string kDefineAndAdd =
+    "C\nSTOCK\nY\nNAME\n20\nQTY#\n5\n\n\n"
+    "{F1}NUTS\n40\nY\nBOLTS\n7\nY\nSCREWS\n120\nY\n\n";
+
+// The keys with each line feed made a CR LF pair.
+std::string withCarriageReturns(const std::string& keys) {
+  std::string result;
+  for (char c : keys) result += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return result;
+}
 
 struct Finished {
   int status;
@@ -62,12 +69,6 @@ class RoundTripTest : public ::testing::Test {
     out << bytes;
   }
 
-  void writeStock() const {
-    write(driveC() / "STOCK.HDR", kStock.layoutBytes());
-    write(driveC() / "STOCK.DTA", kStock.dataBytes());
-    write(driveC() / "STOCK.INX", kStock.indexBytes({1, 2, 3, 4}));
-  }
-
   // Runs `binary` headless in the directory with `keys`; the shell notes
   // the exit status.
   Finished runHeadless(const fs::path& binary, const std::string& keys) const {
@@ -99,17 +100,19 @@ TEST_F(RoundTripTest, SortHandsTheDatabaseToIxorderAndBack) {
     std::string keys;
   };
   const std::vector<Case> cases = {
-      {"F7, line feeds", "C\nSTOCK\n{SNAP}{F7}{SNAP}QTY#\nD\n{SNAP}{F10}Y\n"},
+      {"F7, line feeds", kDefineAndAdd + "{SNAP}{F7}{SNAP}QTY#\nD\n{SNAP}{F10}Y\n"},
       // The line feed of the Enter before each hand-over is no Enter of its own.
       {"SOR typed, CR LF pairs",
-       "C\r\nSTOCK\r\n{SNAP}SOR\r\n{SNAP}QTY#\r\nD\r\n{SNAP}END\r\nY\r\n"},
+       withCarriageReturns(kDefineAndAdd + "{SNAP}SOR\n{SNAP}QTY#\nD\n{SNAP}END\nY\n")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    writeStock();
+    fs::remove_all(driveC());
+    fs::create_directories(driveC());
     Finished finished = runHeadless(kBinaries / "kartei", c.keys);
     EXPECT_EQ(finished.status, 0) << finished.errors;
-    EXPECT_EQ(read(driveC() / "STOCK.INX"), kStock.indexBytes({4, 1, 3, 2}));
+    // By quantity, descending: SCREWS 120, NUTS 40, BOLTS 7.
+    EXPECT_EQ(read(driveC() / "STOCK.INX"), wholeBlocks("SC120003NU400001BO7 0002\\       "));
     EXPECT_FALSE(fs::exists(path("CHAIN.EZ")));
 
     std::vector<std::string> headers = snapshotHeaders();
@@ -130,17 +133,16 @@ TEST_F(RoundTripTest, SortHandsTheDatabaseToIxorderAndBack) {
 }
 
 TEST_F(RoundTripTest, WithoutIxorderBesideItKarteiFailsAndTheNextStartIsNormal) {
-  writeStock();
   fs::create_directories(path("alone"));
   fs::path kartei = path("alone") / "kartei";
   fs::copy_file(kBinaries / "kartei", kartei);
 
-  Finished finished = runHeadless(kartei, "C\nSTOCK\n{F7}");
+  Finished finished = runHeadless(kartei, kDefineAndAdd + "{F7}");
   EXPECT_EQ(finished.status, 1);
   EXPECT_TRUE(std::regex_search(finished.errors, std::regex(" in line [0-9]+\n")))
       << finished.errors;
   EXPECT_EQ(read(path("CHAIN.EZ")), textFileBytes("\"C:STOCK\",25,8,80\r\n"));
-  EXPECT_EQ(read(driveC() / "STOCK.INX"), kStock.indexBytes({1, 2, 3, 4}));
+  EXPECT_EQ(read(driveC() / "STOCK.INX"), wholeBlocks("NU400001BO7 0002SC120003\\       "));
 
   // The hand-off is read and deleted; the drive question follows the banner.
   finished = runHeadless(kartei, "");
