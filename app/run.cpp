@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <new>
+#include <vector>
 
 #include "console/failure_report.h"
 #include "platform/failure.h"
@@ -53,6 +54,22 @@ int runWithPlatform(const PlatformOptions& options,
     std::cerr << failure.what() << " in line " << failure.line() << "\n";
     return kExitFailure;
   }
+}
+
+int runFromCommandLine(const std::string& program, int argc, char** argv,
+                       const std::function<void(ProgramState&)>& body) {
+  CommandLine commandLine = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (commandLine.action) {
+    case CommandLineAction::Help: std::cout << usageText(program); return kExitNormal;
+    case CommandLineAction::Version:
+      std::cout << program << " " KARTEI_VERSION "\n";
+      return kExitNormal;
+    case CommandLineAction::Bad:
+      std::cerr << program << ": " << commandLine.error << "\n" << usageText(program);
+      return kExitBadCommandLine;
+    case CommandLineAction::Run: break;
+  }
+  return runWithPlatform(commandLine.options, body);
 }
 
 }  // namespace kartei

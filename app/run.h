@@ -1,9 +1,10 @@
 // Running a program of the system on the platform of its command line, and
 // how each way of ending it becomes an exit status: 0 after END, 1 after a
-// failure report, 3 when headless keys ran out.
+// failure report, 2 for a bad command line, 3 when headless keys ran out.
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "app/program_state.h"
 #include "platform/options.h"
@@ -13,6 +14,7 @@ namespace kartei {
 
 inline constexpr int kExitNormal = 0;
 inline constexpr int kExitFailure = 1;
+inline constexpr int kExitBadCommandLine = 2;
 inline constexpr int kExitKeysExhausted = 3;
 
 // Runs `body` over a fresh ProgramState on `platform` and ends it: the files
@@ -22,5 +24,11 @@ int runProgramState(Platform& platform, const std::function<void(ProgramState&)>
 // The same on the platform built from the command-line options.
 int runWithPlatform(const PlatformOptions& options,
                     const std::function<void(ProgramState&)>& body);
+
+// The main of kartei and ixorder: --help and --version answer on standard
+// output (status 0), a bad command line gives the usage on standard error
+// (status 2); otherwise runWithPlatform with `body`.
+int runFromCommandLine(const std::string& program, int argc, char** argv,
+                       const std::function<void(ProgramState&)>& body);
 
 }  // namespace kartei

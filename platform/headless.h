@@ -35,6 +35,8 @@ class HeadlessTerminal : public Display, public Keyboard {
   int beepCount() const { return beeps_; }
   // Bytes taken from the key source but not used (given back at a hand-over).
   int unusedByteCount() const { return script_.unusedByteCount(); }
+  // True when the last key byte taken was a carriage return (see KeyScript).
+  bool lastByteWasCarriageReturn() const { return script_.lastByteWasCarriageReturn(); }
 
  private:
   void writeSnapshot(const std::string& label);

@@ -64,6 +64,9 @@ class KeyScript {
   void unread(KeyToken token, int rawLength);
   // How many bytes have been taken from the source but not yet used.
   int unusedByteCount() const;
+  // True when the last byte taken from the source was a carriage return,
+  // so that a line feed coming next still belongs to that Enter.
+  bool lastByteWasCarriageReturn() const { return lastWasCarriageReturn_; }
 
  private:
   int nextRawByte();

@@ -95,8 +95,21 @@ class ExecStarter : public ProgramStarter {
   // Puts the unused key bytes back and makes the key stream standard input.
   void handKeysOn() {
     int unused = headless_->unusedByteCount();
-    if (unused > 0) ::lseek(keyFd_, -static_cast<off_t>(unused), SEEK_CUR);
+    if (unused > 0)
+      ::lseek(keyFd_, -static_cast<off_t>(unused), SEEK_CUR);
+    else if (headless_->lastByteWasCarriageReturn())
+      skipLineFeedOfLastEnter();
     if (keyFd_ != STDIN_FILENO && ::dup2(keyFd_, STDIN_FILENO) < 0) failForErrno(errno);
+  }
+
+  // A CR LF pair is one Enter: the line feed of the last Enter taken must
+  // not reach the next program as an Enter of its own. Only a key file that
+  // can be seeked is looked at, since a byte read from a pipe cannot be put
+  // back.
+  void skipLineFeedOfLastEnter() {
+    if (::lseek(keyFd_, 0, SEEK_CUR) < 0) return;
+    char byte = 0;
+    if (::read(keyFd_, &byte, 1) == 1 && byte != '\n') ::lseek(keyFd_, -1, SEEK_CUR);
   }
 
   PlatformOptions options_;

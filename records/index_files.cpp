@@ -12,15 +12,15 @@ std::string dataEndRecord(const ProgramState& state) {
   return kEndMark + std::string(static_cast<std::size_t>(state.recordLength), ' ');
 }
 
-std::string indexEndRecord(const ProgramState& state) {
-  return kEndMark + std::string(static_cast<std::size_t>(state.indexEntryLength - 1), ' ');
-}
-
 void writeDataRecord(ProgramState& state, int record, const std::string& bytes) {
   state.dataFile->write(record, bytes);
 }
 
 }  // namespace
+
+std::string indexEndRecord(const ProgramState& state) {
+  return kEndMark + std::string(static_cast<std::size_t>(state.indexEntryLength - 1), ' ');
+}
 
 std::string readIndexEntry(const ProgramState& state, int slot) { return state.indexFile->read(slot); }
 

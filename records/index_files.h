@@ -54,6 +54,9 @@ void storeIndexEntry(ProgramState& state, int slot, const std::string& entry);
 // Marks the entry at `slot` free and fills its data record with "/".
 void deleteEntry(ProgramState& state, int slot);
 
+// The index end record: "\" and indexEntryLength - 1 blanks.
+std::string indexEndRecord(const ProgramState& state);
+
 // The index entry at `slot`.
 std::string readIndexEntry(const ProgramState& state, int slot);
 // The data record number an entry names (its last four characters).

@@ -1,0 +1,86 @@
+#include "ixorder/sort_program.h"
+
+#include <string>
+
+#include "app/layout_file.h"
+#include "console/line_editor.h"
+#include "ixorder/sort_hand_off.h"
+#include "ixorder/sort_index.h"
+#include "platform/failure.h"
+#include "records/record_form.h"
+
+namespace kartei {
+namespace {
+
+constexpr int kNarrowScreen = 40;
+constexpr int kWideScreen = 80;
+constexpr int kHeadingOffset = 8;  // from halfWidth: "SORTING " and a name of up to 8
+constexpr int kNoField = 0;
+
+void setScreen(ProgramState& state, int width) {
+  state.screenWidth = width == kNarrowScreen ? kNarrowScreen : kWideScreen;
+  state.halfWidth = state.screenWidth / 2;
+  state.screen.setColour(kNormalColour);
+  state.screen.setWidth(state.screenWidth);
+}
+
+// The .HDR may have changed since kartei wrote CHAIN.EZ; entries of another
+// length would be cut apart.
+void checkLayoutAgrees(const ProgramState& state, const SortRequest& request) {
+  if (state.recordLength == request.recordLength &&
+      state.indexEntryLength == request.indexEntryLength)
+    return;
+  failWithMessage(FailureKind::BadLayout,
+                  state.baseName + ".HDR gives record length " +
+                      std::to_string(state.recordLength) + " and entry length " +
+                      std::to_string(state.indexEntryLength) + ", CHAIN.EZ " +
+                      std::to_string(request.recordLength) + " and " +
+                      std::to_string(request.indexEntryLength));
+}
+
+void showHeading(ProgramState& state) {
+  showFormHeader(state, kHeadingOffset, "SORTING " + state.baseName.substr(2));
+  for (int f = 1; f <= state.fieldCount; ++f) placeField(state, f);
+}
+
+int fieldNamed(const ProgramState& state, const std::string& name) {
+  for (int f = 1; f <= state.fieldCount; ++f)
+    if (state.fieldNames[static_cast<std::size_t>(f)] == name) return f;
+  return kNoField;
+}
+
+// The field to sort on, or kNoField for Enter alone.
+int askSortField(ProgramState& state) {
+  for (;;) {
+    setInputRule(state, " z", 12);
+    std::string name = askQuestion(state, "Sort on which field:");
+    if (name.empty()) return kNoField;
+    int field = fieldNamed(state, name);
+    if (field != kNoField) return field;
+    state.screen.beep();
+  }
+}
+
+SortOrder askSortOrder(ProgramState& state) {
+  setInputRule(state, "AAaaDDdd", 101, true);
+  return askQuestion(state, "Ascending or Descending (A or D):") == "D" ? SortOrder::Descending
+                                                                        : SortOrder::Ascending;
+}
+
+}  // namespace
+
+void runSortProgram(ProgramState& state) {
+  Disk& disk = state.platform.disk;
+  SortRequest request = readSortRequest(disk);
+  state.baseName = request.baseName;
+  setScreen(state, request.screenWidth);
+  readLayoutFile(state);
+  checkLayoutAgrees(state, request);
+  showHeading(state);
+  int field = askSortField(state);
+  if (field != kNoField) sortIndex(state, field, askSortOrder(state));
+  writeHandBack(disk, state.baseName);
+  state.platform.starter.start("kartei");
+}
+
+}  // namespace kartei
