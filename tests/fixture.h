@@ -58,6 +58,7 @@ class DialogueTest : public ::testing::Test {
   Ending runProgram();
 
   ProgramState& state() { return *state_; }
+  const ProgramState& state() const { return *state_; }
   // A fresh program state, as at a new start of the program.
   void restart();
 

@@ -38,8 +38,14 @@ term_resize 80 25
 term_wait_row 25 "WHAT FILE:AB______"
 term_wait_row 5 "These files are defined:"
 
-# Ctrl-C ends the program as a Break and leaves the terminal usable.
+# Ctrl-C ends the program as a Break (exit status 1) and leaves the
+# terminal usable: the shell after it finds the line discipline restored.
 term_keys C-c
+term_wait_for "Break in line"
 term_expect_exit 1
-term_start -c "$KT_TMP" 80 25 sh -c "$(printf '%q' "$KARTEI") </dev/null; stty -a | grep -q ' icanon' && stty -a | grep -q ' echo ' && echo TERMINAL-OK"
+check='stty -a | grep -q " icanon" && stty -a | grep -q " echo " && echo TERMINAL-OK'
+term_start -c "$KT_TMP" 80 25 sh -c "$(printf '%q' "$KARTEI"); echo status \$?; $check"
+term_wait_row 25 "Which drive (ABCD) has the Data:_"
+term_keys C-c
+term_wait_for "status 1"
 term_wait_for "TERMINAL-OK"
