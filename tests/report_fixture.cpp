@@ -1,58 +1,20 @@
 #include "tests/report_fixture.h"
 
 #include "app/database.h"
-#include "console/record_file.h"
 #include "reports/list_command.h"
 
 namespace kartei::testing {
-namespace {
-
-std::string paddedToBlocks(std::string bytes) {
-  bytes.resize((bytes.size() + 127) / 128 * 128, '\0');
-  return bytes;
-}
-
-std::string fourDigits(int n) {
-  std::string digits = std::to_string(n);
-  return std::string(4 - digits.size(), '0') + digits;
-}
-
-}  // namespace
-
 void ReportTest::writeDatabase(const std::vector<TestField>& fields,
                                const std::vector<std::vector<std::string>>& records,
-                               const std::set<int>& freeSlots) const {
-  std::string layout;
-  int recordLength = 0;
-  for (const TestField& field : fields) {
-    layout += field.name + "\r\n " + std::to_string(field.length) + " \r\n";
-    recordLength += field.length;
-  }
-  writeFile("SHOP.HDR", textFileBytes(layout));
-
-  std::string index;
-  std::string data;
-  int slot = 0;
+                               const std::set<int>& freeSlots) {
+  std::vector<TestSlot> slots;
   for (const std::vector<std::string>& values : records) {
-    ++slot;
-    std::string record;
-    std::string entry;
-    for (std::size_t f = 0; f < fields.size(); ++f) {
-      std::string value = fillToLength(f < values.size() ? values[f] : "", fields[f].length);
-      record += value;
-      entry += (value + "  ").substr(0, 2);
-    }
-    if (freeSlots.count(slot) != 0) {
-      record = std::string(record.size(), '/');
-      entry[0] = '/';
-    }
-    data += record + "\r";
-    index += entry + fourDigits(slot);
+    int slot = static_cast<int>(slots.size()) + 1;
+    std::vector<std::string> all = values;
+    all.resize(fields.size());
+    slots.push_back({all, slot, freeSlots.count(slot) != 0});
   }
-  index += "\\" + blanks(2 * static_cast<int>(fields.size()) + 3);
-  data += "\\" + blanks(recordLength);
-  writeFile("SHOP.INX", paddedToBlocks(index));
-  writeFile("SHOP.DTA", paddedToBlocks(data));
+  RecordDatabaseTest::writeDatabase(fields, slots);
 }
 
 void ReportTest::writeFormat(const std::string& name, const std::vector<int>& entries) const {
@@ -64,8 +26,8 @@ void ReportTest::writeFormat(const std::string& name, const std::vector<int>& en
 Ending ReportTest::list(const std::string& keys) {
   typeKeys(keys);
   return run([](ProgramState& s) {
-    s.baseName = "A:SHOP";
-    openDatabase(s);
+    s.baseName = kBase;
+    kartei::openDatabase(s);
     listCommand(s);
   });
 }

@@ -7,26 +7,21 @@
 #include <vector>
 
 #include "console/device.h"
-#include "tests/fixture.h"
+#include "tests/record_database.h"
 
 namespace kartei::testing {
 
-struct TestField {
-  std::string name;
-  int length;
-};
-
-class ReportTest : public DialogueTest {
+class ReportTest : public RecordDatabaseTest {
  protected:
-  // Writes the database A:SHOP: its layout, and one record a slot (slot s
-  // naming data record s), each value filled with blanks to its field's
-  // length; the slots in `freeSlots` hold free entries and deleted records.
+  // Writes the database: its layout, and one record a slot (slot s naming
+  // data record s), each value filled with blanks to its field's length;
+  // the slots in `freeSlots` hold free entries and deleted records.
   void writeDatabase(const std::vector<TestField>& fields,
                      const std::vector<std::vector<std::string>>& records,
-                     const std::set<int>& freeSlots = {}) const;
-  // Writes the format file A:name.RPT holding `entries`.
+                     const std::set<int>& freeSlots = {});
+  // Writes the format file name.RPT holding `entries`.
   void writeFormat(const std::string& name, const std::vector<int>& entries) const;
-  // Opens A:SHOP and runs LIS with `keys`.
+  // Opens the database and runs LIS with `keys`.
   Ending list(const std::string& keys);
   // The character codes of `count` cells from (row, column), as bytes.
   std::string codes(int row, int column, int count) const;
