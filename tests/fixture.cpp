@@ -92,10 +92,11 @@ bool DialogueTest::fileExists(const std::string& name) const {
   return std::filesystem::exists(directory_ / name);
 }
 
-std::string textFileBytes(const std::string& text) {
-  std::string bytes = text + '\x1a';
+std::string wholeBlocks(std::string bytes) {
   bytes.resize((bytes.size() + 127) / 128 * 128, '\0');
   return bytes;
 }
+
+std::string textFileBytes(const std::string& text) { return wholeBlocks(text + '\x1a'); }
 
 }  // namespace kartei::testing

@@ -95,6 +95,8 @@ class DialogueTest : public ::testing::Test {
   std::string handedOverTo_;
 };
 
+// Zeros after `bytes` up to a multiple of 128.
+std::string wholeBlocks(std::string bytes);
 // The bytes of a text file as written whole: `text`, the byte 26, zeros to 128.
 std::string textFileBytes(const std::string& text);
 

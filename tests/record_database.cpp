@@ -21,11 +21,6 @@ std::string padded(const std::string& text, int length) {
   return result;
 }
 
-std::string wholeBlocks(std::string bytes) {
-  bytes.resize((bytes.size() + 127) / 128 * 128, '\0');
-  return bytes;
-}
-
 void RecordDatabaseTest::writeDatabase(const TestLayout& layout,
                                        const std::vector<TestSlot>& slots) {
   layout_ = layout;

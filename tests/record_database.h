@@ -61,7 +61,5 @@ class RecordDatabaseTest : public DialogueTest {
 
 // `text` filled with blanks or cut to `length`.
 std::string padded(const std::string& text, int length);
-// Zeros after `bytes` up to a multiple of 128.
-std::string wholeBlocks(std::string bytes);
 
 }  // namespace kartei::testing

@@ -21,11 +21,6 @@ std::string todayText() {
   return text;
 }
 
-std::string padded(std::string bytes) {
-  bytes.resize((bytes.size() + 127) / 128 * 128, '\0');
-  return bytes;
-}
-
 class SessionTest : public DialogueTest {};
 
 TEST_F(SessionTest, DefineAddFindChangeDeleteAndPrint) {
@@ -48,9 +43,9 @@ TEST_F(SessionTest, DefineAddFindChangeDeleteAndPrint) {
 
   const std::string end = "\\" + std::string(25, ' ');
   EXPECT_EQ(fileBytes("STOCK.DTA"),
-            padded(std::string(25, '/') + "\r" + "BOLT" + std::string(16, ' ') + "8    \r" + end +
+            wholeBlocks(std::string(25, '/') + "\r" + "BOLT" + std::string(16, ' ') + "8    \r" + end +
                    end));
-  EXPECT_EQ(fileBytes("STOCK.INX"), padded("/I120001BO8 0002\\       "));
+  EXPECT_EQ(fileBytes("STOCK.INX"), wholeBlocks("/I120001BO8 0002\\       "));
   EXPECT_EQ(fileBytes("INV.RPT"), textFileBytes(" 1 \r\n 2 \r\n"));
 
   const std::string crlf = "\r\n";
