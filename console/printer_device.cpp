@@ -15,6 +15,7 @@ PrinterDevice::PrinterDevice(PrinterPort& port) : port_(port) { port_.open(); }
 PrinterDevice::~PrinterDevice() {
   if (!port_.isOpen()) return;
   try {
+    sendPending();
     port_.close();
   } catch (const Failure&) {
     // The failure that left the report unfinished is the one reported.
@@ -22,17 +23,27 @@ PrinterDevice::~PrinterDevice() {
 }
 
 void PrinterDevice::putChar(std::uint8_t c) {
+  pending_ += static_cast<char>(c);
   if (c == kCarriageReturn) {
-    port_.send("\r\n");
+    pending_ += '\n';
     column_ = 1;
-    return;
+    sendPending();
+  } else if (c >= kFirstPrintable) {
+    ++column_;
   }
-  port_.send(std::string(1, static_cast<char>(c)));
-  if (c >= kFirstPrintable) ++column_;
+}
+
+void PrinterDevice::sendPending() {
+  if (pending_.empty()) return;
+  port_.send(pending_);
+  pending_.clear();
 }
 
 void PrinterDevice::lineEnd() { putChar(kCarriageReturn); }
 
-void PrinterDevice::close() { port_.close(); }
+void PrinterDevice::close() {
+  sendPending();
+  port_.close();
+}
 
 }  // namespace kartei

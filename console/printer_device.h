@@ -6,10 +6,13 @@
 // followed by a line feed (10), so a line end on paper is 13 10. The form
 // feed (12) starts a new sheet. The column counts the characters of code 32
 // and above sent since the last carriage return; control characters (a
-// printer mode string's escape, the form feed) take no column.
+// printer mode string's escape, the form feed) take no column. A line goes
+// to the port as a whole when it ends (and what is left at the close), so
+// a long report does not cost a write for every byte.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "console/device.h"
 #include "platform/printer_port.h"
@@ -35,7 +38,10 @@ class PrinterDevice : public Device {
   void close();
 
  private:
+  void sendPending();
+
   PrinterPort& port_;
+  std::string pending_;
   int column_ = 1;
 };
 
