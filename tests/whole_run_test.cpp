@@ -1,4 +1,4 @@
-// One whole session of the built program in headless mode: a database is
+// One whole run of the built program in headless mode: a database is
 // defined, records are added, shown, changed, deleted and found, a report
 // is composed, saved and printed, and the program ends.
 #include <gtest/gtest.h>
@@ -21,9 +21,9 @@ std::string todayText() {
   return text;
 }
 
-class SessionTest : public DialogueTest {};
+class WholeRunTest : public DialogueTest {};
 
-TEST_F(SessionTest, DefineAddFindChangeDeleteAndPrint) {
+TEST_F(WholeRunTest, DefineAddFindChangeDeleteAndPrint) {
   const std::string keys =
       "C\nSTOCK\nY\nNAME\n20\nQTY#\n5\n\n\n"           // define NAME 20, QTY# 5
       "{F1}WIDGET\n12\nY\nBOLT\n7.5\nY\n\n"             // add two records
