@@ -20,8 +20,9 @@ int endWith(ProgramState& state, int status) {
 int endWithFailure(ProgramState& state, const Failure& failure) {
   state.closeAllFiles();
   reportFailure(state, failure);
+  // The terminal keeps the report on the screen; headless mode has it in
+  // its final snapshot.
   state.platform.display.finish(state.cells);
-  std::cerr << failure.what() << " in line " << failure.line() << "\n";
   return kExitFailure;
 }
 

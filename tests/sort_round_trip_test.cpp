@@ -139,8 +139,9 @@ TEST_F(RoundTripTest, WithoutIxorderBesideItKarteiFailsAndTheNextStartIsNormal) 
 
   Finished finished = runHeadless(kartei, kDefineAndAdd + "{F7}");
   EXPECT_EQ(finished.status, 1);
-  EXPECT_TRUE(std::regex_search(finished.errors, std::regex(" in line [0-9]+\n")))
-      << finished.errors;
+  std::string screens = read(path("screen.txt"));
+  EXPECT_TRUE(std::regex_search(screens, std::regex("File not found in line [0-9]+ ")))
+      << screens;
   EXPECT_EQ(read(path("CHAIN.EZ")), textFileBytes("\"C:STOCK\",25,8,80\r\n"));
   EXPECT_EQ(read(driveC() / "STOCK.INX"), wholeBlocks("NU400001BO7 0002SC120003\\       "));
 
