@@ -1,10 +1,8 @@
 #include "platform/disk.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cerrno>
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -151,34 +149,11 @@ TEST_F(DiskTest, NamesThatDifferOnlyInCaseAreListedOnce) {
   EXPECT_EQ(disk.readAll("C:stock.hdr"), "capitals") << "the spelling in capitals comes first";
 }
 
-// Files may grow to `limit` bytes while it lives; a write beyond fails
-// (EFBIG) instead of raising the signal.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit lowered = saved_;
-    lowered.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, savedHandler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*savedHandler_)(int) = nullptr;
-};
-
 TEST_F(DiskTest, AFailedReplaceLeavesTheOldFileAndNoTemporaryFile) {
   writeOnC("STOCK.HDR", "old layout");
   std::optional<FailureKind> failure;
   {
-    FileSizeLimit limit(64);
+    testing::FileSizeLimit limit(64);
     failure = failureOf([&] { disk.replaceWhole("C:STOCK.HDR", std::string(1000, 'n')); });
   }
   EXPECT_EQ(failure, FailureKind::DeviceIOError);

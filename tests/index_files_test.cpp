@@ -11,6 +11,8 @@
 #include "app/database.h"
 #include "console/record_file.h"
 #include "records/index_files.h"
+#include "records/record_form.h"
+#include "tests/file_test_support.h"
 #include "tests/record_database.h"
 
 namespace kartei::testing {
@@ -164,6 +166,43 @@ TEST_F(IndexFilesTest, AWalkOfStoresAndDeletionsKeepsTheInvariants) {
     if (HasFailure()) FAIL() << "after step " << step << " (action " << action << ")";
   }
   EXPECT_GT(state().slotCount, 20);
+}
+
+}  // namespace
+}  // namespace kartei::testing
+
+namespace kartei::testing {
+namespace {
+
+TEST_F(IndexFilesTest, AStoreThatCannotBeWrittenEndsTheProgramAndKeepsTheStoredRecords) {
+  TestLayout layout = {{"NAME", 20}, {"QTY#", 5}};
+  std::vector<TestSlot> slots;
+  for (int r = 1; r <= 8; ++r) slots.push_back({{"ITEM" + std::to_string(r), "1"}, r});
+  writeDatabase(layout, slots);
+  const std::string index = indexFileBytes();
+  const std::string data = dataFileBytes();
+  ASSERT_EQ(data.size(), 256u);
+  typeKeys("C\nSTOCK\n{F1}");
+  Ending ending;
+  {
+    // The data file cannot grow past its two blocks: the end record that
+    // ADD places beyond the new record needs a third.
+    FileSizeLimit limit(256);
+    ending = runProgram();
+  }
+  EXPECT_EQ(ending, Ending::Failed);
+  EXPECT_EQ(lastFailure(), "Device I/O Error");
+  EXPECT_EQ(indexFileBytes(), index);
+  EXPECT_EQ(dataFileBytes().substr(0, 9 * 26), data.substr(0, 9 * 26));
+  restart();
+  ASSERT_EQ(run([](ProgramState& s) {
+              s.baseName = kBase;
+              kartei::openDatabase(s);
+              loadRecord(s, 8);
+            }),
+            Ending::Returned);
+  EXPECT_EQ(state().slotCount, 8) << "the next start finds every record";
+  EXPECT_EQ(state().fieldValues[1], padded("ITEM8", 20));
 }
 
 }  // namespace
