@@ -15,7 +15,7 @@ namespace {
 constexpr int kNarrowScreen = 40;
 constexpr int kWideScreen = 80;
 constexpr int kHeadingOffset = 8;  // from halfWidth: "SORTING " and a name of up to 8
-constexpr int kNoField = 0;
+constexpr int kNoField = 0;  // as ProgramState::fieldNamed says none
 
 void setScreen(ProgramState& state, int width) {
   state.screenWidth = width == kNarrowScreen ? kNarrowScreen : kWideScreen;
@@ -43,19 +43,13 @@ void showHeading(ProgramState& state) {
   for (int f = 1; f <= state.fieldCount; ++f) placeField(state, f);
 }
 
-int fieldNamed(const ProgramState& state, const std::string& name) {
-  for (int f = 1; f <= state.fieldCount; ++f)
-    if (state.fieldNames[static_cast<std::size_t>(f)] == name) return f;
-  return kNoField;
-}
-
 // The field to sort on, or kNoField for Enter alone.
 int askSortField(ProgramState& state) {
   for (;;) {
     setInputRule(state, " z", 12);
     std::string name = askQuestion(state, "Sort on which field:");
     if (name.empty()) return kNoField;
-    int field = fieldNamed(state, name);
+    int field = state.fieldNamed(name);
     if (field != kNoField) return field;
     state.screen.beep();
   }
