@@ -83,8 +83,7 @@ void writeIndex(const ProgramState& state, const IndexEntries& entries) {
   for (const std::string& entry : entries.free) bytes += entry;
   bytes += indexEndRecord(state);
   // The file keeps the whole blocks of a record file, the rest zeros.
-  const auto block = static_cast<std::size_t>(kBlockSize);
-  bytes.resize((bytes.size() + block - 1) / block * block, '\0');
+  bytes.resize(static_cast<std::size_t>(wholeBlocks(bytes.size())), '\0');
   state.platform.disk.replaceWhole(indexFileName(state), bytes);
 }
 
