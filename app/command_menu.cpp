@@ -60,8 +60,8 @@ void commandMenu(ProgramState& state) {
 
 void sortCommand(ProgramState& state) {
   state.closeAllFiles();
-  writeHandOff(state.platform.disk, state.baseName, state.recordLength, state.indexEntryLength,
-               state.screenWidth);
+  writeSortRequest(state.platform.disk, {state.baseName, state.recordLength,
+                                         state.indexEntryLength, state.screenWidth});
   state.platform.starter.start(std::string(kSortProgram));
 }
 

@@ -1,15 +1,41 @@
 #include "app/hand_off.h"
 
+#include <vector>
+
 #include "console/text_file.h"
 #include "platform/failure.h"
 
 namespace kartei {
+namespace {
 
-void writeHandOff(const Disk& disk, const std::string& baseName, int recordLength,
-                  int indexEntryLength, int screenWidth) {
+constexpr int kDatabaseSorted = -1;
+
+void writeHandOffLine(const Disk& disk, const std::vector<CommaItem>& items) {
   TextFileWriter file(disk, std::string(kHandOffFile));
-  writeCommaLine(file, {baseName, recordLength, indexEntryLength, screenWidth});
+  writeCommaLine(file, items);
   file.close();
+}
+
+}  // namespace
+
+void writeSortRequest(const Disk& disk, const SortRequest& request) {
+  writeHandOffLine(disk, {request.baseName, request.recordLength, request.indexEntryLength,
+                          request.screenWidth});
+}
+
+SortRequest readSortRequest(const Disk& disk) {
+  TextFileReader file(disk, kHandOffFile);
+  SortRequest request;
+  request.baseName = file.readText();
+  if (!isBaseName(request.baseName)) fail(FailureKind::BadFileName);
+  request.recordLength = file.readInteger();
+  request.indexEntryLength = file.readInteger();
+  request.screenWidth = file.readInteger();
+  return request;
+}
+
+void writeHandBack(const Disk& disk, const std::string& baseName) {
+  writeHandOffLine(disk, {baseName, kDatabaseSorted});
 }
 
 HandOff takeHandOff(const Disk& disk) {

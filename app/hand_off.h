@@ -1,8 +1,10 @@
-// CHAIN.EZ, the hand-off file between kartei and the sort program ixorder:
-// one comma line, the base name in quotes and three integers, e.g.
+// CHAIN.EZ, the hand-off file between kartei and the sort program ixorder,
+// a text file of one comma line. SOR hands over the base name in quotes and
+// three integers:
 //   "C:STOCK",45,12,80 CR LF 26   (baseName, recordLength, indexEntryLength, screenWidth)
-// ixorder hands back the base name and a negative number, which makes the
-// next start reopen that database at once.
+// and ixorder hands back the base name and a negative number:
+//   "C:STOCK",-1 CR LF 26
+// which makes the next start of kartei reopen that database at once.
 #pragma once
 
 #include <string>
@@ -14,19 +16,35 @@ namespace kartei {
 
 inline constexpr std::string_view kHandOffFile = "CHAIN.EZ";
 
+// What SOR hands to the sort program.
+struct SortRequest {
+  std::string baseName;
+  int recordLength = 0;
+  int indexEntryLength = 0;
+  int screenWidth = 0;
+};
+
+// What a start of kartei finds.
 struct HandOff {
   std::string baseName;
   int number = 0;  // negative: reopen baseName at once
 };
 
-// Writes CHAIN.EZ (replacing it) with the base name and the integers.
-void writeHandOff(const Disk& disk, const std::string& baseName, int recordLength,
-                  int indexEntryLength, int screenWidth);
+// Writes CHAIN.EZ (replacing it when complete) with the four items.
+void writeSortRequest(const Disk& disk, const SortRequest& request);
+
+// Reads the four items of CHAIN.EZ and leaves the file in place. Without the
+// file "File not found"; with an item missing "Input past end"; a base name
+// that isBaseName refuses is "Bad file name", since it would choose a path.
+SortRequest readSortRequest(const Disk& disk);
+
+// Writes CHAIN.EZ (replacing it when complete) with the base name and -1.
+void writeHandBack(const Disk& disk, const std::string& baseName);
 
 // Reads the base name and the first number of CHAIN.EZ and deletes the
 // file. Any failure stops the reading with what was read so far (an
-// unreadable file stays). A base name that is not a drive A to D, a colon and
-// 1 to 8 letters or digits would choose a path: it counts as a normal start.
+// unreadable file stays). A base name that isBaseName refuses counts as a
+// normal start.
 HandOff takeHandOff(const Disk& disk);
 
 // True for "C:STOCK": a drive letter A to D, a colon and 1 to 8 letters or digits.

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "app/hand_off.h"
 #include "app/layout_file.h"
 #include "console/line_editor.h"
-#include "ixorder/sort_hand_off.h"
 #include "ixorder/sort_index.h"
 #include "platform/failure.h"
 #include "records/record_form.h"
