@@ -7,6 +7,9 @@
 #include <charconv>
 #include <string_view>
 
+#include "platform/failure.h"
+#include "platform/signals.h"
+
 namespace kartei {
 namespace {
 
@@ -65,7 +68,11 @@ int FdByteSource::nextByte() {
   for (;;) {
     ssize_t got = ::read(fd_, &byte, 1);
     if (got == 1) return byte;
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EINTR) {
+      // A signal that ends the program must not leave it waiting for keys.
+      if (breakRequested()) fail(FailureKind::Break);
+      continue;
+    }
     return -1;
   }
 }

@@ -61,6 +61,25 @@ TEST_F(BinaryTest, SnapshotsAndEnd) {
   EXPECT_NE(run.screens.find("--- screen final beeps 0 cursor 24,1 ---"), std::string::npos);
 }
 
+TEST_F(BinaryTest, ASignalWhileWaitingForKeysEndsAsBreak) {
+  // The keys come from a pipe that stays open; once the first snapshot is
+  // written the program waits for a key, with its handlers in place.
+  writeFile("signal.sh",
+            "mkfifo keys\n"
+            "'" + builtProgram("kartei").string() + "' --keys keys --screen-out screens.txt &\n"
+            "pid=$!\n"
+            "exec 3>keys\n"
+            "printf '{SNAP}' >&3\n"
+            "until grep -q 'screen 1' screens.txt 2>/dev/null; do sleep 0.05; done\n"
+            "kill -TERM $pid\n"
+            "wait $pid\n"
+            "echo $? > status.txt\n");
+  std::string command = "cd '" + directory().string() + "' && bash signal.sh";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(fileBytes("status.txt"), "1\n");
+  EXPECT_NE(fileBytes("screens.txt").find("Break in line"), std::string::npos);
+}
+
 TEST_F(BinaryTest, CommandLine) {
   struct Case {
     const char* arguments;
