@@ -128,6 +128,27 @@ TEST_F(DatabaseTest, MenuOnFortyColumns) {
   EXPECT_EQ(screenText(13), "    (F9)  alter a Field NAMe");
 }
 
+TEST_F(DatabaseTest, AWideLayoutOnFortyColumnsShowsWhatFitsAndRenamesAnyField) {
+  // Defined on 80 columns: fields 22 to 30 lie in the second band.
+  std::string layout;
+  for (int f = 1; f <= 30; ++f) layout += "F" + std::to_string(f) + "\r\n 2 \r\n";
+  writeFile("WIDE.HDR", textFileBytes(layout));
+  writeFile("WIDE.INX", textFileBytes("\\\r\n"));
+  writeFile("PRT.CTL", textFileBytes("/40\r\n"));
+  typeKeys("C\nWIDE\nNAM\nF30\nLAST\n");
+  EXPECT_EQ(runProgram(), Ending::KeysRanOut);
+  EXPECT_EQ(screenText(1), "         THE RECORD LAYOUT");
+  EXPECT_EQ(screenText(3), "F1             2");
+  EXPECT_EQ(screenText(23), "F21            2");
+  EXPECT_EQ(screenText(2), "") << "the second band is left off";
+  EXPECT_EQ(screenText(25), "Which name to change:____________");
+
+  restart();
+  typeKeys("C\nWIDE\nNAM\nF30\nLAST\n\n");
+  EXPECT_EQ(runProgram(), Ending::KeysRanOut);
+  EXPECT_NE(fileBytes("WIDE.HDR").find("F29\r\n 2 \r\nLAST\r\n 2 \r\n\x1a"), std::string::npos);
+}
+
 TEST_F(DatabaseTest, UnknownCommandBeepsAndRedraws) {
   writeStock();
   typeKeys(openStock() + "abc\n");
