@@ -19,6 +19,11 @@ std::string integerText(int value) {
 
 std::string printedInteger(int value) { return integerText(value) + " "; }
 
+std::string zeroFilled(int value, std::size_t width) {
+  std::string digits = std::to_string(value);
+  return std::string(width - std::min(width, digits.size()), '0') + digits;
+}
+
 namespace {
 
 // Walks a text the way numbers are read: blanks, tabs and line feeds are

@@ -13,6 +13,9 @@ namespace kartei {
 std::string integerText(int value);
 // The printed integer: integerText and one blank (" 7 ").
 std::string printedInteger(int value);
+// The digits of a value that is not negative, with "0"s in front to make at
+// least `width` characters: 7 in 4 gives "0007".
+std::string zeroFilled(int value, std::size_t width);
 
 // Reads the number at the start of `text` (blanks, tabs and line feeds
 // skipped anywhere; one sign; one point; "%", "#", "!" end it; exponents

@@ -69,8 +69,7 @@ std::string makeIndexEntry(const ProgramState& state) {
   std::string entry;
   for (int f = 1; f <= state.fieldCount; ++f)
     entry += (state.fieldValues[static_cast<std::size_t>(f)] + "  ").substr(0, 2);
-  std::string number = std::to_string(state.dataRecordNo);
-  return entry + std::string(kRecordNumberDigits - number.size(), '0') + number;
+  return entry + zeroFilled(state.dataRecordNo, kRecordNumberDigits);
 }
 
 void storeIndexEntry(ProgramState& state, int slot, const std::string& entry) {

@@ -49,11 +49,6 @@ int pageColumn(const ProgramState& state) {
   return std::max(state.columnCounter - kPageColumnBack, kLeastPageColumn);
 }
 
-std::string zeroFilled(int value, std::size_t width) {
-  std::string digits = std::to_string(value);
-  return std::string(width - std::min(width, digits.size()), '0') + digits;
-}
-
 // mm-dd-yyyy
 std::string dateText(const Date& date) {
   return zeroFilled(date.month, 2) + "-" + zeroFilled(date.day, 2) + "-" + zeroFilled(date.year, 4);
