@@ -6,17 +6,21 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all run test install clean
 
+# The Debian packages of packages.txt that each target needs.
+packages-%:
+	@tools/install-packages $(subst +, ,$*)
+
 all: $(BUILD)/kartei
 
 $(BUILD)/kartei: FORCE
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS) --target kartei ixorder
 
-run: $(BUILD)/kartei
+run: packages-build $(BUILD)/kartei
 	mkdir -p data
 	cd data && ../$(BUILD)/kartei
 
-test:
+test: packages-build+test
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKARTEI_SANITIZE=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
