@@ -1,0 +1,31 @@
+// Opening a database over any .HDR, .INX and .DTA bytes (the input's three
+// parts, see splitParts): the layout read, the index scanned, the data file
+// opened. What the scan counts lies in the index file.
+#include "app/database.h"
+#include "fuzz/fuzz_target.h"
+#include "fuzz/scratch_platform.h"
+#include "platform/failure.h"
+
+using namespace kartei;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::vector<std::string> parts = fuzzing::splitParts(fuzzing::inputBytes(data, size), 3);
+  fuzzing::ScratchPlatform platform;
+  platform.writeFile("DB.HDR", parts[0]);
+  platform.writeFile("DB.INX", parts[1]);
+  platform.writeFile("DB.DTA", parts[2]);
+  ProgramState& state = platform.state();
+  state.baseName = "C:DB";
+  try {
+    openDatabase(state);
+  } catch (const Failure&) {
+    return 0;
+  }
+  const auto entries = parts[1].size() / static_cast<std::size_t>(state.indexEntryLength);
+  fuzzing::expect(state.slotCount >= 0 && static_cast<std::size_t>(state.slotCount) <= entries,
+                  "the entries counted are in the index file");
+  fuzzing::expect(state.firstFreeSlot >= (state.slotCount > 0 ? 1 : 0) &&
+                      state.firstFreeSlot <= state.slotCount,
+                  "the first free slot is one of the entries, or the last");
+  return 0;
+}
