@@ -5,6 +5,7 @@
 #include "fuzz/fuzz_target.h"
 #include "fuzz/scratch_platform.h"
 #include "platform/failure.h"
+#include "records/index_files.h"
 
 using namespace kartei;
 
@@ -21,11 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const Failure&) {
     return 0;
   }
-  const auto entries = parts[1].size() / static_cast<std::size_t>(state.indexEntryLength);
+  const auto length = static_cast<std::size_t>(state.indexEntryLength);
+  const std::size_t entries = parts[1].size() / length;
   fuzzing::expect(state.slotCount >= 0 && static_cast<std::size_t>(state.slotCount) <= entries,
                   "the entries counted are in the index file");
   fuzzing::expect(state.firstFreeSlot >= (state.slotCount > 0 ? 1 : 0) &&
                       state.firstFreeSlot <= state.slotCount,
                   "the first free slot is one of the entries, or the last");
+  for (int slot = 1; slot < state.firstFreeSlot; ++slot)
+    fuzzing::expect(parts[1][static_cast<std::size_t>(slot - 1) * length] != kFreeMark,
+                    "no free entry lies below the first free slot");
   return 0;
 }
