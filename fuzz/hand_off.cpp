@@ -16,8 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const Failure&) {
     // The sort program refuses the file and leaves it as it is.
   }
-  const HandOff handOff = takeHandOff(platform.disk());
+  std::optional<DatabaseLock> lock;
+  HandOff handOff;
+  try {
+    handOff = takeHandOff(platform.disk(), lock);
+  } catch (const Failure&) {
+    return 0;  // only a failure of the disk itself
+  }
   fuzzing::expect(handOff.baseName.empty() ? handOff.number == 0 : isBaseName(handOff.baseName),
                   "a start reopens only a base name");
+  fuzzing::expect(!lock || handOff.number < 0, "a lock is taken only for a database to reopen");
   return 0;
 }

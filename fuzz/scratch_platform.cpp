@@ -20,7 +20,7 @@ std::filesystem::path newDirectory() {
 
 }  // namespace
 
-void ScratchPlatform::RefusingStarter::start(const std::string&) {
+void ScratchPlatform::RefusingStarter::start(const std::string&, std::optional<DatabaseLock>&) {
   fail(FailureKind::IllegalFunctionCall);
 }
 

@@ -42,7 +42,7 @@ class ScratchPlatform {
   // The other program is never started: a hand-over ends the run as a failure would.
   class RefusingStarter : public ProgramStarter {
    public:
-    [[noreturn]] void start(const std::string& program) override;
+    [[noreturn]] void start(const std::string& program, std::optional<DatabaseLock>& lock) override;
   };
 
   std::filesystem::path directory_;
