@@ -1,5 +1,5 @@
 // The check and the repair of a database (kartei --check, --repair) over
-// any .HDR, .INX and .DTA bytes (the input's three parts, see splitParts).
+// any .HDR, .INX and .DTA bytes (the input's three parts, see writeDatabase).
 // A repaired database opens: the scan at open finds no fault in its index.
 #include <sstream>
 
@@ -12,13 +12,9 @@
 using namespace kartei;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::vector<std::string> parts = fuzzing::splitParts(fuzzing::inputBytes(data, size), 3);
   fuzzing::ScratchPlatform platform;
-  platform.writeFile("DB.HDR", parts[0]);
-  platform.writeFile("DB.INX", parts[1]);
-  platform.writeFile("DB.DTA", parts[2]);
+  platform.writeDatabase(fuzzing::inputBytes(data, size));
   ProgramState& state = platform.state();
-  state.baseName = "C:DB";
   std::ostringstream report;
   try {
     if (checkTool(state, report) == 0) return 0;

@@ -1,5 +1,5 @@
 // Opening a database over any .HDR, .INX and .DTA bytes (the input's three
-// parts, see splitParts): the layout read, the index scanned (a damaged one
+// parts, see writeDatabase): the layout read, the index scanned (a damaged one
 // refused), a command cut short mended, the data file opened. What the scan
 // counts lies in the index as the opening leaves it.
 #include "app/database.h"
@@ -11,13 +11,9 @@
 using namespace kartei;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::vector<std::string> parts = fuzzing::splitParts(fuzzing::inputBytes(data, size), 3);
   fuzzing::ScratchPlatform platform;
-  platform.writeFile("DB.HDR", parts[0]);
-  platform.writeFile("DB.INX", parts[1]);
-  platform.writeFile("DB.DTA", parts[2]);
+  platform.writeDatabase(fuzzing::inputBytes(data, size));
   ProgramState& state = platform.state();
-  state.baseName = "C:DB";
   try {
     openDatabase(state);
   } catch (const Failure&) {

@@ -1,5 +1,6 @@
 #include "fuzz/scratch_platform.h"
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 
@@ -46,18 +47,15 @@ void ScratchPlatform::writeFile(const std::string& name, std::string_view bytes)
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::vector<std::string> splitParts(std::string_view input, std::size_t count) {
+void ScratchPlatform::writeDatabase(std::string_view input) {
   constexpr std::string_view kSeparator = "\n=====\n";
-  std::vector<std::string> parts;
-  while (parts.size() + 1 < count) {
-    const std::size_t cut = input.find(kSeparator);
-    if (cut == std::string_view::npos) break;
-    parts.emplace_back(input.substr(0, cut));
-    input.remove_prefix(cut + kSeparator.size());
+  for (const char* extension : {".HDR", ".INX"}) {
+    const std::size_t cut = std::min(input.find(kSeparator), input.size());
+    writeFile(std::string("DB") + extension, input.substr(0, cut));
+    input.remove_prefix(std::min(cut + kSeparator.size(), input.size()));
   }
-  parts.emplace_back(input);
-  parts.resize(count);
-  return parts;
+  writeFile("DB.DTA", input);
+  state().baseName = "C:DB";
 }
 
 }  // namespace kartei::fuzzing
