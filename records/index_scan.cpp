@@ -191,7 +191,10 @@ void mendInterruptedCommand(ProgramState& state) {
     const int slot = slotOf[static_cast<std::size_t>(number)];
     if (slot == 0) continue;  // only after a numbering fault, which scanIndex refuses
     const std::string& entry = entries[static_cast<std::size_t>(slot - 1)];
-    wrote |= writeIfDifferent(index, slot, agreeingEntry(state, entry, data.read(number), number));
+    const std::string agreeing = agreeingEntry(state, entry, data.read(number), number);
+    wrote |= writeIfDifferent(index, slot, agreeing);
+    // A deletion cut short frees its entry now, perhaps below the scan's first free one.
+    if (isFreeEntry(agreeing) && slot < state.firstFreeSlot) state.firstFreeSlot = slot;
   }
   const std::string next = data.read(state.slotCount + 1);
   if (kindOf(state, next) == RecordKind::Live) {
