@@ -9,6 +9,8 @@ namespace kartei::testing {
 struct ProgramRun {
   int status = -1;
   std::string screens;  // the --screen-out file
+  std::string output;   // standard output
+  std::string errors;   // standard error
 };
 
 // Runs build/<program> in `directory` (its current directory) with the
