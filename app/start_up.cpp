@@ -32,7 +32,7 @@ constexpr std::array<std::string_view, 22> kBanner = {
     "find, list and print records.",
     "",
     "To leave, answer END (or F10)",
-    "at the menu, then Y.",
+    "at the menu, then Y and Enter.",
     "",
     "Released under the MIT licence;",
     "it comes with no warranty.",
