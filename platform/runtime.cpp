@@ -131,7 +131,8 @@ int openKeys(const std::string& file) {
 struct PlatformRuntime::Parts {
   explicit Parts(PlatformOptions options)
       : disk(drivesOf(options), std::filesystem::current_path()),
-        printer(options.printerTarget) {
+        printer(options.printerTarget),
+        clock(clockOfRun(options.headless())) {
     if (options.headless()) {
       keyFd = openKeys(*options.keysFile);
       keySource.emplace(keyFd);
@@ -157,7 +158,7 @@ struct PlatformRuntime::Parts {
 
   Disk disk;
   PrinterPort printer;
-  SystemClock clock;
+  std::unique_ptr<Clock> clock;
   int keyFd = -1;
   std::optional<FdByteSource> keySource;
   std::optional<SnapshotFile> snapshots;
@@ -170,7 +171,7 @@ PlatformRuntime::PlatformRuntime(PlatformOptions options)
     : parts_(std::make_unique<Parts>(std::move(options))) {
   installSignalHandlers();
   platform_ = std::make_unique<Platform>(Platform{parts_->display(), parts_->keyboard(),
-                                                  parts_->disk, parts_->printer, parts_->clock,
+                                                  parts_->disk, parts_->printer, *parts_->clock,
                                                   *parts_->starter});
 }
 
