@@ -40,8 +40,9 @@ void readPrinterControl(ProgramState& state) {
     PrinterMode mode = PrinterMode::None;
     while (!file.atEndOfText())
       if (!applyPrinterItem(state, file.readText(), mode)) break;
-  } catch (const Failure&) {
+  } catch (const Failure& failure) {
     // Reading stops; what was read so far stands.
+    if (!isMissingOrUnreadable(failure)) throw;
   }
 }
 

@@ -22,8 +22,9 @@ inline constexpr std::string_view kPrinterControlFile = "PRT.CTL";
 // PRT.CTL the strings are the characters 18 and 15; with it both start
 // empty. Codes before the first "/80" or "/132" are ignored; an item that is
 // no directive counts by its number (text as 0, halves rounded away from
-// zero). A reading error, or a code outside 0 to 255, ends the reading with
-// what was read so far.
+// zero). A file that cannot be read as items, or a code outside 0 to 255,
+// ends the reading with what was read so far; a failure of the disk itself
+// goes on to the caller.
 void readPrinterControl(ProgramState& state);
 
 }  // namespace kartei

@@ -60,7 +60,7 @@ void startUp(ProgramState& state) {
   state.screen.setColour(kNormalColour);
   state.screen.setWidth(state.screenWidth);
 
-  HandOff handOff = takeHandOff(state.platform.disk);
+  HandOff handOff = takeHandOff(state.platform.disk, state.databaseLock);
   if (handOff.number < 0) {
     state.baseName = handOff.baseName;
     openDatabase(state);

@@ -53,6 +53,10 @@ bool isMissingOrUnreadable(const Failure& failure) {
   }
 }
 
+bool isNothingToList(const Failure& failure) {
+  return failure.kind() == FailureKind::FileNotFound || failure.kind() == FailureKind::DiskNotReady;
+}
+
 void failWithMessage(FailureKind kind, std::string message, std::source_location where) {
   throw Failure(kind, std::move(message), where);
 }

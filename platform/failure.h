@@ -71,6 +71,10 @@ class Failure : public std::runtime_error {
 // formats cover these and let every failure of the disk itself go on.
 bool isMissingOrUnreadable(const Failure& failure);
 
+// True for the failures of a listing that finds nothing to list: no file
+// matches, or the drive is not ready.
+bool isNothingToList(const Failure& failure);
+
 // Raises the failure of `kind` with a message of its own (used where the
 // standard message would not name the fault, as for a bad layout file).
 [[noreturn]] void failWithMessage(FailureKind kind, std::string message,

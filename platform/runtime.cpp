@@ -72,10 +72,12 @@ class ExecStarter : public ProgramStarter {
   ExecStarter(PlatformOptions options, Display& display, HeadlessTerminal* headless, int keyFd)
       : options_(std::move(options)), display_(display), headless_(headless), keyFd_(keyFd) {}
 
-  [[noreturn]] void start(const std::string& program) override {
+  [[noreturn]] void start(const std::string& program, std::optional<DatabaseLock>& lock) override {
     std::filesystem::path path = ownDirectory() / program;
     if (::access(path.c_str(), X_OK) != 0) failForErrno(errno, path.string());
     PlatformOptions handed = options_;
+    handed.handedLock.reset();
+    if (lock) handed.handedLock = lock->handOn();
     if (headless_) {
       handKeysOn();
       handed.keysFile.emplace(1, '-');  // standard input
@@ -133,6 +135,7 @@ struct PlatformRuntime::Parts {
       : disk(drivesOf(options), std::filesystem::current_path()),
         printer(options.printerTarget),
         clock(clockOfRun(options.headless())) {
+    if (options.handedLock) disk.setHandedLock(*options.handedLock);
     if (options.headless()) {
       keyFd = openKeys(*options.keysFile);
       keySource.emplace(keyFd);
