@@ -4,7 +4,7 @@ TEST_BUILD ?= build-test
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all run test install clean
+.PHONY: all run test install format clean
 
 # The Debian packages of packages.txt that each target needs.
 packages-%:
@@ -21,12 +21,17 @@ run: packages-build $(BUILD)/kartei
 	cd data && ../$(BUILD)/kartei
 
 test: packages-build+test
-	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKARTEI_SANITIZE=ON
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKARTEI_SANITIZE=ON \
+	  -DKARTEI_WERROR=ON -DBUILD_TESTING=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-install: $(BUILD)/kartei
+install: packages-build $(BUILD)/kartei
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Formats every C++ source in place by .clang-format.
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD)

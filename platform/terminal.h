@@ -6,6 +6,8 @@
 //
 // A terminal smaller than 25 rows by the screen width shows only a notice
 // asking to enlarge it; the whole screen comes back when it is large enough.
+// Keys typed meanwhile do not act on the hidden screen: each is answered with
+// a beep and dropped.
 // Ctrl-C and the signals SIGINT, SIGTERM and SIGHUP make the keyboard raise
 // the "Break" failure; so does the terminal going away.
 //
@@ -45,6 +47,7 @@ class Terminal : public Display, public Keyboard {
 
  private:
   void draw();
+  bool screenFits() const;  // the terminal is large enough for the screen
   void drawScreen();
   void drawEnlargeNotice();
   void noticeSignals();
