@@ -31,6 +31,7 @@ bench: packages-build+bench
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS) --target kartei ixorder make_bench_database
 	bench/run.sh $(BUILD)
+	bench/terminal.sh $(BUILD)
 
 install: $(BUILD)/kartei
 	cmake --install $(BUILD) --prefix $(PREFIX)
