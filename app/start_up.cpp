@@ -75,8 +75,9 @@ void readPrinterControl(ProgramState& state) {
     PrinterMode mode = PrinterMode::None;
     while (!file.atEndOfText())
       if (!applyPrinterItem(state, file.readText(), mode)) break;
-  } catch (const Failure&) {
+  } catch (const Failure& failure) {
     // Reading stops; what was read so far stands.
+    if (!isMissingOrUnreadable(failure)) throw;
   }
 }
 
@@ -97,7 +98,7 @@ void startUp(ProgramState& state) {
   state.screen.setColour(kNormalColour);
   state.screen.setWidth(state.screenWidth);
 
-  HandOff handOff = takeHandOff(state.platform.disk);
+  HandOff handOff = takeHandOff(state.platform.disk, state.databaseLock);
   if (handOff.number < 0) {
     state.baseName = handOff.baseName;
     openDatabase(state);

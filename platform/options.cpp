@@ -24,14 +24,16 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   };
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (argument == "--help") return CommandLine{CommandLineAction::Help, {}, {}};
-    if (argument == "--version") return CommandLine{CommandLineAction::Version, {}, {}};
+    if (argument == "--help") return CommandLine{CommandLineAction::Help, {}, {}, {}};
+    if (argument == "--version") return CommandLine{CommandLineAction::Version, {}, {}, {}};
     if (argument == "--handed-over") {
       result.options.handedOver = true;
       continue;
     }
     bool takesValue = argument == "--drive" || argument == "--printer" ||
-                      argument == "--keys" || argument == "--screen-out";
+                      argument == "--keys" || argument == "--screen-out" ||
+                      argument == "--handed-lock" || argument == "--check" ||
+                      argument == "--repair";
     if (!takesValue) return bad("unknown option: " + argument);
     if (i + 1 >= arguments.size()) return bad(argument + " needs a value");
     const std::string& value = arguments[++i];
@@ -40,6 +42,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     } else if (argument == "--printer") {
       if (value.empty()) return bad("--printer needs a target");
       result.options.printerTarget = value;
+    } else if (argument == "--check" || argument == "--repair") {
+      if (result.action != CommandLineAction::Run) return bad("one tool at a time");
+      result.action = argument == "--check" ? CommandLineAction::Check : CommandLineAction::Repair;
+      result.database = value;
+    } else if (argument == "--handed-lock") {
+      if (value.empty() || value.size() > 4 ||
+          value.find_first_not_of("0123456789") != std::string::npos)
+        return bad("--handed-lock wants a descriptor number");
+      result.options.handedLock = std::stoi(value);
     } else if (argument == "--keys") {
       result.options.keysFile = value;
     } else {
@@ -61,19 +72,24 @@ std::vector<std::string> optionArguments(const PlatformOptions& options) {
   if (options.keysFile) arguments.insert(arguments.end(), {"--keys", *options.keysFile});
   if (options.screenOut) arguments.insert(arguments.end(), {"--screen-out", *options.screenOut});
   if (options.handedOver) arguments.push_back("--handed-over");
+  if (options.handedLock)
+    arguments.insert(arguments.end(), {"--handed-lock", std::to_string(*options.handedLock)});
   return arguments;
 }
 
 std::string usageText(const std::string& program) {
   return "usage: " + program +
          " [--drive X=DIR]... [--printer TARGET] [--keys FILE] [--screen-out FILE]\n"
+         "       " + program + " [--drive X=DIR]... --check C:NAME | --repair C:NAME\n"
          "       " + program + " --help | --version\n"
          "\n"
          "  --drive X=DIR      drive X (A to D) is the directory DIR (default: the current directory)\n"
          "  --printer TARGET   where LPT1: sends its bytes: a file (appended) or |COMMAND\n"
          "                     (default: LPT1.PRN in the current directory)\n"
          "  --keys FILE        headless mode: keys come from FILE ('-' is standard input)\n"
-         "  --screen-out FILE  headless mode: where screen snapshots go\n";
+         "  --screen-out FILE  headless mode: where screen snapshots go\n"
+         "  --check C:NAME     list every fault of the database's files (exit 1 if any)\n"
+         "  --repair C:NAME    rebuild its index from the data records (old one kept as NAME.BAK)\n";
 }
 
 }  // namespace kartei

@@ -2,6 +2,7 @@
 // layer only: where the drives, the printer and the keyboard are.
 //
 //   kartei [--drive X=DIR]... [--printer TARGET] [--keys FILE] [--screen-out FILE]
+//   kartei [--drive X=DIR]... --check C:NAME | --repair C:NAME
 //   kartei --help | --version
 #pragma once
 
@@ -21,16 +22,21 @@ struct PlatformOptions {
   // Set only between kartei and ixorder when one hands over to the other:
   // snapshots are appended to --screen-out and go on counting.
   bool handedOver = false;
+  // The descriptor of the database lock that the other program handed on.
+  std::optional<int> handedLock;
 
   bool headless() const { return keysFile.has_value(); }
 };
 
-enum class CommandLineAction { Run, Help, Version, Bad };
+// Run is the program on its screen; Check and Repair are the tools that
+// work on one database without a terminal.
+enum class CommandLineAction { Run, Help, Version, Bad, Check, Repair };
 
 struct CommandLine {
   CommandLineAction action = CommandLineAction::Run;
   PlatformOptions options;
-  std::string error;  // for Bad: what was wrong
+  std::string error;     // for Bad: what was wrong
+  std::string database;  // for a tool: the base name, e.g. C:STOCK
 };
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);

@@ -163,7 +163,7 @@ TEST_F(DiskTest, AFailedReplaceLeavesTheOldFileAndNoTemporaryFile) {
 }
 
 TEST_F(DiskTest, RandomAccessReadsWritesAndExtends) {
-  RandomAccessFile file(directory / "c" / "STOCK.INX");
+  RandomAccessFile file(directory / "c" / "STOCK.INX", "C:STOCK.INX");
   EXPECT_EQ(file.size(), 0u);
   file.writeAt(4, "ABCD");
   EXPECT_EQ(file.size(), 8u);
@@ -176,12 +176,12 @@ TEST_F(DiskTest, RandomAccessReadsWritesAndExtends) {
 }
 
 TEST(RandomAccessFileTest, AWriteToAFullDeviceIsDiskFull) {
-  RandomAccessFile file("/dev/full");
+  RandomAccessFile file("/dev/full", "the full device");
   EXPECT_EQ(failureOf([&] { file.writeAt(0, "record"); }), FailureKind::DiskFull);
 }
 
 TEST(RandomAccessFileTest, OpeningInAMissingDirectoryIsFileNotFound) {
-  EXPECT_EQ(failureOf([] { RandomAccessFile("/nonexistent-kartei-directory/STOCK.DTA"); }),
+  EXPECT_EQ(failureOf([] { RandomAccessFile("/nonexistent-kartei-directory/STOCK.DTA", "C:STOCK.DTA"); }),
             FailureKind::FileNotFound);
 }
 
@@ -200,7 +200,7 @@ TEST(FailForErrnoTest, SystemErrorsBecomeTheSystemsFailures) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.error);
-    EXPECT_EQ(failureOf([&] { failForErrno(row.error); }), row.kind);
+    EXPECT_EQ(failureOf([&] { failForErrno(row.error, "C:STOCK.DTA"); }), row.kind);
   }
 }
 

@@ -39,7 +39,9 @@ struct ControlPassed {
 
 class RecordingStarter : public ProgramStarter {
  public:
-  [[noreturn]] void start(const std::string& program) override { throw ControlPassed{program}; }
+  [[noreturn]] void start(const std::string& program, std::optional<DatabaseLock>&) override {
+    throw ControlPassed{program};
+  }
 };
 
 // How a dialogue ended.
