@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_CXX   ?= clang++-16
 FUZZ_TARGETS := $(notdir $(wildcard fuzz/corpus/*))
 
-.PHONY: all run test install format clean fuzz fuzz-build
+.PHONY: all run test bench install format clean fuzz fuzz-build
 
 # The Debian packages of packages.txt that each target needs.
 packages-%:
@@ -29,6 +29,14 @@ test: packages-build+test
 	  -DKARTEI_WERROR=ON -DBUILD_TESTING=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The speed benchmark (not a test): Release programs, timed side by side
+# with sqlite3 and cat.
+bench: packages-build+bench
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS) --target kartei ixorder make_bench_database
+	bench/run.sh $(BUILD)
+	bench/terminal.sh $(BUILD)
 
 # Every fuzz target for FUZZ_SECONDS, one after another (`make -j fuzz` runs
 # them side by side; `make fuzz-NAME` runs one). New inputs grow a corpus in
