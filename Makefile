@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_CXX   ?= clang++-16
 FUZZ_TARGETS := $(notdir $(wildcard fuzz/corpus/*))
 
-.PHONY: all run test install clean fuzz fuzz-build
+.PHONY: all run test bench install format clean fuzz fuzz-build
 
 # The Debian packages of packages.txt that each target needs.
 packages-%:
@@ -25,9 +25,18 @@ run: packages-build $(BUILD)/kartei
 	cd data && ../$(BUILD)/kartei
 
 test: packages-build+test
-	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKARTEI_SANITIZE=ON
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKARTEI_SANITIZE=ON \
+	  -DKARTEI_WERROR=ON -DBUILD_TESTING=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The speed benchmark (not a test): Release programs, timed side by side
+# with sqlite3 and cat.
+bench: packages-build+bench
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS) --target kartei ixorder make_bench_database
+	bench/run.sh $(BUILD)
+	bench/terminal.sh $(BUILD)
 
 # Every fuzz target for FUZZ_SECONDS, one after another (`make -j fuzz` runs
 # them side by side; `make fuzz-NAME` runs one). New inputs grow a corpus in
@@ -46,8 +55,12 @@ fuzz-%: fuzz-build
 	  -print_final_stats=1 -artifact_prefix=fuzz/crashes/$*/ \
 	  $(FUZZ_BUILD)/corpus/$* fuzz/corpus/$* fuzz/crashes/$*
 
-install: $(BUILD)/kartei
+install: packages-build $(BUILD)/kartei
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Formats every C++ source in place by .clang-format.
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD)

@@ -1,6 +1,6 @@
 // The PRT.CTL reader over any bytes. It never fails: a fault in the file
 // ends the reading with what was read so far.
-#include "app/start_up.h"
+#include "app/printer_control.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/scratch_platform.h"
 

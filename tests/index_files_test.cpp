@@ -108,7 +108,7 @@ TEST_F(IndexFilesTest, ScanStopsAtTheEndOrTheFirstEntryNotEndingInADigit) {
   EXPECT_EQ(state().slotCount, 0);
   EXPECT_EQ(state().firstFreeSlot, 0);
   // Entries without an end record, then zeros.
-  writeFile("STOCK.INX", wholeBlocks("AA0001/B0002CC0003"));
+  writeFile("STOCK.INX", filledToBlocks("AA0001/B0002CC0003"));
   restart();
   ASSERT_EQ(run([](ProgramState& s) {
               s.baseName = kBase;
@@ -124,7 +124,7 @@ TEST_F(IndexFilesTest, ADeletionCutShortIsMendedAtOpenAndItsSlotIsTheFirstFree) 
   // slot 2 was deleted whole.
   layout_ = {{"K", 2}};
   writeDatabase(layout_, {{{"AA"}, 1, true}, {{"BB"}, 2, true}});
-  writeFile("STOCK.INX", wholeBlocks("AA0001/B0002\\     "));
+  writeFile("STOCK.INX", filledToBlocks("AA0001/B0002\\     "));
   restart();
   ASSERT_EQ(run([](ProgramState& s) {
               s.baseName = kBase;
