@@ -23,6 +23,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/program_state.h"
 
@@ -37,6 +38,9 @@ inline constexpr char kEndMark = '\\';
 // failure "Damaged database" names the file, the slot and the fault, and
 // its detail says how to repair it; nothing is written.
 void scanIndex(ProgramState& state);
+
+// The slot of the first free one of `entries` (slots 1 to n), or n when none is free.
+int firstFreeSlot(const std::vector<std::string>& entries);
 
 // True for the record at which a scan of the index stops: one whose first
 // byte is "\" or whose last byte is below "0" (zeros past the end included).

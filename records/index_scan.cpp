@@ -182,7 +182,7 @@ IndexScan readIndexScan(ProgramState& state) {
 }
 
 void mendInterruptedCommand(ProgramState& state) {
-  const std::vector<std::string> entries = readIndexScan(state).entries;
+  std::vector<std::string> entries = readIndexScan(state).entries;
   const std::vector<int> slotOf = slotsByRecord(entries, state.slotCount);
   RecordPass index(*state.indexFile);
   RecordPass data(*state.dataFile);
@@ -190,20 +190,21 @@ void mendInterruptedCommand(ProgramState& state) {
   for (int number = 1; number <= state.slotCount; ++number) {
     const int slot = slotOf[static_cast<std::size_t>(number)];
     if (slot == 0) continue;  // only after a numbering fault, which scanIndex refuses
-    const std::string& entry = entries[static_cast<std::size_t>(slot - 1)];
-    const std::string agreeing = agreeingEntry(state, entry, data.read(number), number);
-    wrote |= writeIfDifferent(index, slot, agreeing);
-    // A deletion cut short frees its entry now, perhaps below the scan's first free one.
-    if (isFreeEntry(agreeing) && slot < state.firstFreeSlot) state.firstFreeSlot = slot;
+    std::string& entry = entries[static_cast<std::size_t>(slot - 1)];
+    entry = agreeingEntry(state, entry, data.read(number), number);
+    wrote |= writeIfDifferent(index, slot, entry);
   }
   const std::string next = data.read(state.slotCount + 1);
   if (kindOf(state, next) == RecordKind::Live) {
     // A record added at the end whose entry was not written yet.
     const int slot = ++state.slotCount;
+    entries.push_back(indexEntryFor(state, next, slot));
     wrote |= writeIfDifferent(data, slot + 1, dataEndRecord(state));
     wrote |= writeIfDifferent(index, slot + 1, indexEndRecord(state));
-    wrote |= writeIfDifferent(index, slot, indexEntryFor(state, next, slot));
+    wrote |= writeIfDifferent(index, slot, entries.back());
   }
+  // A deletion cut short frees an entry, an addition adds one.
+  state.firstFreeSlot = firstFreeSlot(entries);
   if (state.slotCount > 0) {
     wrote |= writeIfDifferent(data, state.slotCount + 1, dataEndRecord(state));
     wrote |= writeIfDifferent(index, state.slotCount + 1, indexEndRecord(state));

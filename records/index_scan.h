@@ -42,8 +42,8 @@ IndexScan readIndexScan(ProgramState& state);
 // modified, deleted or reused record), a live record just past the last
 // slot becomes the last slot (a record added at the end), and missing end
 // records are written. Writes only what disagrees, then makes it durable.
-// Needs the files open and slotCount and firstFreeSlot set by scanIndex; an
-// entry it frees below firstFreeSlot becomes the first free one.
+// Needs the files open and slotCount set by scanIndex; sets slotCount and
+// firstFreeSlot anew for the index as mended.
 void mendInterruptedCommand(ProgramState& state);
 
 // Every fault of the open database (files open, layout read), as lines that

@@ -25,6 +25,16 @@ class IndexFilesTest : public RecordDatabaseTest {
       state().fieldValues[f + 1] = fillToLength(values[f], layout_[f].length);
   }
 
+  // Opens the database anew from its files, as the next start does.
+  void reopen() {
+    restart();
+    ASSERT_EQ(run([](ProgramState& s) {
+                s.baseName = kBase;
+                kartei::openDatabase(s);
+              }),
+              Ending::Returned);
+  }
+
   std::string indexRecord(int slot) const {
     std::string bytes = indexFileBytes();
     auto length = static_cast<std::size_t>(state().indexEntryLength);
@@ -109,12 +119,7 @@ TEST_F(IndexFilesTest, ScanStopsAtTheEndOrTheFirstEntryNotEndingInADigit) {
   EXPECT_EQ(state().firstFreeSlot, 0);
   // Entries without an end record, then zeros.
   writeFile("STOCK.INX", filledToBlocks("AA0001/B0002CC0003"));
-  restart();
-  ASSERT_EQ(run([](ProgramState& s) {
-              s.baseName = kBase;
-              kartei::openDatabase(s);
-            }),
-            Ending::Returned);
+  reopen();
   EXPECT_EQ(state().slotCount, 3);
   EXPECT_EQ(state().firstFreeSlot, 2);
 }
@@ -125,17 +130,25 @@ TEST_F(IndexFilesTest, ADeletionCutShortIsMendedAtOpenAndItsSlotIsTheFirstFree) 
   layout_ = {{"K", 2}};
   writeDatabase(layout_, {{{"AA"}, 1, true}, {{"BB"}, 2, true}});
   writeFile("STOCK.INX", filledToBlocks("AA0001/B0002\\     "));
-  restart();
-  ASSERT_EQ(run([](ProgramState& s) {
-              s.baseName = kBase;
-              kartei::openDatabase(s);
-            }),
-            Ending::Returned);
+  reopen();
   EXPECT_EQ(indexRecord(1), "/A0001");
   EXPECT_EQ(state().firstFreeSlot, 1);
   ASSERT_EQ(run([](ProgramState& s) { ASSERT_TRUE(pickAddSlot(s)); }), Ending::Returned);
   EXPECT_EQ(state().slotNo, 1);
   EXPECT_EQ(state().dataRecordNo, 1);
+}
+
+TEST_F(IndexFilesTest, TheFirstAdditionCutShortIsMendedAtOpenAndTheNextGoesAfterIt) {
+  // The data record was written, the entry not: the index is a new one's.
+  layout_ = {{"K", 2}};
+  writeDatabase(layout_, {});
+  writeFile("STOCK.DTA", filledToBlocks("AA\r"));
+  reopen();
+  EXPECT_EQ(indexRecord(1), "AA0001");
+  EXPECT_EQ(state().slotCount, 1);
+  EXPECT_EQ(state().firstFreeSlot, 1);
+  ASSERT_EQ(run([](ProgramState& s) { ASSERT_TRUE(pickAddSlot(s)); }), Ending::Returned);
+  EXPECT_EQ(state().slotNo, 2);
 }
 
 TEST_F(IndexFilesTest, AWalkOfStoresAndDeletionsKeepsTheInvariants) {
