@@ -169,9 +169,11 @@ IndexScan readIndexScan(ProgramState& state) {
   IndexScan scan;
   RecordPass index(*state.indexFile);
   std::string record;
+  // Four digits number no more than kMaxSlots entries: what stands after
+  // them is never an entry, however large a damaged file is.
   for (int slot = 1;; ++slot) {
     record = index.read(slot);
-    if (endsIndex(record)) break;
+    if (endsIndex(record) || slot > kMaxSlots) break;
     scan.entries.push_back(record);
   }
   addNumberingFaults(state, scan);

@@ -26,10 +26,11 @@
 
 namespace kartei {
 
-// The entries of the index from slot 1 to where a scan stops (endsIndex),
-// read in one pass, and the faults of their numbering: digits that are not
-// digits, a number outside 1 to the number of entries, a number named twice,
-// a record at the stop that is neither an end record nor past the end.
+// The entries of the index from slot 1 to where a scan stops (endsIndex, or
+// slot kMaxSlots + 1 at the latest), read in one pass, and the faults of
+// their numbering: digits that are not digits, a number outside 1 to the
+// number of entries, a number named twice, a record at the stop that is
+// neither an end record nor past the end.
 struct IndexScan {
   std::vector<std::string> entries;  // slots 1 to n
   std::vector<std::string> faults;   // in slot order

@@ -9,8 +9,10 @@
 #include <set>
 
 #include "app/database.h"
+#include "console/numbers.h"
 #include "console/record_file.h"
 #include "records/index_files.h"
+#include "records/index_scan.h"
 #include "records/record_form.h"
 #include "tests/file_test_support.h"
 #include "tests/record_database.h"
@@ -149,6 +151,25 @@ TEST_F(IndexFilesTest, TheFirstAdditionCutShortIsMendedAtOpenAndTheNextGoesAfter
   EXPECT_EQ(state().firstFreeSlot, 1);
   ASSERT_EQ(run([](ProgramState& s) { ASSERT_TRUE(pickAddSlot(s)); }), Ending::Returned);
   EXPECT_EQ(state().slotNo, 2);
+}
+
+TEST_F(IndexFilesTest, TheScanReadsNoMoreThanTheSlotsFourDigitsCanNumber) {
+  layout_ = {{"K", 2}};
+  writeDatabase(layout_, {});
+  std::string index;
+  for (int slot = 1; slot <= 10001; ++slot) index += "AA" + zeroFilled(slot % 10000, 4);
+  writeFile("STOCK.INX", filledToBlocks(index + "\\     "));
+  restart();
+  ASSERT_EQ(run([](ProgramState& s) {
+              s.baseName = kBase;
+              s.indexFile.emplace(s.platform.disk, "C:STOCK.INX", 6);
+              const IndexScan scan = readIndexScan(s);
+              EXPECT_EQ(scan.entries.size(), 9999u);
+              ASSERT_FALSE(scan.faults.empty());
+              EXPECT_EQ(scan.faults.back(),
+                        "C:STOCK.INX slot 10000 is neither an entry nor the end record");
+            }),
+            Ending::Returned);
 }
 
 TEST_F(IndexFilesTest, AWalkOfStoresAndDeletionsKeepsTheInvariants) {
