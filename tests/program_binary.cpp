@@ -25,11 +25,12 @@ ProgramRun runHeadless(const std::filesystem::path& directory, const std::string
   std::string command = "cd " + quoted(directory.string()) + " && KARTEI_TODAY=" +
                         std::string(kTestDateText) + " " + quoted(program.string()) +
                         " --keys keys.txt --screen-out screens.txt " + arguments +
-                        " >/dev/null 2>errors.txt </dev/null";
+                        " >output.txt 2>errors.txt </dev/null";
   int result = std::system(command.c_str());
   ProgramRun run;
   run.status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
   run.screens = readFile(directory / "screens.txt");
+  run.output = readFile(directory / "output.txt");
   run.errors = readFile(directory / "errors.txt");
   return run;
 }

@@ -12,6 +12,7 @@ std::filesystem::path builtProgram(const std::string& program);
 struct ProgramRun {
   int status = -1;
   std::string screens;  // the --screen-out file
+  std::string output;   // standard output
   std::string errors;   // standard error
 };
 
