@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "app/program_state.h"
 
@@ -32,6 +33,8 @@ void showFieldValues(ProgramState& state);
 void showRecord(ProgramState& state);
 // Reads data record d and splits it into fieldValues.
 void loadRecord(ProgramState& state, int dataRecord);
+// Splits the bytes of a data record into fieldValues.
+void splitRecord(ProgramState& state, std::string_view record);
 // Lets the user type field i's value at the cursor; stores it filled with
 // blanks in fieldValues and returns the text as typed.
 std::string enterField(ProgramState& state, int field);
