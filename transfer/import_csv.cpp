@@ -52,7 +52,8 @@ std::optional<CsvRows> readRows(std::string_view text, Refusals& refusals) {
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   CsvTable table = readCsv(text);
   if (!table.error.empty()) {
-    refusals.add(0, 0, {}, "line " + std::to_string(table.errorLine) + ": " + table.error);
+    const std::string line = table.errorLine > 0 ? "line " + std::to_string(table.errorLine) + ": " : "";
+    refusals.add(0, 0, {}, line + table.error);
     return std::nullopt;
   }
   if (table.records.empty()) {
