@@ -85,10 +85,16 @@ constexpr std::array kKnownSequences = {
     KnownSequence{"\x1b" "0", Key::scan(kScanF10)},
 };
 
+// No key sends a longer control sequence (modified keys and mouse reports
+// stay well below it).
+constexpr std::size_t kLongestControlSequence = 32;
+
 // The length of the control sequence (CSI "ESC [" or SS3 "ESC O", with
 // parameters) at the start of `bytes`, which begins with one of the two;
 // nullopt while it is not complete. A stray byte inside ends it just before
-// that byte, which is then taken on its own.
+// that byte, which is then taken on its own. One that has not ended within
+// kLongestControlSequence bytes ends there, so that an endless stream of
+// parameter bytes is neither held nor scanned again at every byte.
 std::optional<std::size_t> controlSequenceLength(std::string_view bytes) {
   constexpr std::size_t kLinuxConsoleLength = 4;  // ESC [ [ letter
   if (bytes.size() > 2 && bytes[1] == '[' && bytes[2] == '[') {
@@ -96,6 +102,7 @@ std::optional<std::size_t> controlSequenceLength(std::string_view bytes) {
     return kLinuxConsoleLength;
   }
   for (std::size_t i = 2; i < bytes.size(); ++i) {
+    if (i == kLongestControlSequence) return i;
     const auto c = static_cast<std::uint8_t>(bytes[i]);
     if (c >= 0x20 && c <= 0x3F) continue;  // parameter and intermediate bytes
     if (c >= 0x40 && c <= 0x7E) return i + 1;  // the final byte
