@@ -25,15 +25,19 @@ TEST(TextCodes, WhatHasNoStoredBytes) {
     std::string fault;
   };
   const Case cases[] = {
-      {"a character no code shows", "a\u20acb", "the character U+20AC (\u20ac) has no code page 437 code"},
-      {"control characters by their number", "a\tb", "the character U+0009 has no code page 437 code"},
+      {"a character no code shows", "a\u20acb",
+       "the character U+20AC (\u20ac) has no code page 437 code"},
+      {"control characters by their number", "a\tb",
+       "the character U+0009 has no code page 437 code"},
       {"a lone continuation byte", "a\x80", "not UTF-8 text"},
       {"a character cut short", "a\xc3", "not UTF-8 text"},
       {"an overlong form of an ASCII letter", "\xe0\x81\x81", "not UTF-8 text"},
       {"a surrogate", "\xed\xa0\x80", "not UTF-8 text"},
   };
   for (const Case& c : cases) EXPECT_EQ(storedOfUtf8(c.utf8).fault, c.fault) << c.what;
-  EXPECT_EQ(storedOfUtf8("Stra\u00dfe").bytes, "Stra\xE1" "e");
+  EXPECT_EQ(storedOfUtf8("Stra\u00dfe").bytes,
+            "Stra\xE1"
+            "e");
 }
 
 TEST(TextCodes, TrailingBlanksOnly) {

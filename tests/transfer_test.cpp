@@ -56,10 +56,15 @@ TEST_F(TransferTest, CsvExportOfSmallDatabases) {
        {{{"C", "3", ""}, 3}, {{"GONE", "9", ""}, 1, true}, {{"A", "1", ""}, 2}},
        header + "C,3,\r\nA,1,\r\n"},
       {"each byte as its code page 437 glyph in UTF-8",
-       {{{"M\x81ller", "1", "Zo\x89"}, 1}, {{"Stra\xE1" "e", "2", "caf\x82"}, 2}},
+       {{{"M\x81ller", "1", "Zo\x89"}, 1},
+        {{"Stra\xE1"
+          "e",
+          "2", "caf\x82"},
+         2}},
        header + "M\u00fcller,1,Zo\u00eb\r\nStra\u00dfe,2,caf\u00e9\r\n"},
       {"codes 13 and 10 are glyphs, not line ends, and need no quotes",
-       {{{"A\rB\nC", "1", "\x01"}, 1}}, header + "A\u266aB\u25d9C,1,\u263a\r\n"},
+       {{{"A\rB\nC", "1", "\x01"}, 1}},
+       header + "A\u266aB\u25d9C,1,\u263a\r\n"},
   };
   for (const Case& c : cases) {
     openDatabase(kStock, c.slots);
@@ -75,38 +80,50 @@ TEST_F(TransferTest, ImportRefusalsWriteNothing) {
     std::vector<std::string> refusals;
   };
   const std::vector<Case> cases = {
-      {"a column that names no field", "NAME,COLOUR\r\nA,red\r\n",
+      {"a column that names no field",
+       "NAME,COLOUR\r\nA,red\r\n",
        {"row 1, column 2 (COLOUR): no field of C:STOCK has this name"}},
-      {"names match exactly", "name\r\nA\r\n",
+      {"names match exactly",
+       "name\r\nA\r\n",
        {"row 1, column 1 (name): no field of C:STOCK has this name",
         "row 1: no column names the first field, NAME, without which no record can be stored"}},
-      {"two columns of one name", "NAME,QTY#,NAME\r\nA,1,B\r\n",
+      {"two columns of one name",
+       "NAME,QTY#,NAME\r\nA,1,B\r\n",
        {"row 1, column 3 (NAME): the name of column 1 again"}},
-      {"no column for the first field", "QTY#\r\n1\r\n",
+      {"no column for the first field",
+       "QTY#\r\n1\r\n",
        {"row 1: no column names the first field, NAME, without which no record can be stored"}},
-      {"a value longer than its field", "NAME\r\nABCDEFGHIJK\r\n",
+      {"a value longer than its field",
+       "NAME\r\nABCDEFGHIJK\r\n",
        {"row 2, column 1 (NAME): 11 characters, more than the field's 10"}},
-      {"a letter beyond ASCII is one character", "NAME\r\n\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\r\n",
+      {"a letter beyond ASCII is one character",
+       "NAME\r\n\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\r\n",
        {"row 2, column 1 (NAME): 11 characters, more than the field's 10"}},
-      {"numbers by the numeric field's rule", "NAME,QTY#\r\nA,12a\r\nB,1 200\r\nC,-.5\r\nD,\r\nE,1e3\r\n",
+      {"numbers by the numeric field's rule",
+       "NAME,QTY#\r\nA,12a\r\nB,1 200\r\nC,-.5\r\nD,\r\nE,1e3\r\n",
        {"row 2, column 2 (QTY#): not a number (digits, \"-\", \".\", \"+\" and blanks)",
         "row 6, column 2 (QTY#): not a number (digits, \"-\", \".\", \"+\" and blanks)"}},
-      {"a character outside code page 437", "NAME,NOTE\r\nA,5 \u20ac\r\n",
+      {"a character outside code page 437",
+       "NAME,NOTE\r\nA,5 \u20ac\r\n",
        {"row 2, column 2 (NOTE): the character U+20AC (\u20ac) has no code page 437 code"}},
       {"a line end inside quotes stays in the value, which cannot hold it",
        "NAME,NOTE\r\nA,\"two\r\nlines\"\r\nB,x\r\n",
        {"row 2, column 2 (NOTE): the character U+000D has no code page 437 code"}},
-      {"the first field empty, or beginning with / or \\", "NAME,NOTE\r\n,x\r\n/A,x\r\n\\B,x\r\n C,x\r\n",
+      {"the first field empty, or beginning with / or \\",
+       "NAME,NOTE\r\n,x\r\n/A,x\r\n\\B,x\r\n C,x\r\n",
        {"row 2, column 1 (NAME): the first field is empty",
         "row 3, column 1 (NAME): the first field begins with \"/\", which would mark the record as "
         "deleted or as the end of the index",
-        "row 4, column 1 (NAME): the first field begins with \"\\\", which would mark the record as "
+        "row 4, column 1 (NAME): the first field begins with \"\\\", which would mark the record "
+        "as "
         "deleted or as the end of the index"}},
-      {"a row of another length than the header", "NAME,NOTE\r\nA\r\nB,x,y\r\n",
+      {"a row of another length than the header",
+       "NAME,NOTE\r\nA\r\nB,x,y\r\n",
        {"row 2: 1 values, but the header names 2 columns",
         "row 3: 3 values, but the header names 2 columns"}},
       {"not UTF-8", "NAME\r\nM\xfcller\r\n", {"row 2, column 1 (NAME): not UTF-8 text"}},
-      {"a quote inside a value that is not quoted", "NAME\r\nA\"B\r\n",
+      {"a quote inside a value that is not quoted",
+       "NAME\r\nA\"B\r\n",
        {"line 2: not comma-separated values (a misplaced double quote)"}},
       {"a quote never closed", "NAME\r\n\"AB\r\n", {"the file ends inside a quoted value"}},
       {"an empty file", "", {"the file has no header row naming the fields"}},
@@ -166,15 +183,19 @@ TEST_F(TransferTest, DefineRefusesWhatTheDialogueWouldNot) {
       "not a field name: 1 to 12 characters from the blank to \"z\", no comma or double quote, "
       "no blank at either end";
   const std::vector<Case> cases = {
-      {"names the dialogue refuses", "NAME,\" LEAD\",\"a,b\",,THIRTEEN-LONG,TAIL \r\nA,,,,,\r\n",
+      {"names the dialogue refuses",
+       "NAME,\" LEAD\",\"a,b\",,THIRTEEN-LONG,TAIL \r\nA,,,,,\r\n",
        {"row 1, column 2 ( LEAD): " + nameRule, "row 1, column 3 (a,b): " + nameRule,
         "row 1, column 4 (): " + nameRule, "row 1, column 5 (THIRTEEN-LONG): " + nameRule,
         "row 1, column 6 (TAIL ): " + nameRule}},
-      {"more fields than a database has", wide + "\r\n",
+      {"more fields than a database has",
+       wide + "\r\n",
        {"row 1: 42 columns, more than the 41 fields a database can have"}},
-      {"a value longer than a field can be", "NAME\r\n" + std::string(100, 'x') + "\r\n",
+      {"a value longer than a field can be",
+       "NAME\r\n" + std::string(100, 'x') + "\r\n",
        {"row 2, column 1 (NAME): 100 characters, more than the field's 99"}},
-      {"the rows are checked as for a defined database", "NAME,N#\r\nA,x\r\n",
+      {"the rows are checked as for a defined database",
+       "NAME,N#\r\nA,x\r\n",
        {"row 2, column 2 (N#): not a number (digits, \"-\", \".\", \"+\" and blanks)"}},
   };
   for (const Case& c : cases) {
@@ -200,13 +221,15 @@ TEST_F(TransferTest, NoMoreRowsThanTheDatabaseHasRoomFor) {
   std::vector<TestSlot> slots;
   for (int s = 1; s <= 9998; ++s) slots.push_back({{"R" + std::to_string(s), "", ""}, s, s == 5});
   writeDatabase(kStock, slots);
-  EXPECT_EQ(refusalTexts(importText("NAME\r\nX\r\nY\r\nZ\r\n")),
-            (std::vector<std::string>{"3 rows, but C:STOCK has room for 2 more records (9999 at most)"}));
+  EXPECT_EQ(
+      refusalTexts(importText("NAME\r\nX\r\nY\r\nZ\r\n")),
+      (std::vector<std::string>{"3 rows, but C:STOCK has room for 2 more records (9999 at most)"}));
   const ImportOutcome outcome = importText("NAME\r\nX\r\nY\r\n");
   EXPECT_EQ(outcome.slots, (std::vector<int>{5, 9999}));
   EXPECT_TRUE(importText("NAME\r\n").refusals.empty());
-  EXPECT_EQ(refusalTexts(importText("NAME\r\nW\r\n")),
-            (std::vector<std::string>{"1 rows, but C:STOCK has room for 0 more records (9999 at most)"}));
+  EXPECT_EQ(
+      refusalTexts(importText("NAME\r\nW\r\n")),
+      (std::vector<std::string>{"1 rows, but C:STOCK has room for 0 more records (9999 at most)"}));
 }
 
 TEST_F(TransferTest, TheToolListsTwentyRefusalsThenACount) {
@@ -226,7 +249,8 @@ TEST_F(TransferTest, TheToolListsTwentyRefusalsThenACount) {
   std::istringstream errLines(err.str());
   for (std::string line; std::getline(errLines, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 22u);
-  EXPECT_TRUE(lines[19].starts_with("kartei: row 21, column 1 (NAME): the first field begins with"));
+  EXPECT_TRUE(
+      lines[19].starts_with("kartei: row 21, column 1 (NAME): the first field begins with"));
   EXPECT_EQ(lines[20], "kartei: and 5 more");
   EXPECT_EQ(lines[21], "kartei: nothing imported into C:STOCK");
 }
@@ -257,9 +281,14 @@ TEST_F(TransferTest, RoundTripOfAFullDatabase) {
   const std::vector<std::string> cities = {"Z\x81rich", "K\x94ln, DE", "say \"a\"", "Malm\x94"};
   std::vector<TestSlot> slots;
   for (int s = 1; s <= 9999; ++s) {
-    slots.push_back({{"Stra\xE1" "e " + std::to_string(s), cities[static_cast<std::size_t>(s % 4)],
+    slots.push_back({{"Stra\xE1"
+                      "e " +
+                          std::to_string(s),
+                      cities[static_cast<std::size_t>(s % 4)],
                       std::to_string(s * 7 % 100000) + (s % 3 == 0 ? ".5" : ""),
-                      s % 5 == 0 ? "" : "\x82" "t\x82"},
+                      s % 5 == 0 ? ""
+                                 : "\x82"
+                                   "t\x82"},
                      s});
   }
   writeDatabase(layout, slots);

@@ -18,7 +18,10 @@ const TestLayout kStock = {{"NAME", 12}, {"QTY#", 6}, {"NOTE", 10}};
 const std::vector<TestSlot> kSlots = {
     {{"Smith, J.", "12.5", "say \"hi\""}, 1},
     {{"GONE", "1", ""}, 2, true},
-    {{"M\x81ller", "-3", "Stra\xE1" "e"}, 3},
+    {{"M\x81ller", "-3",
+      "Stra\xE1"
+      "e"},
+     3},
     {{"Zo\x89", "", ""}, 4},
 };
 const std::string kCsv =
@@ -35,8 +38,8 @@ class TransferToolTest : public RecordDatabaseTest {
 
   // The sqlite3 shell's answer to `sql` on `file`.
   std::string sqlite(const std::string& file, const std::string& options, const std::string& sql) {
-    const std::string command = "sqlite3 " + options + " '" + (directory() / file).string() +
-                                "' \"" + sql + "\" 2>&1";
+    const std::string command =
+        "sqlite3 " + options + " '" + (directory() / file).string() + "' \"" + sql + "\" 2>&1";
     std::string output;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return "popen failed";
@@ -77,8 +80,8 @@ TEST_F(TransferToolTest, AnExistingFileIsReplacedOnlyWithForce) {
   for (const auto& entry : std::filesystem::directory_iterator(directory()))
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"STOCK.DTA", "STOCK.HDR", "STOCK.INX", "old.csv",
-                                             "old.db"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"STOCK.DTA", "STOCK.HDR", "STOCK.INX", "old.csv", "old.db"}));
 }
 
 TEST_F(TransferToolTest, SqliteGivesTheRowsOfTheCsvToTheSqliteShell) {
@@ -155,7 +158,8 @@ TEST_F(TransferToolTest, ABadCommandLine) {
       {"--import C:STOCK", "--import needs --from FILE"},
       {"--export C:STOCK --to out.txt", "--format csv|sqlite is needed for out.txt"},
       {"--export C:STOCK --to out.txt --format xml", "--format wants csv or sqlite"},
-      {"--export C:STOCK --to - --format sqlite", "an SQLite database cannot go to standard output"},
+      {"--export C:STOCK --to - --format sqlite",
+       "an SQLite database cannot go to standard output"},
       {"--import C:STOCK --from in.csv --force", "--force belongs to --export"},
       {"--export C:STOCK --to out.csv --define", "--define belongs to --import"},
       {"--to out.csv", "--to belongs to --export"},
@@ -165,7 +169,8 @@ TEST_F(TransferToolTest, ABadCommandLine) {
     ToolRun run = tool(c.arguments);
     EXPECT_EQ(run.status, 2) << c.arguments;
     EXPECT_TRUE(run.err.starts_with("kartei: " + std::string(c.error) + "\nusage:"))
-        << c.arguments << "\n" << run.err;
+        << c.arguments << "\n"
+        << run.err;
   }
   ToolRun run = tool("--export STOCK --to out.csv");
   EXPECT_EQ(run.status, 2);
@@ -192,7 +197,8 @@ TEST_F(TransferToolTest, ADatabaseOpenInAnotherRun) {
 
   const std::string data = dataFileBytes();
   writeFile("in.csv", "NAME\r\nNEW\r\n");
-  for (const std::string arguments : {"--export C:STOCK --to -", "--import C:STOCK --from in.csv"}) {
+  for (const std::string arguments :
+       {"--export C:STOCK --to -", "--import C:STOCK --from in.csv"}) {
     ToolRun run = tool(arguments);
     EXPECT_EQ(run.status, 1) << arguments;
     EXPECT_EQ(run.out, "") << arguments;
