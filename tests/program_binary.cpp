@@ -35,6 +35,22 @@ ProgramRun runHeadless(const std::filesystem::path& directory, const std::string
   return run;
 }
 
+ToolRun runTool(const std::filesystem::path& directory, const std::string& arguments) {
+  const std::filesystem::path out = directory / "tool.out";
+  const std::filesystem::path err = directory / "tool.err";
+  std::string command = "cd " + quoted(directory.string()) + " && " +
+                        quoted(builtProgram("kartei").string()) + " " + arguments + " >" +
+                        quoted(out.string()) + " 2>" + quoted(err.string()) + " </dev/null";
+  int result = std::system(command.c_str());
+  ToolRun run;
+  run.status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+  run.out = readFile(out);
+  run.err = readFile(err);
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return run;
+}
+
 std::string finalScreen(const std::string& screens) {
   std::size_t header = screens.rfind("--- screen final");
   if (header == std::string::npos) return "";
