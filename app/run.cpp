@@ -23,6 +23,8 @@ int endWithFailure(ProgramState& state, const Failure& failure) {
   // The terminal keeps the report on the screen; headless mode has it in
   // its final snapshot.
   state.platform.display.finish(state.cells);
+  // Only now that the terminal is restored can a line on standard error be read.
+  if (!failure.detail().empty()) std::cerr << failure.detail() << "\n";
   return kExitFailure;
 }
 

@@ -26,11 +26,19 @@ std::string_view failureMessage(FailureKind kind) {
   return "Device I/O Error";
 }
 
-Failure::Failure(FailureKind kind, std::string message, std::source_location where)
-    : std::runtime_error(std::move(message)), kind_(kind), line_(where.line()) {}
+Failure::Failure(FailureKind kind, std::string message, std::source_location where,
+                 std::string detail)
+    : std::runtime_error(std::move(message)),
+      kind_(kind),
+      line_(where.line()),
+      detail_(std::move(detail)) {}
 
 void fail(FailureKind kind, std::source_location where) {
   throw Failure(kind, std::string(failureMessage(kind)), where);
+}
+
+void failWithDetail(FailureKind kind, std::string detail, std::source_location where) {
+  throw Failure(kind, std::string(failureMessage(kind)), where, std::move(detail));
 }
 
 void failWithMessage(FailureKind kind, std::string message, std::source_location where) {

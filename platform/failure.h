@@ -37,20 +37,30 @@ std::string_view failureMessage(FailureKind kind);
 
 class Failure : public std::runtime_error {
  public:
-  Failure(FailureKind kind, std::string message, std::source_location where);
+  Failure(FailureKind kind, std::string message, std::source_location where,
+          std::string detail = {});
 
   FailureKind kind() const { return kind_; }
   // The source line where the failure was raised: the number shown after " in line ".
   unsigned line() const { return line_; }
+  // What the message cannot say, in the words of whatever failed (the error
+  // output of a print command, the reason CUPS gave), or empty. The end of
+  // the program writes it on standard error once the terminal is restored.
+  const std::string& detail() const { return detail_; }
 
  private:
   FailureKind kind_;
   unsigned line_;
+  std::string detail_;
 };
 
 // Raises the failure of `kind` with its standard message.
 [[noreturn]] void fail(FailureKind kind,
                        std::source_location where = std::source_location::current());
+
+// Raises the failure of `kind` with its standard message and a detail.
+[[noreturn]] void failWithDetail(FailureKind kind, std::string detail,
+                                 std::source_location where = std::source_location::current());
 
 // Raises the failure of `kind` with a message of its own (used where the
 // standard message would not name the fault, as for a bad layout file).

@@ -17,6 +17,13 @@ namespace {
 namespace fs = std::filesystem;
 
 class PrinterPortTest : public ::testing::Test {
+ public:
+  static void print(PrinterPort& port, std::string_view bytes) {
+    port.open();
+    port.send(bytes);
+    port.close();
+  }
+
  protected:
   void SetUp() override {
     directory_ = fs::temp_directory_path() /
@@ -30,22 +37,6 @@ class PrinterPortTest : public ::testing::Test {
   static std::string fileBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  // The message of the failure that `step` raises, or "" when it raises none.
-  static std::string failureOf(const std::function<void()>& step) {
-    try {
-      step();
-    } catch (const Failure& failure) {
-      return failure.what();
-    }
-    return "";
-  }
-
-  static void print(PrinterPort& port, std::string_view bytes) {
-    port.open();
-    port.send(bytes);
-    port.close();
   }
 
   fs::path directory_;
@@ -69,44 +60,83 @@ TEST_F(PrinterPortTest, CommandTargetReceivesTheBytesOnItsInput) {
   EXPECT_EQ(fileBytes(out), "two\r\n") << "each opening starts the command afresh";
 }
 
+TEST_F(PrinterPortTest, BytesWaitInThePortUntilTheyAreFlushed) {
+  PrinterPort port(path("LPT1.PRN").string());
+  port.open();
+  port.send("held");
+  EXPECT_EQ(fileBytes(path("LPT1.PRN")), "");
+  port.flush();
+  EXPECT_EQ(fileBytes(path("LPT1.PRN")), "held");
+  port.send(" and closed");
+  port.close();
+  EXPECT_EQ(fileBytes(path("LPT1.PRN")), "held and closed");
+}
+
+struct FailureSeen {
+  std::string message;
+  std::string detail;
+};
+
+// The failure that `step` raises, or an empty one when it raises none.
+FailureSeen failureOf(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const Failure& failure) {
+    return {failure.what(), failure.detail()};
+  }
+  return {};
+}
+
 TEST_F(PrinterPortTest, FailuresOfTheTargetAreTheSystemsPrinterFailures) {
   struct FailureCase {
     const char* what;
     std::string target;
     std::function<void(PrinterPort&)> step;
     std::string expected;
+    std::string detail;
   };
   const std::string lotsOfBytes(1 << 20, 'x');  // more than a pipe holds
+  const auto print = [](std::string_view bytes) {
+    return [bytes](PrinterPort& port) { PrinterPortTest::print(port, bytes); };
+  };
   const std::vector<FailureCase> cases = {
       {"a file in a missing directory cannot be opened", path("missing/LPT1.PRN").string(),
-       [](PrinterPort& port) { port.open(); }, "Device Fault"},
-      {"a full disk is out of paper", "/dev/full",
-       [](PrinterPort& port) { print(port, "x"); }, "Out of Paper"},
-      {"a command that fails reports a fault when the device closes", "|cat > /dev/null; exit 3",
-       [](PrinterPort& port) { print(port, "x"); }, "Device Fault"},
-      {"a command that is not there fails the same way", "|kartei-no-such-command",
-       [](PrinterPort& port) { print(port, ""); }, "Device Fault"},
+       [](PrinterPort& port) { port.open(); }, "Device Fault", ""},
+      {"a full disk is out of paper", "/dev/full", print("x"), "Out of Paper", ""},
+      {"a command that fails reports a fault, and what it said", "|cat > /dev/null; echo jammed >&2; exit 3",
+       print("x"), "Device Fault",
+       "printer command \"cat > /dev/null; echo jammed >&2; exit 3\" ended with status 3: jammed"},
+      {"a command that is not there fails the same way", "|kartei-no-such-command", print(""),
+       "Device Fault",
+       "printer command \"kartei-no-such-command\" ended with status 127: "
+       "sh: 1: kartei-no-such-command: not found"},
       {"a command that stops reading makes writes fail, not the program", "|true",
        [&](PrinterPort& port) {
          port.open();
          port.send(lotsOfBytes);
+         port.flush();
        },
-       "Device I/O Error"},
+       "Device I/O Error", ""},
       {"sending to a closed device", path("LPT1.PRN").string(),
-       [](PrinterPort& port) { port.send("x"); }, "Device I/O Error"},
+       [](PrinterPort& port) { port.send("x"); }, "Device I/O Error", ""},
+      {"a PDF in a missing directory cannot be opened", path("missing/report.pdf").string(),
+       [](PrinterPort& port) { port.open(); }, "Device Fault", ""},
   };
   for (const FailureCase& c : cases) {
     PrinterPort port(c.target);
-    EXPECT_EQ(failureOf([&] { c.step(port); }), c.expected) << c.what;
+    const FailureSeen seen = failureOf([&] { c.step(port); });
+    EXPECT_EQ(seen.message, c.expected) << c.what;
+    EXPECT_EQ(seen.detail, c.detail) << c.what;
   }
 }
 
 TEST_F(PrinterPortTest, ClosingAfterAFailedWriteLeavesThePortClosed) {
   PrinterPort port("|true");
   port.open();
-  EXPECT_EQ(failureOf([&] { port.send(std::string(1 << 20, 'x')); }), "Device I/O Error");
-  EXPECT_EQ(failureOf([&] { port.close(); }), "");
+  port.send(std::string(1 << 20, 'x'));
+  EXPECT_EQ(failureOf([&] { port.close(); }).message, "Device I/O Error");
   EXPECT_FALSE(port.isOpen());
+  EXPECT_EQ(failureOf([&] { port.close(); }).message, "");
 }
 
 }  // namespace
