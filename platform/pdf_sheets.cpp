@@ -15,8 +15,9 @@ namespace {
 
 constexpr double kPointsPerInch = 72;
 constexpr double kLinePoints = kPointsPerInch / kLinesPerInch;
-// The glyphs' height, and where the baseline stands below a line's top.
-constexpr double kFontPoints = 10;
+// The font's size, at which its characters are a tenth of an inch apart,
+// as a printer's pica type; and where the baseline stands below a line's top.
+constexpr double kFontPoints = 12;
 constexpr double kBaselinePoints = 9;
 
 template <typename T, void (*Free)(T*)>

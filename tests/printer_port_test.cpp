@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <random>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/failure.h"
 
@@ -137,6 +142,70 @@ TEST_F(PrinterPortTest, ClosingAfterAFailedWriteLeavesThePortClosed) {
   EXPECT_EQ(failureOf([&] { port.close(); }).message, "Device I/O Error");
   EXPECT_FALSE(port.isOpen());
   EXPECT_EQ(failureOf([&] { port.close(); }).message, "");
+}
+
+TEST_F(PrinterPortTest, APrinterThatTakesNoBytesTimesOut) {
+  // A FIFO's reader that opens it and then reads nothing, or everything.
+  const auto reader = [](const fs::path& fifo, bool reads) {
+    return std::thread([fifo, reads] {
+      std::ifstream in(fifo, std::ios::binary);
+      if (reads) {
+        std::string all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      } else {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+      }
+    });
+  };
+  const std::string lotsOfBytes(1 << 20, 'x');  // more than a pipe holds
+  struct TimeoutCase {
+    const char* what;
+    std::string target;  // "FIFO" for a FIFO of the test's
+    bool readerReads;
+    bool startsReader;
+    std::function<void(PrinterPort&)> step;
+    std::string expected;
+  };
+  const std::vector<TimeoutCase> cases = {
+      {"a FIFO that nobody reads cannot be opened", "FIFO", false, false,
+       [](PrinterPort& port) { port.open(); }, "Device Timeout"},
+      {"a FIFO whose reader reads nothing", "FIFO", false, true,
+       [&](PrinterPort& port) { print(port, lotsOfBytes); }, "Device Timeout"},
+      {"a FIFO whose reader takes everything", "FIFO", true, true,
+       [&](PrinterPort& port) { print(port, lotsOfBytes); }, ""},
+      {"a command that reads nothing", "|sleep 20", false, false,
+       [&](PrinterPort& port) { print(port, lotsOfBytes); }, "Device Timeout"},
+      {"a command that does not end", "|cat >/dev/null; sleep 20", false, false,
+       [&](PrinterPort& port) { print(port, "x"); }, "Device Timeout"},
+  };
+  for (const TimeoutCase& c : cases) {
+    std::string target = c.target;
+    std::optional<std::thread> thread;
+    if (target == "FIFO") {
+      const fs::path fifo = path("fifo");
+      fs::remove(fifo);
+      ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+      target = fifo.string();
+      if (c.startsReader) thread.emplace(reader(fifo, c.readerReads));
+    }
+    PrinterPort port(target, PrinterSettings{Paper::A4, std::chrono::milliseconds(300)});
+    EXPECT_EQ(failureOf([&] { c.step(port); }).message, c.expected) << c.what;
+    port.abandon();
+    if (thread) thread->join();
+  }
+}
+
+TEST_F(PrinterPortTest, APdfTargetReplacesItsFileOnlyWhenTheJobIsComplete) {
+  const fs::path pdf = path("report.pdf");
+  std::ofstream(pdf) << "old";
+  PrinterPort port(pdf.string());
+  port.open();
+  port.send("a report cut short");
+  port.abandon();
+  EXPECT_EQ(fileBytes(pdf), "old") << "a job given up leaves the old file";
+  print(port, "a whole report\r\n");
+  EXPECT_EQ(fileBytes(pdf).substr(0, 5), "%PDF-");
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 1)
+      << "nothing but the PDF is left";
 }
 
 }  // namespace
