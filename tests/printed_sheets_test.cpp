@@ -13,6 +13,7 @@
 
 #include "platform/cp437.h"
 #include "platform/printer_port.h"
+#include "tests/program_binary.h"
 #include "tests/report_fixture.h"
 
 namespace kartei::testing {
@@ -22,18 +23,6 @@ namespace {
 constexpr std::size_t kFirstLineIndex = 3;
 const std::string kNormal = "\x12";
 const std::string kCondensed = "\x0f";
-
-// What `command` writes on its standard output.
-std::string outputOf(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return output;
-  char chunk[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, got);
-  pclose(pipe);
-  return output;
-}
 
 std::vector<std::string> split(const std::string& text, char separator) {
   std::vector<std::string> parts;

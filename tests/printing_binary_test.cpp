@@ -26,17 +26,6 @@ namespace fs = std::filesystem;
 
 const std::string kPrintSales = "C\nSTOCK\n{F6}SALES\nP\nSALES LIST\nA\n\n{F10}Y\n";
 
-std::string outputOf(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return output;
-  char chunk[4096];
-  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
-    output.append(chunk, got);
-  pclose(pipe);
-  return output;
-}
-
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 // Waits up to `limit` for `ready`, looking every 50 milliseconds.

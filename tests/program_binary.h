@@ -19,6 +19,10 @@ ProgramRun runHeadless(const std::filesystem::path& directory, const std::string
 // The final screen of a run: its 25 rows.
 std::string finalScreen(const std::string& screens);
 
+// What the shell command writes on its standard output (the tools that
+// read printed PDFs back, for one).
+std::string outputOf(const std::string& command);
+
 // The path of a built program.
 std::filesystem::path builtProgram(const std::string& program);
 
