@@ -62,7 +62,7 @@ void sortCommand(ProgramState& state) {
   state.closeAllFiles();
   writeSortRequest(state.platform.disk, {state.baseName, state.recordLength,
                                          state.indexEntryLength, state.screenWidth});
-  state.platform.starter.start(std::string(kSortProgram));
+  state.platform.starter.start(std::string(kSortProgram), state.databaseLock);
 }
 
 

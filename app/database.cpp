@@ -10,6 +10,7 @@
 #include "console/listing.h"
 #include "platform/failure.h"
 #include "records/index_files.h"
+#include "records/index_scan.h"
 
 namespace kartei {
 namespace {
@@ -34,17 +35,14 @@ void showDefinedDatabases(ProgramState& state) {
   try {
     listDirectory(state, state.baseName + "*.HDR");
     blankListedExtensions(state);
-  } catch (const Failure&) {
-    // No database on the drive, or the drive cannot be read: the name is asked all the same.
+  } catch (const Failure& failure) {
+    // No database on the drive: the name is asked all the same.
+    if (!isNothingToList(failure)) throw;
   }
 }
 
 bool layoutExists(const ProgramState& state) {
-  try {
-    return state.platform.disk.exists(state.baseName + ".HDR");
-  } catch (const Failure&) {
-    return false;
-  }
+  return state.platform.disk.exists(state.baseName + ".HDR");
 }
 
 // Offers to define a new database; true when it was defined.
@@ -54,6 +52,8 @@ bool offerDefinition(ProgramState& state) {
   state.screen.putText(databaseName(state) + " IS A NEW FILE");
   state.screen.lineEnd();
   if (askYesNo(state, "Do you want to define it? ") == "N") return false;
+  // Another run may be defining the same name: the lock comes first.
+  state.lockDatabase();
   defineDatabase(state);
   return true;
 }
@@ -77,11 +77,14 @@ void chooseDatabase(ProgramState& state) {
 void openDatabase(ProgramState& state) {
   state.screen.putText("Opening " + databaseName(state));
   state.screen.lineEnd();
-  readLayoutFile(state);
+  state.lockDatabase();
   Disk& disk = state.platform.disk;
+  disk.removeLeftTemporaries(state.baseName);
+  readLayoutFile(state);
   state.indexFile.emplace(disk, state.baseName + ".INX", state.indexEntryLength);
   scanIndex(state);
   state.dataFile.emplace(disk, state.baseName + ".DTA", state.recordLength + 1);
+  mendInterruptedCommand(state);
   for (std::size_t key = 0; key < kFunctionKeyWords.size(); ++key)
     state.programFunctionKey(static_cast<int>(key), std::string(kFunctionKeyWords[key]) + "\r");
 }

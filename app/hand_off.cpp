@@ -38,18 +38,49 @@ void writeHandBack(const Disk& disk, const std::string& baseName) {
   writeHandOffLine(disk, {baseName, kDatabaseSorted});
 }
 
-HandOff takeHandOff(const Disk& disk) {
-  HandOff handOff;
+namespace {
+
+// What CHAIN.EZ holds, as far as it can be read; nothing when it is missing
+// or its first item cannot be read.
+std::optional<HandOff> readHandOff(const Disk& disk) {
+  std::optional<HandOff> handOff;
   try {
     TextFileReader file(disk, kHandOffFile);
-    handOff.baseName = file.readText();
-    handOff.number = file.readInteger();
+    handOff.emplace().baseName = file.readText();
+    handOff->number = file.readInteger();
+  } catch (const Failure& failure) {
+    // A missing, unreadable or incomplete hand-off means what was read so far.
+    if (!isMissingOrUnreadable(failure)) throw;
+  }
+  return handOff;
+}
+
+void deleteHandOff(const Disk& disk) {
+  try {
     disk.remove(kHandOffFile);
   } catch (const Failure&) {
-    // A missing, unreadable or incomplete hand-off means what was read so far.
+    // A failed deletion: the hand-off goes on with what was read.
   }
-  if (!isBaseName(handOff.baseName)) handOff = HandOff{};
-  return handOff;
+}
+
+}  // namespace
+
+HandOff takeHandOff(Disk& disk, std::optional<DatabaseLock>& lock) {
+  std::optional<HandOff> handOff = readHandOff(disk);
+  if (!handOff || handOff->baseName.empty()) return HandOff{};  // an unreadable file stays
+  if (!isBaseName(handOff->baseName)) {
+    deleteHandOff(disk);
+    return HandOff{};
+  }
+  std::optional<DatabaseLock> taken = disk.tryLockDatabase(handOff->baseName);
+  if (!taken && disk.exists(handOff->baseName + ".DTA")) {
+    // Another run is in the middle of a SOR of this database.
+    if (handOff->number < 0) disk.lockDatabase(handOff->baseName);  // raises "Database in use"
+    return HandOff{};
+  }
+  deleteHandOff(disk);
+  if (handOff->number < 0) lock = std::move(taken);
+  return *handOff;
 }
 
 bool isBaseName(std::string_view name) {

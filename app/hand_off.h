@@ -7,6 +7,7 @@
 // which makes the next start of kartei reopen that database at once.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,10 +43,18 @@ SortRequest readSortRequest(const Disk& disk);
 void writeHandBack(const Disk& disk, const std::string& baseName);
 
 // Reads the base name and the first number of CHAIN.EZ and deletes the
-// file. Any failure stops the reading with what was read so far (an
-// unreadable file stays). A base name that isBaseName refuses counts as a
+// file. A missing or unreadable file, or a failed deletion, stops the taking
+// with what was read so far (an unreadable file stays); every other failure
+// of the disk goes on. A base name that isBaseName refuses counts as a
 // normal start.
-HandOff takeHandOff(const Disk& disk);
+//
+// The file belongs to the run that holds the lock of the database it names
+// while a SOR is under way: then it stays, and the start is a normal one,
+// or, when its number says the sort has finished, the failure "Database in
+// use". Otherwise, for a negative number, the lock is taken into `lock`
+// before the file is deleted, so the database passes from the sort program
+// to this run with no moment in which a third run could take it.
+HandOff takeHandOff(Disk& disk, std::optional<DatabaseLock>& lock);
 
 // True for "C:STOCK": a drive letter A to D, a colon and 1 to 8 letters or digits.
 bool isBaseName(std::string_view name);

@@ -13,6 +13,10 @@ int ProgramState::fieldNamed(std::string_view name) const {
   return 0;
 }
 
+void ProgramState::lockDatabase() {
+  if (!databaseLock) databaseLock.emplace(platform.disk.lockDatabase(baseName));
+}
+
 void ProgramState::closeAllFiles() {
   indexFile.reset();
   dataFile.reset();

@@ -32,8 +32,10 @@ struct ProgramState : Console {
   bool isNumericField(int f) const;
   // The first field whose name is exactly `name` (case and blanks count), or 0.
   int fieldNamed(std::string_view name) const;
-  // Closes the index and data files (files 2 and 3).
+  // Closes the index and data files (files 2 and 3); the lock stays.
   void closeAllFiles();
+  // Takes the lock of the database baseName unless this run holds it.
+  void lockDatabase();
 
   // Printer strings from PRT.CTL.
   std::string printerNormal;
@@ -49,6 +51,9 @@ struct ProgramState : Console {
   int recordLength = 0;
   int indexEntryLength = 0;
 
+  // The lock of the open database, held from openDatabase until END or,
+  // handed on, until ixorder has written the new index.
+  std::optional<DatabaseLock> databaseLock;
   // File 2 (the index) and file 3 (the data), open from openDatabase on.
   std::optional<RecordFile> indexFile;
   std::optional<RecordFile> dataFile;

@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "app/database_tools.h"
 #include "console/failure_report.h"
 #include "platform/failure.h"
 #include "platform/runtime.h"
@@ -19,12 +20,13 @@ int endWith(ProgramState& state, int status) {
 
 int endWithFailure(ProgramState& state, const Failure& failure) {
   state.closeAllFiles();
+  state.databaseLock.reset();
   reportFailure(state, failure);
   // The terminal keeps the report on the screen; headless mode has it in
   // its final snapshot.
   state.platform.display.finish(state.cells);
-  // Only now that the terminal is restored can a line on standard error be read.
-  if (!failure.detail().empty()) std::cerr << failure.detail() << "\n";
+  // Once the terminal is restored: what happened, in words a user can act on.
+  if (!failure.detail().empty()) std::cerr << "kartei: " << failure.detail() << "\n";
   return kExitFailure;
 }
 
@@ -60,7 +62,8 @@ int runWithPlatform(const PlatformOptions& options,
 }
 
 int runFromCommandLine(const std::string& program, int argc, char** argv,
-                       const std::function<void(ProgramState&)>& body) {
+                       const std::function<void(ProgramState&)>& body,
+                       const MoreTools& moreTools) {
   CommandLine commandLine = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (commandLine.action) {
     case CommandLineAction::Help: std::cout << usageText(program); return kExitNormal;
@@ -70,7 +73,22 @@ int runFromCommandLine(const std::string& program, int argc, char** argv,
     case CommandLineAction::Bad:
       std::cerr << program << ": " << commandLine.error << "\n" << usageText(program);
       return kExitBadCommandLine;
+    case CommandLineAction::Check:
+    case CommandLineAction::Repair:
+      if (program != "kartei") break;
+      return runDatabaseTool(commandLine, [&commandLine](ProgramState& state) {
+        return commandLine.action == CommandLineAction::Check ? checkTool(state, std::cout)
+                                                              : repairTool(state, std::cout);
+      });
+    case CommandLineAction::Export:
+    case CommandLineAction::Import:
+      if (program != "kartei" || !moreTools) break;
+      return moreTools(commandLine);
     case CommandLineAction::Run: break;
+  }
+  if (commandLine.action != CommandLineAction::Run) {
+    std::cerr << program << ": the tools are kartei's\n" << usageText(program);
+    return kExitBadCommandLine;
   }
   return runWithPlatform(commandLine.options, body);
 }

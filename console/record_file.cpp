@@ -1,37 +1,63 @@
 #include "console/record_file.h"
 
+#include <algorithm>
+
 #include "platform/failure.h"
 
 namespace kartei {
 
 namespace {
 
-std::uint64_t recordOffset(int r, int recordLength) {
-  if (r < 1) fail(FailureKind::BadRecordNumber);
+std::uint64_t recordOffset(int r, int recordLength, Where where) {
+  if (r < 1) fail(FailureKind::BadRecordNumber, where);
   return static_cast<std::uint64_t>(r - 1) * static_cast<std::uint64_t>(recordLength);
 }
 
 }  // namespace
 
-RecordFile::RecordFile(const Disk& disk, std::string_view dosName, int recordLength)
-    : file_(disk.pathForCreate(dosName)), recordLength_(recordLength) {
-  if (recordLength < 1) fail(FailureKind::IllegalFunctionCall);
+RecordFile::RecordFile(const Disk& disk, std::string_view dosName, int recordLength, Where where)
+    : file_(disk.pathForCreate(dosName, where),
+            fileSubject(dosName, disk.pathForCreate(dosName, where)), where),
+      recordLength_(recordLength) {
+  if (recordLength < 1) fail(FailureKind::IllegalFunctionCall, where);
 }
 
-Bytes RecordFile::read(int r) const {
-  const auto length = static_cast<std::size_t>(recordLength_);
-  Bytes bytes = file_.readAt(recordOffset(r, recordLength_), length);
+Bytes RecordFile::read(int r, Where where) const { return readRecords(r, 1, where); }
+
+Bytes RecordFile::readRecords(int first, int count, Where where) const {
+  const auto length = static_cast<std::size_t>(recordLength_) * static_cast<std::size_t>(count);
+  Bytes bytes = file_.readAt(recordOffset(first, recordLength_, where), length, where);
   bytes.resize(length, '\0');
   return bytes;
 }
 
-void RecordFile::write(int r, std::string_view bytes) {
-  const std::uint64_t offset = recordOffset(r, recordLength_);
+void RecordFile::write(int r, std::string_view bytes, Where where) {
+  const std::uint64_t offset = recordOffset(r, recordLength_, where);
   if (bytes.size() != static_cast<std::size_t>(recordLength_)) {
-    fail(FailureKind::IllegalFunctionCall);
+    fail(FailureKind::IllegalFunctionCall, where);
   }
-  file_.writeAt(offset, bytes);
-  file_.extendTo(wholeBlocks(offset + bytes.size()));
+  file_.writeAt(offset, bytes, where);
+  file_.extendTo(wholeBlocks(offset + bytes.size()), where);
+}
+
+void RecordFile::flush(Where where) { file_.flush(where); }
+
+Bytes RecordPass::read(int r, Where where) {
+  const int length = file_.recordLength();
+  if (first_ == 0 || r < first_ || r >= first_ + count_) {
+    first_ = r;
+    count_ = std::max(1, kPieceBytes / length);
+    piece_ = file_.readRecords(first_, count_, where);
+  }
+  return piece_.substr(static_cast<std::size_t>((r - first_) * length),
+                       static_cast<std::size_t>(length));
+}
+
+void RecordPass::write(int r, std::string_view bytes, Where where) {
+  file_.write(r, bytes, where);
+  if (first_ != 0 && r >= first_ && r < first_ + count_)
+    piece_.replace(static_cast<std::size_t>((r - first_) * file_.recordLength()), bytes.size(),
+                   bytes);
 }
 
 std::string fillToLength(std::string_view text, int length) {

@@ -22,17 +22,46 @@ constexpr std::uint64_t wholeBlocks(std::uint64_t length) {
 class RecordFile {
  public:
   // Opens the file (created empty when missing) with record length L.
-  RecordFile(const Disk& disk, std::string_view dosName, int recordLength);
+  RecordFile(const Disk& disk, std::string_view dosName, int recordLength,
+             Where where = Where::current());
 
   int recordLength() const { return recordLength_; }
   // The L bytes of record r; "Bad record number" for r < 1.
-  Bytes read(int r) const;
+  Bytes read(int r, Where where = Where::current()) const;
+  // The L * count bytes of records first to first + count - 1, in one read.
+  Bytes readRecords(int first, int count, Where where = Where::current()) const;
   // Writes record r in place (`bytes` is exactly L long).
-  void write(int r, std::string_view bytes);
+  void write(int r, std::string_view bytes, Where where = Where::current());
+  // Makes every write so far durable on the disk.
+  void flush(Where where = Where::current());
+  // The size of the file in bytes.
+  std::uint64_t size(Where where = Where::current()) const { return file_.size(where); }
 
  private:
   RandomAccessFile file_;
   int recordLength_;
+};
+
+// One pass of a command over a record file, mostly in the order of the
+// records: they are read in pieces of about 64 KB, and a piece read once
+// serves every record in it. A write through the pass goes to the file at
+// once and to the piece it falls in. Nothing is kept beyond the pass.
+class RecordPass {
+ public:
+  explicit RecordPass(RecordFile& file) : file_(file) {}
+
+  // As RecordFile::read.
+  Bytes read(int r, Where where = Where::current());
+  // As RecordFile::write.
+  void write(int r, std::string_view bytes, Where where = Where::current());
+
+ private:
+  static constexpr int kPieceBytes = 64 * 1024;
+
+  RecordFile& file_;
+  int first_ = 0;  // the first record of the piece; 0 before any is read
+  int count_ = 0;  // the records in the piece
+  Bytes piece_;
 };
 
 // The text filled with blanks, or cut, to `length` characters.

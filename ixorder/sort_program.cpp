@@ -67,6 +67,7 @@ void runSortProgram(ProgramState& state) {
   Disk& disk = state.platform.disk;
   SortRequest request = readSortRequest(disk);
   state.baseName = request.baseName;
+  state.lockDatabase();
   setScreen(state, request.screenWidth);
   readLayoutFile(state);
   checkLayoutAgrees(state, request);
@@ -74,7 +75,7 @@ void runSortProgram(ProgramState& state) {
   int field = askSortField(state);
   if (field != kNoField) sortIndex(state, field, askSortOrder(state));
   writeHandBack(disk, state.baseName);
-  state.platform.starter.start("kartei");
+  state.platform.starter.start("kartei", state.databaseLock);
 }
 
 }  // namespace kartei

@@ -1,11 +1,14 @@
 #include "platform/disk.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -94,7 +97,7 @@ struct DosFile {
 
 // The ordinary files of `directory` whose names are DOS names; none when
 // the directory does not exist.
-std::vector<DosFile> dosFiles(const fs::path& directory) {
+std::vector<DosFile> dosFiles(const fs::path& directory, Where where) {
   std::vector<DosFile> files;
   std::error_code error;
   fs::directory_iterator entry(orCurrent(directory), error);
@@ -106,15 +109,16 @@ std::vector<DosFile> dosFiles(const fs::path& directory) {
       files.push_back({upperCase(fileName), entry->path()});
     }
   }
-  if (error) failForErrno(error.value());
+  if (error) failForErrno(error.value(), orCurrent(directory).string(), where);
   return files;
 }
 
 // The file that `name` (in capitals) finds in `directory`: the one spelt in
 // capitals if there is one, otherwise the first by spelling.
-std::optional<fs::path> findExisting(const fs::path& directory, const std::string& name) {
+std::optional<fs::path> findExisting(const fs::path& directory, const std::string& name,
+                                     Where where) {
   std::optional<fs::path> found;
-  for (const DosFile& file : dosFiles(directory)) {
+  for (const DosFile& file : dosFiles(directory, where)) {
     if (file.name != name) continue;
     if (file.path.filename() == name) return file.path;
     if (!found || file.path < *found) found = file.path;
@@ -122,11 +126,11 @@ std::optional<fs::path> findExisting(const fs::path& directory, const std::strin
   return found;
 }
 
-// A file descriptor closed by its owner's end.
+// A file descriptor closed by its owner's end. Failures name `subject`.
 class Descriptor {
  public:
-  explicit Descriptor(int fd) : fd_(fd) {
-    if (fd_ < 0) failForErrno(errno);
+  Descriptor(int fd, std::string subject, Where where) : fd_(fd), subject_(std::move(subject)) {
+    if (fd_ < 0) failForErrno(errno, subject_, where);
   }
   ~Descriptor() {
     if (fd_ >= 0) ::close(fd_);
@@ -135,75 +139,176 @@ class Descriptor {
   Descriptor& operator=(const Descriptor&) = delete;
 
   int fd() const { return fd_; }
+  const std::string& subject() const { return subject_; }
   // Closes now, so that an error of the close is seen.
-  void close() {
+  void close(Where where) {
     const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0) failForErrno(errno);
+    if (::close(fd) != 0) failForErrno(errno, subject_, where);
   }
 
  private:
   int fd_;
+  std::string subject_;
 };
 
-void writeAll(int fd, std::string_view bytes) {
+void writeAll(const Descriptor& descriptor, std::string_view bytes, Where where) {
   while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    const ssize_t written = ::write(descriptor.fd(), bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written < 0) failForErrno(errno);
-    if (written == 0) fail(FailureKind::DeviceIOError);
+    if (written < 0) failForErrno(errno, descriptor.subject(), where);
+    if (written == 0) fail(FailureKind::DeviceIOError, where);
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
 }
 
-void syncDescriptor(int fd) {
+void syncDescriptor(int fd, std::string_view subject, Where where) {
   // EINVAL: the file system has no way to flush this file (a directory, say).
-  if (::fsync(fd) != 0 && errno != EINVAL) failForErrno(errno);
+  if (::fdatasync(fd) != 0 && errno != EINVAL) failForErrno(errno, subject, where);
 }
 
-void syncDirectory(const fs::path& directory) {
-  Descriptor descriptor(::open(orCurrent(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  syncDescriptor(descriptor.fd());
-  descriptor.close();
+void syncDirectory(const fs::path& directory, Where where) {
+  const std::string path = orCurrent(directory).string();
+  Descriptor descriptor(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), path, where);
+  syncDescriptor(descriptor.fd(), path, where);
+  descriptor.close(where);
+}
+
+// A hidden temporary file is named ".NAME.EXT.PID.N" after the file it is to
+// replace and the process that writes it. Its name begins with a point, so
+// it is never a DOS name.
+constexpr char kTemporaryMark = '.';
+
+bool allDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return c >= '0' && c <= '9';
+  });
+}
+
+// The process number of a temporary file's name, or 0 when the name is not
+// one of ours.
+pid_t temporaryOwner(std::string_view fileName) {
+  if (fileName.empty() || fileName[0] != kTemporaryMark) return 0;
+  const std::size_t counterPoint = fileName.rfind('.');
+  if (counterPoint == 0 || !allDigits(fileName.substr(counterPoint + 1))) return 0;
+  const std::size_t pidPoint = fileName.rfind('.', counterPoint - 1);
+  if (pidPoint == 0 || pidPoint == std::string_view::npos) return 0;
+  const std::string_view pid = fileName.substr(pidPoint + 1, counterPoint - pidPoint - 1);
+  if (!allDigits(pid) || pid.size() > 9 || !isDosName(fileName.substr(1, pidPoint - 1))) return 0;
+  return static_cast<pid_t>(std::stol(std::string(pid)));
+}
+
+// True when the temporary file's writer can be writing it no more: its
+// process is gone, or it is this process, which writes none while it looks.
+bool temporaryIsLeft(pid_t owner) {
+  return owner == ::getpid() || (::kill(owner, 0) != 0 && errno == ESRCH);
 }
 
 // A new hidden file beside `target` that is removed again unless it has been
-// renamed into place. Its name begins with a point, so it is never a DOS name.
+// renamed into place.
 class TemporaryFile {
  public:
-  explicit TemporaryFile(const fs::path& target)
-      : path_(uniquePath(target)), descriptor_(createdFd()) {}
+  TemporaryFile(const fs::path& target, Where where)
+      : path_(uniquePath(target)),
+        descriptor_(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644),
+                    path_.string(), where) {}
   ~TemporaryFile() {
     if (!renamed_) ::unlink(path_.c_str());
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-  void write(std::string_view bytes) { writeAll(descriptor_.fd(), bytes); }
+  void write(std::string_view bytes, Where where) { writeAll(descriptor_, bytes, where); }
 
   // Flushes the contents to the disk, then renames the file over `target`.
-  void renameOver(const fs::path& target) {
-    syncDescriptor(descriptor_.fd());
-    descriptor_.close();
-    if (::rename(path_.c_str(), target.c_str()) != 0) failForErrno(errno);
+  void renameOver(const fs::path& target, std::string_view subject, Where where) {
+    syncDescriptor(descriptor_.fd(), descriptor_.subject(), where);
+    descriptor_.close(where);
+    if (::rename(path_.c_str(), target.c_str()) != 0) failForErrno(errno, subject, where);
     renamed_ = true;
   }
 
  private:
   static fs::path uniquePath(const fs::path& target) {
     static unsigned counter = 0;
-    std::string name = ".";
+    std::string name(1, kTemporaryMark);
     name.append(target.filename().string()).append(".").append(std::to_string(::getpid()));
     name.append(".").append(std::to_string(++counter));
     return target.parent_path() / name;
-  }
-  int createdFd() const {
-    return ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   }
 
   fs::path path_;
   Descriptor descriptor_;
   bool renamed_ = false;
 };
+
+void removeLeftTemporariesIn(const fs::path& directory, Where where) {
+  std::error_code error;
+  fs::directory_iterator entry(orCurrent(directory), error);
+  for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+    const pid_t owner = temporaryOwner(entry->path().filename().string());
+    if (owner > 0 && temporaryIsLeft(owner) && ::unlink(entry->path().c_str()) != 0 &&
+        errno != ENOENT)
+      failForErrno(errno, entry->path().string(), where);
+  }
+  if (error && error != std::errc::no_such_file_or_directory)
+    failForErrno(error.value(), orCurrent(directory).string(), where);
+}
+
+// An advisory lock of the whole file on the open file description, so that
+// it passes across exec with the descriptor and no other opening of the
+// file, in this process or another, can take it meanwhile. False when
+// another opening holds it.
+bool placeLock(int fd, std::string_view subject, Where where) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  while (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    if (errno == EAGAIN || errno == EACCES) return false;
+    if (errno != EINTR) failForErrno(errno, subject, where);
+  }
+  return true;
+}
+
+// The process that holds a lock on the file (device, inode), found through
+// the open files of the processes this user may look at; 0 when not found.
+pid_t lockHolder(dev_t device, ino_t inode) {
+  std::error_code error;
+  for (fs::directory_iterator process("/proc", error);
+       !error && process != fs::directory_iterator(); process.increment(error)) {
+    const std::string name = process->path().filename().string();
+    if (!allDigits(name)) continue;
+    const auto pid = static_cast<pid_t>(std::stol(name));
+    if (pid == ::getpid()) continue;
+    std::error_code fdError;
+    for (fs::directory_iterator fd(process->path() / "fd", fdError);
+         !fdError && fd != fs::directory_iterator(); fd.increment(fdError)) {
+      struct stat status {};
+      if (::stat(fd->path().c_str(), &status) != 0) continue;
+      if (status.st_dev != device || status.st_ino != inode) continue;
+      std::ifstream info(process->path() / "fdinfo" / fd->path().filename());
+      std::string line;
+      while (std::getline(info, line))
+        if (line.rfind("lock:", 0) == 0) return pid;
+    }
+  }
+  return 0;
+}
+
+[[noreturn]] void failDatabaseInUse(std::string_view baseName, int fd, Where where) {
+  struct stat status {};
+  const pid_t holder = ::fstat(fd, &status) == 0 ? lockHolder(status.st_dev, status.st_ino) : 0;
+  std::string message = std::string(baseName) + " is open in another run";
+  if (holder > 0) message += " (process " + std::to_string(holder) + ")";
+  ::close(fd);
+  failWithMessage(FailureKind::DatabaseInUse, message, where);
+}
+
+bool sameFile(int fd, const fs::path& path) {
+  struct stat open {};
+  struct stat named {};
+  return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
 
 }  // namespace
 
@@ -227,83 +332,151 @@ Disk::Parsed Disk::parse(std::string_view dosName) const {
   return parsed;
 }
 
-fs::path Disk::existingPath(std::string_view dosName) const {
+fs::path Disk::existingPath(std::string_view dosName, Where where) const {
   const Parsed parsed = parse(dosName);
-  const std::optional<fs::path> path = findExisting(parsed.directory, parsed.name);
-  if (!path) fail(FailureKind::FileNotFound);
+  const std::optional<fs::path> path = findExisting(parsed.directory, parsed.name, where);
+  if (!path) fail(FailureKind::FileNotFound, where);
   return *path;
 }
 
-fs::path Disk::pathForCreate(std::string_view dosName) const {
+fs::path Disk::pathForCreate(std::string_view dosName, Where where) const {
   const Parsed parsed = parse(dosName);
-  return findExisting(parsed.directory, parsed.name).value_or(parsed.directory / parsed.name);
+  return findExisting(parsed.directory, parsed.name, where)
+      .value_or(parsed.directory / parsed.name);
 }
 
-bool Disk::exists(std::string_view dosName) const {
+bool Disk::exists(std::string_view dosName, Where where) const {
   const Parsed parsed = parse(dosName);
-  return findExisting(parsed.directory, parsed.name).has_value();
+  return findExisting(parsed.directory, parsed.name, where).has_value();
 }
 
-void Disk::remove(std::string_view dosName) const {
-  if (::unlink(existingPath(dosName).c_str()) != 0) failForErrno(errno);
+void Disk::remove(std::string_view dosName, Where where) const {
+  const fs::path path = existingPath(dosName, where);
+  if (::unlink(path.c_str()) != 0) failForErrno(errno, fileSubject(dosName, path), where);
 }
 
-std::vector<std::string> Disk::list(std::string_view pattern) const {
+std::vector<std::string> Disk::list(std::string_view pattern, Where where) const {
   const Parsed parsed = splitDrive(pattern);
-  if (!hasDosShape(parsed.name, isPatternCharacter)) fail(FailureKind::BadFileName);
+  if (!hasDosShape(parsed.name, isPatternCharacter)) fail(FailureKind::BadFileName, where);
   std::vector<std::string> names;
-  for (const DosFile& file : dosFiles(parsed.directory)) {
+  for (const DosFile& file : dosFiles(parsed.directory, where)) {
     if (matchesPattern(parsed.name, file.name)) names.push_back(file.name);
   }
-  if (names.empty()) fail(FailureKind::FileNotFound);
+  if (names.empty()) fail(FailureKind::FileNotFound, where);
   std::sort(names.begin(), names.end());
   // Names differing only in case are one name here.
   names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;
 }
 
-Bytes Disk::readAll(std::string_view dosName) const {
-  Descriptor descriptor(::open(existingPath(dosName).c_str(), O_RDONLY | O_CLOEXEC));
+Bytes Disk::readAll(std::string_view dosName, Where where) const {
+  const fs::path path = existingPath(dosName, where);
+  Descriptor descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC), fileSubject(dosName, path),
+                        where);
   Bytes contents;
   char buffer[8192];
   for (;;) {
     const ssize_t got = ::read(descriptor.fd(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) failForErrno(errno);
+    if (got < 0) failForErrno(errno, descriptor.subject(), where);
     if (got == 0) return contents;
     contents.append(buffer, static_cast<std::size_t>(got));
   }
 }
 
-void Disk::replaceWhole(std::string_view dosName, const Bytes& contents) const {
-  const fs::path target = pathForCreate(dosName);
-  TemporaryFile temporary(target);
-  temporary.write(contents);
-  temporary.renameOver(target);
-  syncDirectory(target.parent_path());
+void Disk::replaceWhole(std::string_view dosName, const Bytes& contents, Where where) const {
+  const fs::path target = pathForCreate(dosName, where);
+  TemporaryFile temporary(target, where);
+  temporary.write(contents, where);
+  temporary.renameOver(target, fileSubject(dosName, target), where);
+  syncDirectory(target.parent_path(), where);
 }
 
-RandomAccessFile::RandomAccessFile(const fs::path& path)
-    : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-  if (fd_ < 0) failForErrno(errno);
+void Disk::removeLeftTemporaries(std::string_view baseName, Where where) const {
+  removeLeftTemporariesIn(splitDrive(baseName).directory, where);
+  removeLeftTemporariesIn(currentDirectory_, where);
+}
+
+std::optional<DatabaseLock> Disk::takeHandedLock(const fs::path& path, const std::string& subject,
+                                                 Where where) {
+  const int handed = std::exchange(handedLock_, -1);
+  if (handed < 0) return std::nullopt;
+  if (!sameFile(handed, path)) {
+    ::close(handed);  // the lock of a database this run no longer opens
+    return std::nullopt;
+  }
+  ::fcntl(handed, F_SETFD, FD_CLOEXEC);
+  // The lock is this description's already; placing it again only confirms
+  // it. A descriptor that holds none is let go, and the file locked anew.
+  if (placeLock(handed, subject, where)) return DatabaseLock(handed);
+  ::close(handed);
+  return std::nullopt;
+}
+
+std::optional<DatabaseLock> Disk::lockDataFile(std::string_view baseName, bool create,
+                                               Where where) {
+  const std::string dataName = std::string(baseName) + ".DTA";
+  const fs::path path = create ? pathForCreate(dataName, where) : existingPath(dataName, where);
+  const std::string subject = fileSubject(dataName, path);
+  if (std::optional<DatabaseLock> handed = takeHandedLock(path, subject, where)) return handed;
+  const int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0);
+  const int fd = ::open(path.c_str(), flags, 0644);
+  if (fd < 0) failForErrno(errno, subject, where);
+  if (placeLock(fd, subject, where)) return DatabaseLock(fd);
+  if (create) failDatabaseInUse(baseName, fd, where);
+  ::close(fd);
+  return std::nullopt;
+}
+
+DatabaseLock Disk::lockDatabase(std::string_view baseName, Where where) {
+  return *lockDataFile(baseName, true, where);
+}
+
+std::optional<DatabaseLock> Disk::tryLockDatabase(std::string_view baseName, Where where) {
+  if (!exists(std::string(baseName) + ".DTA", where)) return std::nullopt;
+  return lockDataFile(baseName, false, where);
+}
+
+DatabaseLock::DatabaseLock(DatabaseLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+DatabaseLock& DatabaseLock::operator=(DatabaseLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+DatabaseLock::~DatabaseLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int DatabaseLock::handOn() {
+  ::fcntl(fd_, F_SETFD, 0);
+  return fd_;
+}
+
+RandomAccessFile::RandomAccessFile(const fs::path& path, std::string subject, Where where)
+    : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)), subject_(std::move(subject)) {
+  if (fd_ < 0) failForErrno(errno, subject_, where);
 }
 
 RandomAccessFile::~RandomAccessFile() { ::close(fd_); }
 
-std::uint64_t RandomAccessFile::size() const {
+std::uint64_t RandomAccessFile::size(Where where) const {
   struct stat status {};
-  if (::fstat(fd_, &status) != 0) failForErrno(errno);
+  if (::fstat(fd_, &status) != 0) failForErrno(errno, subject_, where);
   return static_cast<std::uint64_t>(status.st_size);
 }
 
-Bytes RandomAccessFile::readAt(std::uint64_t offset, std::size_t length) const {
+Bytes RandomAccessFile::readAt(std::uint64_t offset, std::size_t length, Where where) const {
   Bytes bytes(length, '\0');
   std::size_t done = 0;
   while (done < length) {
     const ssize_t got =
         ::pread(fd_, bytes.data() + done, length - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) failForErrno(errno);
+    if (got < 0) failForErrno(errno, subject_, where);
     if (got == 0) break;  // the end of the file
     done += static_cast<std::size_t>(got);
   }
@@ -311,40 +484,54 @@ Bytes RandomAccessFile::readAt(std::uint64_t offset, std::size_t length) const {
   return bytes;
 }
 
-void RandomAccessFile::writeAt(std::uint64_t offset, std::string_view bytes) {
+void RandomAccessFile::writeAt(std::uint64_t offset, std::string_view bytes, Where where) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t written = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
                                      static_cast<off_t>(offset + done));
     if (written < 0 && errno == EINTR) continue;
-    if (written < 0) failForErrno(errno);
-    if (written == 0) fail(FailureKind::DeviceIOError);
+    if (written < 0) failForErrno(errno, subject_, where);
+    if (written == 0) fail(FailureKind::DeviceIOError, where);
     done += static_cast<std::size_t>(written);
   }
 }
 
-void RandomAccessFile::extendTo(std::uint64_t length) {
-  if (size() >= length) return;
+void RandomAccessFile::extendTo(std::uint64_t length, Where where) {
+  if (size(where) >= length) return;
   while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
-    if (errno != EINTR) failForErrno(errno);
+    if (errno != EINTR) failForErrno(errno, subject_, where);
   }
 }
 
-void failForErrno(int error) {
+void RandomAccessFile::flush(Where where) { syncDescriptor(fd_, subject_, where); }
+
+std::string fileSubject(std::string_view dosName, const fs::path& path) {
+  return std::string(dosName) + " (" + path.string() + ")";
+}
+
+namespace {
+
+FailureKind failureOfErrno(int error) {
   switch (error) {
-    case ENOENT: fail(FailureKind::FileNotFound);
+    case ENOENT: return FailureKind::FileNotFound;
     case ENOSPC:
-    case EDQUOT: fail(FailureKind::DiskFull);
+    case EDQUOT: return FailureKind::DiskFull;
     case EROFS:
     case EACCES:
-    case EPERM: fail(FailureKind::DiskWriteProtect);
-    case EIO: fail(FailureKind::DiskMediaError);
+    case EPERM: return FailureKind::DiskWriteProtect;
+    case EIO: return FailureKind::DiskMediaError;
     case EMFILE:
-    case ENFILE: fail(FailureKind::TooManyFiles);
+    case ENFILE: return FailureKind::TooManyFiles;
     case ENOTDIR:
-    case ENAMETOOLONG: fail(FailureKind::BadFileName);
-    default: fail(FailureKind::DeviceIOError);
+    case ENAMETOOLONG: return FailureKind::BadFileName;
+    default: return FailureKind::DeviceIOError;
   }
+}
+
+}  // namespace
+
+void failForErrno(int error, std::string_view subject, Where where) {
+  failWithDetail(failureOfErrno(error), std::string(subject) + ": " + std::strerror(error), where);
 }
 
 }  // namespace kartei

@@ -11,6 +11,8 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,9 @@
 namespace kartei {
 
 using Bytes = std::string;  // file contents, byte for byte
+using Where = std::source_location;
+
+class DatabaseLock;
 
 class Disk {
  public:
@@ -25,27 +30,54 @@ class Disk {
   // names without a drive live (PRT.CTL, CHAIN.EZ).
   Disk(std::array<std::filesystem::path, 4> drives, std::filesystem::path currentDirectory);
 
+  // Every operation below raises its failure as from `where`, the place in
+  // the caller that asked for the file, with a detail line naming the file.
+
   // The path of an existing file named `dosName`; "File not found" if none.
-  std::filesystem::path existingPath(std::string_view dosName) const;
+  std::filesystem::path existingPath(std::string_view dosName, Where where = Where::current()) const;
   // The path to create `dosName` at: the existing file's if there is one,
   // otherwise the name in capitals.
-  std::filesystem::path pathForCreate(std::string_view dosName) const;
-  bool exists(std::string_view dosName) const;
+  std::filesystem::path pathForCreate(std::string_view dosName,
+                                      Where where = Where::current()) const;
+  // False only when the file is not there; a directory that cannot be read
+  // raises its failure.
+  bool exists(std::string_view dosName, Where where = Where::current()) const;
   // Deletes the file; "File not found" if there is none.
-  void remove(std::string_view dosName) const;
+  void remove(std::string_view dosName, Where where = Where::current()) const;
 
   // The names (in capitals, "NAME.EXT") of the ordinary files of the
   // pattern's drive that match the pattern ("C:*.HDR", with "*" and "?"),
   // sorted by name. Files whose names are not DOS names are left out.
   // "File not found" when nothing matches.
-  std::vector<std::string> list(std::string_view pattern) const;
+  std::vector<std::string> list(std::string_view pattern, Where where = Where::current()) const;
 
   // Reads the whole file; "File not found" if there is none.
-  Bytes readAll(std::string_view dosName) const;
-  // Replaces the file with `contents` as one step: written to a temporary
-  // file in the same directory, flushed to disk and renamed over the old one,
-  // so a failure or crash leaves either the old file or the new one.
-  void replaceWhole(std::string_view dosName, const Bytes& contents) const;
+  Bytes readAll(std::string_view dosName, Where where = Where::current()) const;
+  // Replaces the file with `contents` as one step: written to a hidden
+  // temporary file in the same directory, flushed to disk and renamed over
+  // the old one, so a failure or crash leaves either the old file or the
+  // new one.
+  void replaceWhole(std::string_view dosName, const Bytes& contents,
+                    Where where = Where::current()) const;
+  // Removes the hidden temporary files that a run killed while replacing a
+  // file left in the drive directory of `baseName` and in the current
+  // directory. A file of a run that is still going is left alone.
+  void removeLeftTemporaries(std::string_view baseName, Where where = Where::current()) const;
+
+  // Takes the exclusive lock of the database `baseName` ("C:STOCK"): an
+  // advisory lock on its .DTA (created empty when missing), the one file of
+  // a database that is never replaced by a rename. The lock that the other
+  // program handed on for the same file (setHandedLock) is taken over, so
+  // it is held without a break across SOR. Another run holding the lock is
+  // the failure "Database in use" whose message names the database and,
+  // where the system tells it, that run's process number.
+  DatabaseLock lockDatabase(std::string_view baseName, Where where = Where::current());
+  // As lockDatabase, but nothing when another run holds the lock or the
+  // .DTA does not exist (nothing is created).
+  std::optional<DatabaseLock> tryLockDatabase(std::string_view baseName,
+                                              Where where = Where::current());
+  // The descriptor of a lock that the other program handed on across exec.
+  void setHandedLock(int descriptor) { handedLock_ = descriptor; }
 
   const std::filesystem::path& currentDirectory() const { return currentDirectory_; }
 
@@ -60,8 +92,30 @@ class Disk {
   // splitDrive, and "Bad file name" unless the rest is a DOS name.
   Parsed parse(std::string_view dosName) const;
 
+  std::optional<DatabaseLock> lockDataFile(std::string_view baseName, bool create, Where where);
+  // The handed-on lock when it is on `path`'s file; otherwise it is let go.
+  std::optional<DatabaseLock> takeHandedLock(const std::filesystem::path& path,
+                                             const std::string& subject, Where where);
+
   std::array<std::filesystem::path, 4> drives_;
   std::filesystem::path currentDirectory_;
+  int handedLock_ = -1;
+};
+
+// An exclusive lock on one database, held until the object ends.
+class DatabaseLock {
+ public:
+  DatabaseLock(DatabaseLock&& other) noexcept;
+  DatabaseLock& operator=(DatabaseLock&& other) noexcept;
+  ~DatabaseLock();
+  // Keeps the lock open across exec and returns the descriptor that the
+  // next program is given (Disk::setHandedLock there).
+  int handOn();
+
+ private:
+  friend class Disk;
+  explicit DatabaseLock(int descriptor) : fd_(descriptor) {}
+  int fd_ = -1;
 };
 
 // True when `name` ("NAME" or "NAME.EXT", no drive) is a valid DOS name.
@@ -69,26 +123,35 @@ bool isDosName(std::string_view name);
 
 // A file of fixed-length records: opened for reading and writing of any
 // byte range, created empty if missing. Every write goes to the operating
-// system at once. Closed by the destructor.
+// system at once; flush makes what was written durable. Closed by the
+// destructor. Failures name the file by `subject` ("C:STOCK.DTA (data/STOCK.DTA)").
 class RandomAccessFile {
  public:
-  explicit RandomAccessFile(const std::filesystem::path& path);
+  RandomAccessFile(const std::filesystem::path& path, std::string subject,
+                   Where where = Where::current());
   ~RandomAccessFile();
   RandomAccessFile(const RandomAccessFile&) = delete;
   RandomAccessFile& operator=(const RandomAccessFile&) = delete;
 
-  std::uint64_t size() const;
+  std::uint64_t size(Where where = Where::current()) const;
   // Reads up to `length` bytes at `offset`; fewer past the end of the file.
-  Bytes readAt(std::uint64_t offset, std::size_t length) const;
-  void writeAt(std::uint64_t offset, std::string_view bytes);
+  Bytes readAt(std::uint64_t offset, std::size_t length, Where where = Where::current()) const;
+  void writeAt(std::uint64_t offset, std::string_view bytes, Where where = Where::current());
   // Extends the file with zero bytes to `length` (never shortens it).
-  void extendTo(std::uint64_t length);
+  void extendTo(std::uint64_t length, Where where = Where::current());
+  // Makes every write so far durable on the disk.
+  void flush(Where where = Where::current());
 
  private:
   int fd_ = -1;
+  std::string subject_;
 };
 
-// Raises the system failure for the errno value `error`.
-[[noreturn]] void failForErrno(int error);
+// "C:STOCK.DTA (data/STOCK.DTA)": how failures name a file.
+std::string fileSubject(std::string_view dosName, const std::filesystem::path& path);
+
+// Raises the system failure for the errno value `error`, with the detail
+// "`subject`: the system's message".
+[[noreturn]] void failForErrno(int error, std::string_view subject, Where where = Where::current());
 
 }  // namespace kartei

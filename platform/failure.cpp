@@ -22,6 +22,9 @@ std::string_view failureMessage(FailureKind kind) {
     case FailureKind::DeviceIOError: return "Device I/O Error";
     case FailureKind::Break: return "Break";
     case FailureKind::BadLayout: return "Bad layout file";
+    case FailureKind::DatabaseInUse: return "Database in use";
+    case FailureKind::DamagedDatabase: return "Damaged database";
+    case FailureKind::FileAlreadyExists: return "File already exists";
   }
   return "Device I/O Error";
 }
@@ -39,6 +42,20 @@ void fail(FailureKind kind, std::source_location where) {
 
 void failWithDetail(FailureKind kind, std::string detail, std::source_location where) {
   throw Failure(kind, std::string(failureMessage(kind)), where, std::move(detail));
+}
+
+bool isMissingOrUnreadable(const Failure& failure) {
+  switch (failure.kind()) {
+    case FailureKind::FileNotFound:
+    case FailureKind::InputPastEnd:
+    case FailureKind::Overflow:
+    case FailureKind::BadLayout: return true;
+    default: return false;
+  }
+}
+
+bool isNothingToList(const Failure& failure) {
+  return failure.kind() == FailureKind::FileNotFound || failure.kind() == FailureKind::DiskNotReady;
 }
 
 void failWithMessage(FailureKind kind, std::string message, std::source_location where) {

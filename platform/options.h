@@ -3,6 +3,9 @@
 //
 //   kartei [--drive X=DIR]... [--printer TARGET] [--paper letter|a4]
 //          [--printer-timeout SECONDS] [--keys FILE] [--screen-out FILE]
+//   kartei [--drive X=DIR]... --check C:NAME | --repair C:NAME
+//   kartei [--drive X=DIR]... --export C:NAME --to FILE [--format csv|sqlite] [--force]
+//   kartei [--drive X=DIR]... --import C:NAME --from FILE.csv [--define]
 //   kartei --help | --version
 #pragma once
 
@@ -27,16 +30,34 @@ struct PlatformOptions {
   // Set only between kartei and ixorder when one hands over to the other:
   // snapshots are appended to --screen-out and go on counting.
   bool handedOver = false;
+  // The descriptor of the database lock that the other program handed on.
+  std::optional<int> handedLock;
 
   bool headless() const { return keysFile.has_value(); }
 };
 
-enum class CommandLineAction { Run, Help, Version, Bad };
+// Run is the program on its screen; Check, Repair, Export and Import are
+// the tools that work on one database without a terminal.
+enum class CommandLineAction { Run, Help, Version, Bad, Check, Repair, Export, Import };
+
+enum class ExportFormat { Csv, Sqlite };
+
+// What --export and --import were given.
+struct TransferOptions {
+  std::string file;  // --to or --from; "-" is standard output (or input)
+  // By --format, or by the file's extension: .csv (and "-") CSV, .db and
+  // .sqlite SQLite; a file of another extension needs --format.
+  ExportFormat format = ExportFormat::Csv;
+  bool force = false;   // --force: an export may replace an existing file
+  bool define = false;  // --define: an import may define a new database
+};
 
 struct CommandLine {
   CommandLineAction action = CommandLineAction::Run;
   PlatformOptions options;
-  std::string error;  // for Bad: what was wrong
+  std::string error;     // for Bad: what was wrong
+  std::string database;  // for a tool: the base name, e.g. C:STOCK
+  TransferOptions transfer;
 };
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);

@@ -2,7 +2,10 @@
 // this one.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "platform/disk.h"
 
 namespace kartei {
 
@@ -10,8 +13,11 @@ class ProgramStarter {
  public:
   virtual ~ProgramStarter() = default;
   // Starts `program` (found beside this executable) with the same platform
-  // options, in place of this process. Returns only by throwing a Failure.
-  [[noreturn]] virtual void start(const std::string& program) = 0;
+  // options, in place of this process, handing `lock` on to it when there
+  // is one, so that the database stays locked across the exec. Returns only
+  // by throwing a Failure.
+  [[noreturn]] virtual void start(const std::string& program,
+                                  std::optional<DatabaseLock>& lock) = 0;
 };
 
 }  // namespace kartei

@@ -39,7 +39,7 @@ class SnapshotFile {
   SnapshotFile(const std::string& path, bool append) {
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
     fd_ = ::open(path.c_str(), flags, 0644);
-    if (fd_ < 0) failForErrno(errno);
+    if (fd_ < 0) failForErrno(errno, path);
   }
   ~SnapshotFile() {
     if (fd_ >= 0) ::close(fd_);
@@ -49,7 +49,7 @@ class SnapshotFile {
     while (done < text.size()) {
       ssize_t wrote = ::write(fd_, text.data() + done, text.size() - done);
       if (wrote < 0 && errno == EINTR) continue;
-      if (wrote <= 0) failForErrno(errno);
+      if (wrote <= 0) failForErrno(errno, "the screen snapshots");
       done += static_cast<std::size_t>(wrote);
     }
   }
@@ -72,10 +72,12 @@ class ExecStarter : public ProgramStarter {
   ExecStarter(PlatformOptions options, Display& display, HeadlessTerminal* headless, int keyFd)
       : options_(std::move(options)), display_(display), headless_(headless), keyFd_(keyFd) {}
 
-  [[noreturn]] void start(const std::string& program) override {
+  [[noreturn]] void start(const std::string& program, std::optional<DatabaseLock>& lock) override {
     std::filesystem::path path = ownDirectory() / program;
-    if (::access(path.c_str(), X_OK) != 0) failForErrno(errno);
+    if (::access(path.c_str(), X_OK) != 0) failForErrno(errno, path.string());
     PlatformOptions handed = options_;
+    handed.handedLock.reset();
+    if (lock) handed.handedLock = lock->handOn();
     if (headless_) {
       handKeysOn();
       handed.keysFile.emplace(1, '-');  // standard input
@@ -88,7 +90,7 @@ class ExecStarter : public ProgramStarter {
     argv.push_back(nullptr);
     display_.restore();
     ::execv(path.c_str(), argv.data());
-    failForErrno(errno);
+    failForErrno(errno, path.string());
   }
 
  private:
@@ -99,7 +101,8 @@ class ExecStarter : public ProgramStarter {
       ::lseek(keyFd_, -static_cast<off_t>(unused), SEEK_CUR);
     else if (headless_->lastByteWasCarriageReturn())
       skipLineFeedOfLastEnter();
-    if (keyFd_ != STDIN_FILENO && ::dup2(keyFd_, STDIN_FILENO) < 0) failForErrno(errno);
+    if (keyFd_ != STDIN_FILENO && ::dup2(keyFd_, STDIN_FILENO) < 0)
+      failForErrno(errno, "the key file");
   }
 
   // A CR LF pair is one Enter: the line feed of the last Enter taken must
@@ -121,7 +124,7 @@ class ExecStarter : public ProgramStarter {
 int openKeys(const std::string& file) {
   if (file == "-") return STDIN_FILENO;
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) failForErrno(errno);
+  if (fd < 0) failForErrno(errno, file);
   return fd;
 }
 
@@ -131,7 +134,9 @@ struct PlatformRuntime::Parts {
   explicit Parts(PlatformOptions options)
       : disk(drivesOf(options), std::filesystem::current_path()),
         printer(options.printerTarget,
-                PrinterSettings{options.paper.value_or(systemPaper()), options.printerTimeout}) {
+                PrinterSettings{options.paper.value_or(systemPaper()), options.printerTimeout}),
+        clock(clockOfRun(options.headless())) {
+    if (options.handedLock) disk.setHandedLock(*options.handedLock);
     if (options.headless()) {
       keyFd = openKeys(*options.keysFile);
       keySource.emplace(keyFd);
@@ -157,7 +162,7 @@ struct PlatformRuntime::Parts {
 
   Disk disk;
   PrinterPort printer;
-  SystemClock clock;
+  std::unique_ptr<Clock> clock;
   int keyFd = -1;
   std::optional<FdByteSource> keySource;
   std::optional<SnapshotFile> snapshots;
@@ -170,7 +175,7 @@ PlatformRuntime::PlatformRuntime(PlatformOptions options)
     : parts_(std::make_unique<Parts>(std::move(options))) {
   installSignalHandlers();
   platform_ = std::make_unique<Platform>(Platform{parts_->display(), parts_->keyboard(),
-                                                  parts_->disk, parts_->printer, parts_->clock,
+                                                  parts_->disk, parts_->printer, *parts_->clock,
                                                   *parts_->starter});
 }
 

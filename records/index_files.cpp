@@ -1,6 +1,10 @@
 #include "records/index_files.h"
 
+#include <algorithm>
+
 #include "console/numbers.h"
+#include "platform/failure.h"
+#include "records/index_scan.h"
 
 namespace kartei {
 namespace {
@@ -8,15 +12,21 @@ namespace {
 constexpr char kRecordEnd = '\r';
 constexpr int kRecordNumberDigits = 4;
 
-std::string dataEndRecord(const ProgramState& state) {
-  return kEndMark + std::string(static_cast<std::size_t>(state.recordLength), ' ');
-}
-
 void writeDataRecord(ProgramState& state, int record, const std::string& bytes) {
   state.dataFile->write(record, bytes);
 }
 
 }  // namespace
+
+// The writes of one command are durable before the next question.
+void flushRecordFiles(ProgramState& state) {
+  state.dataFile->flush();
+  state.indexFile->flush();
+}
+
+std::string dataEndRecord(const ProgramState& state) {
+  return kEndMark + std::string(static_cast<std::size_t>(state.recordLength), ' ');
+}
 
 std::string indexEndRecord(const ProgramState& state) {
   return kEndMark + std::string(static_cast<std::size_t>(state.indexEntryLength - 1), ' ');
@@ -28,6 +38,13 @@ int entryDataRecord(const std::string& entry) {
   return roundToInteger(readNumber(entry.substr(entry.size() - kRecordNumberDigits)));
 }
 
+bool hasRecordNumberDigits(const std::string& entry) {
+  if (entry.size() < static_cast<std::size_t>(kRecordNumberDigits)) return false;
+  for (std::size_t i = entry.size() - kRecordNumberDigits; i < entry.size(); ++i)
+    if (entry[i] < '0' || entry[i] > '9') return false;
+  return true;
+}
+
 bool isFreeEntry(const std::string& entry) { return !entry.empty() && entry[0] == kFreeMark; }
 
 bool entryPrefixAgrees(const std::string& entry, int field, std::string_view text) {
@@ -36,19 +53,25 @@ bool entryPrefixAgrees(const std::string& entry, int field, std::string_view tex
   return entry.compare(position, prefix.size(), prefix) == 0;
 }
 
+bool endsIndex(const std::string& record) {
+  return record[0] == kEndMark || static_cast<unsigned char>(record.back()) < '0';
+}
+
 void scanIndex(ProgramState& state) {
-  state.slotCount = 0;
+  const IndexScan scan = readIndexScan(state);
+  if (!scan.faults.empty())
+    throw Failure(FailureKind::DamagedDatabase, scan.faults.front(), std::source_location::current(),
+                  state.baseName + " is damaged: kartei --check " + state.baseName +
+                      " lists its faults, kartei --repair " + state.baseName +
+                      " rebuilds its index (with the same --drive options)");
+  state.slotCount = static_cast<int>(scan.entries.size());
   state.firstFreeSlot = 0;
-  for (int slot = 1;; ++slot) {
-    std::string entry = readIndexEntry(state, slot);
-    if (entry[0] == kEndMark || static_cast<unsigned char>(entry.back()) < '0') break;
-    ++state.slotCount;
-    if (isFreeEntry(entry) && state.firstFreeSlot == 0) state.firstFreeSlot = state.slotCount;
-  }
+  for (int slot = 1; slot <= state.slotCount && state.firstFreeSlot == 0; ++slot)
+    if (isFreeEntry(scan.entries[static_cast<std::size_t>(slot - 1)])) state.firstFreeSlot = slot;
   if (state.firstFreeSlot == 0) state.firstFreeSlot = state.slotCount;
 }
 
-bool pickAddSlot(ProgramState& state) {
+bool pickAddSlot(ProgramState& state, Durability durability) {
   for (int slot = state.firstFreeSlot; state.slotCount > 0 && slot <= state.slotCount; ++slot) {
     std::string entry = readIndexEntry(state, slot);
     if (isFreeEntry(entry)) {
@@ -61,40 +84,62 @@ bool pickAddSlot(ProgramState& state) {
   if (state.slotCount >= kMaxSlots) return false;
   state.slotNo = state.dataRecordNo = state.slotCount + 1;
   writeDataRecord(state, state.slotCount + 2, dataEndRecord(state));
+  if (durability == Durability::Now) state.dataFile->flush();
   state.firstFreeSlot = state.slotNo;
   return true;
 }
 
-std::string makeIndexEntry(const ProgramState& state) {
+std::string indexEntryFor(const ProgramState& state, std::string_view dataRecord, int number) {
   std::string entry;
-  for (int f = 1; f <= state.fieldCount; ++f)
-    entry += (state.fieldValues[static_cast<std::size_t>(f)] + "  ").substr(0, 2);
-  return entry + zeroFilled(state.dataRecordNo, kRecordNumberDigits);
+  std::size_t position = 0;
+  for (int f = 1; f <= state.fieldCount; ++f) {
+    const auto length = static_cast<std::size_t>(state.fieldLengths[static_cast<std::size_t>(f)]);
+    entry += (std::string(dataRecord.substr(position, std::min<std::size_t>(length, 2))) + "  ")
+                 .substr(0, 2);
+    position += length;
+  }
+  return entry + zeroFilled(number, kRecordNumberDigits);
+}
+
+std::string makeIndexEntry(const ProgramState& state) {
+  std::string record;
+  for (int f = 1; f <= state.fieldCount; ++f) record += state.fieldValues[static_cast<std::size_t>(f)];
+  return indexEntryFor(state, record, state.dataRecordNo);
 }
 
 void storeIndexEntry(ProgramState& state, int slot, const std::string& entry) {
   state.indexFile->write(slot, entry);
 }
 
-void storeRecord(ProgramState& state) {
+// The data record is written before its entry, and the end records before
+// an entry that moves them, so that a run killed between two writes leaves
+// an index that the next opening makes whole again from the data
+// (mendInterruptedCommand): the data file says what a record is, the
+// entry only follows it.
+void storeRecord(ProgramState& state, Durability durability) {
   std::string record;
   for (int f = 1; f <= state.fieldCount; ++f) record += state.fieldValues[static_cast<std::size_t>(f)];
   writeDataRecord(state, state.dataRecordNo, record + kRecordEnd);
   if (state.dataRecordNo > state.slotCount) state.slotCount = state.dataRecordNo;
-  storeIndexEntry(state, state.slotNo, makeIndexEntry(state));
   if (state.dataRecordNo == state.slotCount) {
-    storeIndexEntry(state, state.slotCount + 1, indexEndRecord(state));
     writeDataRecord(state, state.slotCount + 1, dataEndRecord(state));
+    storeIndexEntry(state, state.slotCount + 1, indexEndRecord(state));
   }
+  storeIndexEntry(state, state.slotNo, makeIndexEntry(state));
+  if (durability == Durability::Now) flushRecordFiles(state);
+}
+
+std::string deletedRecord(const ProgramState& state) {
+  return std::string(static_cast<std::size_t>(state.recordLength), kFreeMark) + kRecordEnd;
 }
 
 void deleteEntry(ProgramState& state, int slot) {
   std::string entry = readIndexEntry(state, slot);
+  writeDataRecord(state, entryDataRecord(entry), deletedRecord(state));
   entry[0] = kFreeMark;
   storeIndexEntry(state, slot, entry);
   if (state.firstFreeSlot > slot) state.firstFreeSlot = slot;
-  writeDataRecord(state, entryDataRecord(entry),
-                  std::string(static_cast<std::size_t>(state.recordLength), kFreeMark) + kRecordEnd);
+  flushRecordFiles(state);
 }
 
 }  // namespace kartei

@@ -32,35 +32,62 @@ inline constexpr char kFreeMark = '/';
 inline constexpr char kEndMark = '\\';
 
 // Counts the entries of the index up to its end into slotCount and notes the
-// first free one in firstFreeSlot (slotCount when there is none).
+// first free one in firstFreeSlot (slotCount when there is none). An index
+// that breaks what a sound one keeps (readIndexScan) is not used: the
+// failure "Damaged database" names the file, the slot and the fault, and
+// its detail says how to repair it; nothing is written.
 void scanIndex(ProgramState& state);
+
+// True for the record at which a scan of the index stops: one whose first
+// byte is "\" or whose last byte is below "0" (zeros past the end included).
+bool endsIndex(const std::string& record);
+
+// When the writes of a store are made durable: at once (every command of
+// the screen), or by the caller's flushRecordFiles once a whole batch of
+// records is stored (an import).
+enum class Durability { Now, Later };
 
 // The place of a new record: the first free entry from firstFreeSlot on, or
 // slotCount + 1 at the end (and then the data end record is written at
 // slotCount + 2 at once). Sets slotNo, dataRecordNo and firstFreeSlot.
 // False, with nothing written or changed, when no entry is free and the index
 // already holds kMaxSlots entries: a fifth digit has no room in an entry.
-[[nodiscard]] bool pickAddSlot(ProgramState& state);
+[[nodiscard]] bool pickAddSlot(ProgramState& state, Durability durability = Durability::Now);
 
 // Writes fieldValues as data record dataRecordNo and its entry at slot
-// slotNo, moving both end records on when the record went at the end.
-void storeRecord(ProgramState& state);
+// slotNo, moving both end records on when the record went at the end, and
+// makes the writes durable as `durability` says.
+void storeRecord(ProgramState& state, Durability durability = Durability::Now);
+
+// Makes every write to the data and index files durable.
+void flushRecordFiles(ProgramState& state);
 
 // The index entry of the current fieldValues and dataRecordNo.
 std::string makeIndexEntry(const ProgramState& state);
+// The index entry of the data record `dataRecord` (its bytes) stored as
+// data record `number`: the first two characters of every field's value
+// and the number as four digits.
+std::string indexEntryFor(const ProgramState& state, std::string_view dataRecord, int number);
 
 void storeIndexEntry(ProgramState& state, int slot, const std::string& entry);
 
-// Marks the entry at `slot` free and fills its data record with "/".
+// Fills the data record of the entry at `slot` with "/" and marks the entry
+// free, and makes the writes durable.
 void deleteEntry(ProgramState& state, int slot);
 
 // The index end record: "\" and indexEntryLength - 1 blanks.
 std::string indexEndRecord(const ProgramState& state);
+// The data end record: "\" and recordLength blanks.
+std::string dataEndRecord(const ProgramState& state);
+// A deleted data record: recordLength bytes "/" and a carriage return.
+std::string deletedRecord(const ProgramState& state);
 
 // The index entry at `slot`.
 std::string readIndexEntry(const ProgramState& state, int slot);
 // The data record number an entry names (its last four characters).
 int entryDataRecord(const std::string& entry);
+// True when the entry's last four characters are decimal digits.
+bool hasRecordNumberDigits(const std::string& entry);
 bool isFreeEntry(const std::string& entry);
 // True when the two characters that `entry` keeps for `field` agree with the
 // first two characters of `text` (its one character when it has one). A

@@ -47,7 +47,8 @@ bool listSavedFormats(ProgramState& state) {
   state.screen.moveTo(kListingRow, 1);
   try {
     listDirectory(state, formatFileName(state, "*"));
-  } catch (const Failure&) {
+  } catch (const Failure& failure) {
+    if (!isNothingToList(failure)) throw;
     return false;
   }
   blankListedExtensions(state);
@@ -82,8 +83,9 @@ bool loadFormat(ProgramState& state, std::string_view name) {
   std::optional<std::vector<int>> entries;
   try {
     entries = readFormatFile(state, name);
-  } catch (const Failure&) {
+  } catch (const Failure& failure) {
     // A name with no file behind it, or a file that cannot be read: composing follows.
+    if (!isMissingOrUnreadable(failure)) throw;
   }
   if (!entries) return false;
   startEmptyFormat(state);

@@ -163,7 +163,7 @@ TEST_F(DiskTest, AFailedReplaceLeavesTheOldFileAndNoTemporaryFile) {
 }
 
 TEST_F(DiskTest, RandomAccessReadsWritesAndExtends) {
-  RandomAccessFile file(directory / "c" / "STOCK.INX");
+  RandomAccessFile file(directory / "c" / "STOCK.INX", "C:STOCK.INX");
   EXPECT_EQ(file.size(), 0u);
   file.writeAt(4, "ABCD");
   EXPECT_EQ(file.size(), 8u);
@@ -176,12 +176,24 @@ TEST_F(DiskTest, RandomAccessReadsWritesAndExtends) {
 }
 
 TEST(RandomAccessFileTest, AWriteToAFullDeviceIsDiskFull) {
-  RandomAccessFile file("/dev/full");
+  RandomAccessFile file("/dev/full", "the full device");
   EXPECT_EQ(failureOf([&] { file.writeAt(0, "record"); }), FailureKind::DiskFull);
 }
 
+TEST(RandomAccessFileTest, AFailureNamesTheCallersLineAndTheFile) {
+  RandomAccessFile file("/dev/full", "C:STOCK.DTA (/dev/full)");
+  const unsigned callersLine = __LINE__ + 2;
+  try {
+    file.writeAt(0, "record");
+    FAIL() << "the write succeeded";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.line(), callersLine) << "the line of the caller, not of the file layer";
+    EXPECT_EQ(failure.detail(), "C:STOCK.DTA (/dev/full): No space left on device");
+  }
+}
+
 TEST(RandomAccessFileTest, OpeningInAMissingDirectoryIsFileNotFound) {
-  EXPECT_EQ(failureOf([] { RandomAccessFile("/nonexistent-kartei-directory/STOCK.DTA"); }),
+  EXPECT_EQ(failureOf([] { RandomAccessFile("/nonexistent-kartei-directory/STOCK.DTA", "C:STOCK.DTA"); }),
             FailureKind::FileNotFound);
 }
 
@@ -200,7 +212,7 @@ TEST(FailForErrnoTest, SystemErrorsBecomeTheSystemsFailures) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.error);
-    EXPECT_EQ(failureOf([&] { failForErrno(row.error); }), row.kind);
+    EXPECT_EQ(failureOf([&] { failForErrno(row.error, "C:STOCK.DTA"); }), row.kind);
   }
 }
 

@@ -108,7 +108,7 @@ TEST_F(IndexFilesTest, ScanStopsAtTheEndOrTheFirstEntryNotEndingInADigit) {
   EXPECT_EQ(state().slotCount, 0);
   EXPECT_EQ(state().firstFreeSlot, 0);
   // Entries without an end record, then zeros.
-  writeFile("STOCK.INX", wholeBlocks("AA0001/B0002CC0003"));
+  writeFile("STOCK.INX", filledToBlocks("AA0001/B0002CC0003"));
   restart();
   ASSERT_EQ(run([](ProgramState& s) {
               s.baseName = kBase;

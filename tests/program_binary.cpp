@@ -4,18 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+
+#include "tests/file_test_support.h"
+#include "tests/fixture.h"
 
 namespace kartei::testing {
 namespace {
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
-}
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
@@ -37,17 +31,19 @@ std::filesystem::path builtProgram(const std::string& program) {
 }
 
 ProgramRun runHeadless(const std::filesystem::path& directory, const std::string& keys,
-                       const std::string& arguments, const std::string& program) {
-  std::ofstream(directory / "keys.txt", std::ios::binary) << keys;
+                       const std::string& arguments, const std::filesystem::path& program) {
+  writeFile(directory / "keys.txt", keys);
   std::filesystem::remove(directory / "screens.txt");
-  std::string command = "cd " + quoted(directory.string()) + " && " +
-                        quoted(builtProgram(program).string()) +
+  std::string command = "cd " + quoted(directory.string()) + " && KARTEI_TODAY=" +
+                        std::string(kTestDateText) + " " + quoted(program.string()) +
                         " --keys keys.txt --screen-out screens.txt " + arguments +
-                        " >/dev/null 2>&1";
+                        " >output.txt 2>errors.txt </dev/null";
   int result = std::system(command.c_str());
   ProgramRun run;
   run.status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
   run.screens = readFile(directory / "screens.txt");
+  run.output = readFile(directory / "output.txt");
+  run.errors = readFile(directory / "errors.txt");
   return run;
 }
 

@@ -84,6 +84,8 @@ TEST(KeyDecoder, DecodesTerminalBytesIntoPcKeys) {
       {"a sequence cut short by the delay is Escape and the bytes as typed", {"\x1b["}, "{DELAY}{ESC}["},
       {"unknown sequences are dropped whole", {"\x1b[1;5A\x1b[23~\x1b[[Z\x1bOx" "a"}, "a"},
       {"a control byte inside a sequence ends it and counts itself", {"\x1b[1\r"}, "{ENTER}"},
+      {"a sequence still going after 32 bytes ends there, the rest as typed",
+       {"\x1b[" + std::string(40, '1') + "x"}, "1111111111x"},
       {"UTF-8 letters become their code page 437 codes", {"\xc3\xa9\xc3\xbc\xc3\x87"}, "{#130}{#129}{#128}"},
       {"UTF-8 box and shade glyphs", {"\xe2\x94\x80\xe2\x96\x91\xe2\x95\xac"}, "{#196}{#176}{#206}"},
       {"glyphs of the control codes and no-break space", {"\xe2\x98\xba\xc2\xa0"}, "{#1}{#255}"},
