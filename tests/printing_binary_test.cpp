@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "tests/program_binary.h"
@@ -25,6 +26,13 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kPrintSales = "C\nSTOCK\n{F6}SALES\nP\nSALES LIST\nA\n\n{F10}Y\n";
+
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::stringstream stream(text);
+  for (std::string part; std::getline(stream, part, separator);) parts.push_back(part);
+  return parts;
+}
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
@@ -68,6 +76,9 @@ class PrintingBinaryTest : public ReportTest {
     ran.errors = fileBytes("errors.txt");
     return ran;
   }
+
+  // Prints through a command that hangs and sends the program `signal`.
+  void hangAndSignal(const std::string& signal);
 
   std::string pdfText(const std::string& name) {
     return outputOf("pdftotext -layout " + quoted((directory() / name).string()) + " -");
@@ -132,8 +143,14 @@ TEST_F(PrintingBinaryTest, AFailingPrintCommandIsReportedWithWhatItSaid) {
 }
 
 TEST_F(PrintingBinaryTest, AHangingPrintCommandEndsAtATerminatingSignal) {
+  for (const char* signal : {"TERM", "INT"}) hangAndSignal(signal);
+}
+
+void PrintingBinaryTest::hangAndSignal(const std::string& signal) {
+  SCOPED_TRACE(signal);
   // The command notes its process id and hangs; once it is there the
   // program is told to stop.
+  std::filesystem::remove(directory() / "command.pid");
   writeFile("keys.txt", kPrintSales);
   writeFile("hang.sh",
             quoted(builtProgram("kartei").string()) +
@@ -142,7 +159,7 @@ TEST_F(PrintingBinaryTest, AHangingPrintCommandEndsAtATerminatingSignal) {
                 "pid=$!\n"
                 "for i in $(seq 100); do [ -s command.pid ] && break; sleep 0.05; done\n"
                 "sleep 0.5\n"
-                "kill -TERM $pid\n"
+                "kill -" + signal + " $pid\n"
                 "( sleep 15; kill -KILL $pid ) >/dev/null 2>&1 &\n"
                 "watchdog=$!\n"
                 "wait $pid\n"
@@ -161,7 +178,8 @@ TEST_F(PrintingBinaryTest, AHangingPrintCommandEndsAtATerminatingSignal) {
 }
 
 // A CUPS scheduler of the test's own on a free port of 127.0.0.1, with one
-// queue, PDF, whose device is a file in the test's directory.
+// queue, PDF (the default destination), whose device is a file in the
+// test's directory.
 class OwnCups {
  public:
   explicit OwnCups(const fs::path& directory) : root_(directory / "cups") {
@@ -179,8 +197,8 @@ class OwnCups {
                                  "\nErrorLog " + (root_ / "log/error_log").string() +
                                  "\nAccessLog " + (root_ / "log/access_log").string() +
                                  "\nPageLog " + (root_ / "log/page_log").string() + "\n");
-    write("printers.conf", "<Printer PDF>\nDeviceURI file://" + output().string() +
-                               "\nState Idle\nAccepting Yes\n</Printer>\n");
+    write("printers.conf", "<DefaultPrinter PDF>\nDeviceURI file://" + output().string() +
+                               "\nState Idle\nAccepting Yes\n</DefaultPrinter>\n");
     fs::permissions(root_ / "printers.conf", fs::perms::owner_read | fs::perms::owner_write);
     // A queue that takes PDF and hands it to its device as it is.
     write("ppd/PDF.ppd",
@@ -272,6 +290,15 @@ TEST_F(PrintingBinaryTest, AReportGoesToACupsQueueAsPdf) {
   EXPECT_TRUE(std::regex_search(text, std::regex("BOLT +7\\.5\n"))) << text;
   EXPECT_NE(outputOf("pdfinfo " + quoted(cups.output().string())).find("C:STOCK SALES LIST"),
             std::string::npos);
+
+  // The default destination takes a job too.
+  ASSERT_EQ(runKartei(kPrintSales, "--printer lp", "CUPS_SERVER=" + cups.server()).status, 0);
+  EXPECT_TRUE(waitFor(
+      [&] {
+        return split(outputOf("lpstat -h " + cups.server() + " -W completed -o PDF"), '\n').size() == 2;
+      },
+      std::chrono::seconds(30)))
+      << cups.log();
 
   KarteiRun missing = runKartei(kPrintSales, "--printer lp:NOSUCH", "CUPS_SERVER=" + cups.server());
   EXPECT_EQ(missing.status, 1);
