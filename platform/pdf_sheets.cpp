@@ -16,9 +16,11 @@ namespace {
 constexpr double kPointsPerInch = 72;
 constexpr double kLinePoints = kPointsPerInch / kLinesPerInch;
 // The font's size, at which its characters are a tenth of an inch apart,
-// as a printer's pica type; and where the baseline stands below a line's top.
+// as a printer's pica type; and where the baseline stands below a line's top,
+// so that the box characters, which take the font's whole height, reach
+// just as far into the lines above and below.
 constexpr double kFontPoints = 12;
-constexpr double kBaselinePoints = 9;
+constexpr double kBaselinePoints = 9.5;
 
 template <typename T, void (*Free)(T*)>
 struct Freer {
@@ -52,10 +54,13 @@ Owned<PangoFontDescription, pango_font_description_free> fontFor(const PrintStyl
 }
 
 // A pango context whose glyphs stand where the font's outlines put them:
-// positions neither rounded nor hinted, so that a stretched run is exactly
+// sizes in the sheet's points, positions neither rounded nor hinted, so that a stretched run is exactly
 // as wide as its characters' pitches.
 Owned<PangoContext, freeContext> unroundedContext(cairo_t* cr) {
   Owned<PangoContext, freeContext> context(pango_cairo_create_context(cr));
+  // A point of the font is a point of the sheet (pango's default is 96 dots
+  // an inch).
+  pango_cairo_context_set_resolution(context.get(), kPointsPerInch);
   pango_context_set_round_glyph_positions(context.get(), FALSE);
   Owned<cairo_font_options_t, cairo_font_options_destroy> options(cairo_font_options_create());
   cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);

@@ -141,13 +141,19 @@ Picture readPgm(const std::filesystem::path& file) {
   return picture;
 }
 
-// The mean difference of two pictures of one size, from 0 to 255.
-double meanDifference(const Picture& a, const Picture& b) {
-  double sum = 0;
-  for (std::size_t i = 0; i < a.pixels.size(); ++i)
-    sum += std::abs(static_cast<int>(static_cast<unsigned char>(a.pixels[i])) -
-                    static_cast<unsigned char>(b.pixels[i]));
-  return sum / static_cast<double>(a.pixels.size());
+// How far `picture` is from `reference` of the same size: the sum of the
+// differences of their pixels over the ink of the reference (its darkness
+// summed), so 0 for the same picture and about 2 for text moved off its
+// place.
+double differenceOverInk(const Picture& picture, const Picture& reference) {
+  double difference = 0;
+  double ink = 0;
+  for (std::size_t i = 0; i < reference.pixels.size(); ++i) {
+    const int expected = static_cast<unsigned char>(reference.pixels[i]);
+    difference += std::abs(static_cast<unsigned char>(picture.pixels[i]) - expected);
+    ink += 255 - expected;
+  }
+  return ink > 0 ? difference / ink : difference;
 }
 
 // The longest run of dark pixels along a row of the picture.
@@ -205,9 +211,9 @@ class PrintedSheetsTest : public ReportTest {
     const Picture expected = readPgm(reference);
     ASSERT_EQ(sheet.width, expected.width) << name;
     ASSERT_EQ(sheet.height, expected.height) << name;
-    // Font versions and anti-aliasing may move a few grey pixels; a character
-    // out of place moves many more.
-    EXPECT_LT(meanDifference(sheet, expected), 1.5) << name;
+    // Font versions and anti-aliasing may change some grey pixels; a line or
+    // a character out of place changes about twice its ink.
+    EXPECT_LT(differenceOverInk(sheet, expected), 0.3) << name;
   }
 };
 
