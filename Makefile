@@ -62,7 +62,7 @@ install: packages-build $(BUILD)/kartei
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Formats every C++ source in place by .clang-format.
-format:
+format: packages-format
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:

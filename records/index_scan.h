@@ -43,9 +43,9 @@ IndexScan readIndexScan(ProgramState& state);
 // modified, deleted or reused record), a live record just past the last
 // slot becomes the last slot (a record added at the end), and missing end
 // records are written. Writes only what disagrees, then makes it durable.
-// Needs the files open and slotCount set by scanIndex; sets slotCount and
-// firstFreeSlot anew for the index as mended.
-void mendInterruptedCommand(ProgramState& state);
+// Needs the files open, slotCount set by scanIndex and the entries it read;
+// sets slotCount and firstFreeSlot anew for the index as mended.
+void mendInterruptedCommand(ProgramState& state, std::vector<std::string> entries);
 
 // Every fault of the open database (files open, layout read), as lines that
 // name the file and the place; none for a sound database.

@@ -87,7 +87,7 @@ class IndexFilesTest : public RecordDatabaseTest {
   }
 };
 
-TEST_F(IndexFilesTest, TheWorkedExample) {
+TEST_F(IndexFilesTest, RecordAddedAtTheEndAndBothEndRecordsAfterIt) {
   TestLayout layout = {{"NAME", 10}, {"CITY", 8}, {"AMOUNT#", 6}};
   std::vector<TestSlot> slots;
   for (int r = 1; r <= 6; ++r) slots.push_back({{"X" + std::to_string(r), "", ""}, r});
