@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "tests/file_test_support.h"
@@ -13,6 +14,17 @@ namespace {
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 }  // namespace
+
+std::string outputOf(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return output;
+  char chunk[4096];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+    output.append(chunk, got);
+  pclose(pipe);
+  return output;
+}
 
 std::filesystem::path builtProgram(const std::string& program) {
   return std::filesystem::path(KARTEI_BINARY_DIR) / program;

@@ -37,4 +37,8 @@ ToolRun runTool(const std::filesystem::path& directory, const std::string& argum
 // The final screen of a run: its 25 rows.
 std::string finalScreen(const std::string& screens);
 
+// What the shell command writes on its standard output (the tools that
+// read printed PDFs back, for one).
+std::string outputOf(const std::string& command);
+
 }  // namespace kartei::testing
