@@ -119,7 +119,7 @@ TEST_F(TransferTest, ImportRefusalsWriteNothing) {
         "deleted or as the end of the index"}},
       {"a row of another length than the header",
        "NAME,NOTE\r\nA\r\nB,x,y\r\n",
-       {"row 2: 1 values, but the header names 2 columns",
+       {"row 2: 1 value, but the header names 2 columns",
         "row 3: 3 values, but the header names 2 columns"}},
       {"not UTF-8", "NAME\r\nM\xfcller\r\n", {"row 2, column 1 (NAME): not UTF-8 text"}},
       {"a quote inside a value that is not quoted",
@@ -229,7 +229,7 @@ TEST_F(TransferTest, NoMoreRowsThanTheDatabaseHasRoomFor) {
   EXPECT_TRUE(importText("NAME\r\n").refusals.empty());
   EXPECT_EQ(
       refusalTexts(importText("NAME\r\nW\r\n")),
-      (std::vector<std::string>{"1 rows, but C:STOCK has room for 0 more records (9999 at most)"}));
+      (std::vector<std::string>{"1 row, but C:STOCK has room for 0 more records (9999 at most)"}));
 }
 
 TEST_F(TransferTest, TheToolListsTwentyRefusalsThenACount) {

@@ -26,10 +26,6 @@ void writeCsvFile(const std::string& text, const TransferOptions& options) {
   file.commit();
 }
 
-std::string recordsText(std::size_t count) {
-  return std::to_string(count) + (count == 1 ? " record" : " records");
-}
-
 // A progress line on a terminal, rewritten in place.
 void showProgress(std::size_t stored, std::size_t total) {
   if (total <= kProgressRows || !standardErrorIsTerminal()) return;
@@ -70,7 +66,7 @@ int importTool(ProgramState& state, const TransferOptions& options, std::ostream
     err << "kartei: nothing imported into " << state.baseName << "\n";
     return kExitFailure;
   }
-  out << state.baseName << ": " << recordsText(outcome.slots.size()) << " added";
+  out << state.baseName << ": " << countText(outcome.slots.size(), "record") << " added";
   if (!outcome.slots.empty()) out << " at " << slotsText(outcome.slots);
   out << "\n";
   return kExitNormal;
