@@ -160,7 +160,9 @@ TEST_F(TransferTest, ImportStoresAsAddDoesFreeEntriesFirst) {
 
 TEST_F(TransferTest, DefineFromTheFileWritesWhatTheDialogueWrites) {
   const ImportOutcome outcome =
-      importText("NAME,QTY#\r\nBOLT,12.50\r\nWASHER, 7\r\nNUT,\r\n", true, "C:PARTS");
+      // A byte order mark, line ends of either kind, a line with nothing on
+      // it (no row) and no line end after the last row.
+      importText("\xEF\xBB\xBFNAME,QTY#\r\nBOLT,12.50\nWASHER, 7\r\n\r\nNUT,", true, "C:PARTS");
   EXPECT_TRUE(outcome.refusals.empty());
   EXPECT_EQ(slotsText(outcome.slots), "slots 1 to 3");
   EXPECT_EQ(fileBytes("PARTS.HDR"), textFileBytes("NAME\r\n 6 \r\nQTY#\r\n 5 \r\n"));

@@ -1,10 +1,12 @@
 #include "transfer/transfer_tools.h"
 
+#include <filesystem>
 #include <iostream>
 
 #include "app/database.h"
 #include "app/database_tools.h"
 #include "app/run.h"
+#include "platform/failure.h"
 #include "platform/host_files.h"
 #include "transfer/export_database.h"
 #include "transfer/import_csv.h"
@@ -33,6 +35,18 @@ void showProgress(std::size_t stored, std::size_t total) {
   if (stored == total) std::cerr << "\n";
 }
 
+// An export must not take the place of one of the files it reads.
+void refuseDatabaseFile(const ProgramState& state, const std::string& target) {
+  if (target == kStandardStream) return;
+  for (const char* extension : {".HDR", ".INX", ".DTA"}) {
+    const std::string name = state.baseName + extension;
+    std::error_code error;
+    if (std::filesystem::equivalent(target, state.platform.disk.existingPath(name), error))
+      failWithDetail(FailureKind::FileAlreadyExists,
+                     target + " is " + name + ", a file of the database exported");
+  }
+}
+
 }  // namespace
 
 int runTransferTool(const CommandLine& commandLine) {
@@ -44,7 +58,14 @@ int runTransferTool(const CommandLine& commandLine) {
 }
 
 int exportTool(ProgramState& state, const TransferOptions& options, std::ostream& out) {
+  // Opening takes the lock on the data file, creating it when it is missing:
+  // a database that is not defined is left without one.
+  const std::string layoutFile = state.baseName + ".HDR";
+  if (!state.platform.disk.exists(layoutFile))
+    failWithDetail(FailureKind::FileNotFound,
+                   layoutFile + ": " + state.baseName + " is not defined");
   openDatabase(state);
+  refuseDatabaseFile(state, options.file);
   if (options.format == ExportFormat::Sqlite)
     sqliteExport(state, options.file, options.force);
   else
