@@ -72,6 +72,9 @@ void forEachExportedRecord(ProgramState& state,
     for (int f = 1; f <= state.fieldCount; ++f)
       record.values.push_back(
           utf8OfStored(withoutTrailingBlanks(state.fieldValues[static_cast<std::size_t>(f)])));
+    // An empty first value is no record to the import (and a lone one an
+    // empty line); a blank first field, which ADD takes, keeps one blank.
+    if (record.values[0].empty()) record.values[0] = " ";
     take(record);
   }
 }

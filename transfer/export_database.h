@@ -1,6 +1,7 @@
 // Exporting a database: every live record in slot order (free entries left
-// out), each value as stored less its trailing blanks, its bytes as the
-// UTF-8 characters of their code page 437 glyphs.
+// out), each value as stored less its trailing blanks (a blank first field
+// keeps one, since the import takes an empty one for no record), its bytes
+// as the UTF-8 characters of their code page 437 glyphs.
 //
 // CSV: a header of the field names as stored, then one row per record.
 // SQLite: one table named after the database (its name in capitals), a
