@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/failure.h"
+#include "platform/file_faults.h"
 
 namespace kartei {
 
@@ -90,6 +91,40 @@ const fs::path& orCurrent(const fs::path& directory) {
   return directory.empty() ? current : directory;
 }
 
+// A fault point (file_faults.h) before an operation on `subject` that
+// changes the disk: raises the planned failure; false when the power is cut
+// and the operation must do nothing.
+bool mayChange(std::string_view operation, std::string_view subject, Where where) {
+  FileFaultPlan* plan = FileFaultPlan::installed();
+  if (plan == nullptr) return true;
+  const std::optional<FileFault> fault =
+      plan->meet(std::string(operation) + " " + std::string(subject));
+  if (!fault) return true;
+  switch (*fault) {
+    case FileFault::DiskFull: failForErrno(ENOSPC, subject, where);
+    case FileFault::MediaError: failForErrno(EIO, subject, where);
+    case FileFault::PowerCut: break;
+  }
+  return false;
+}
+
+// True after a planned power cut: not even a clean-up may change the disk.
+bool powerIsCut() {
+  const FileFaultPlan* plan = FileFaultPlan::installed();
+  return plan != nullptr && plan->powerIsCut();
+}
+
+// Opens `path` with `flags` (O_CREAT among them). Creating the file is a
+// fault point; a file that a power cut kept from being created is the null
+// device, which reads as empty (and nothing is written after the cut).
+int openCreating(const fs::path& path, int flags, std::string_view subject, Where where) {
+  struct stat status {};
+  if (FileFaultPlan::installed() != nullptr && ::lstat(path.c_str(), &status) != 0 &&
+      !mayChange("create", subject, where))
+    return ::open("/dev/null", (flags & O_ACCMODE) | O_CLOEXEC);
+  return ::open(path.c_str(), flags, 0644);
+}
+
 struct DosFile {
   std::string name;  // in capitals
   fs::path path;
@@ -152,6 +187,7 @@ class Descriptor {
 };
 
 void writeAll(const Descriptor& descriptor, std::string_view bytes, Where where) {
+  if (!mayChange("write", descriptor.subject(), where)) return;
   while (!bytes.empty()) {
     const ssize_t written = ::write(descriptor.fd(), bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
@@ -162,6 +198,7 @@ void writeAll(const Descriptor& descriptor, std::string_view bytes, Where where)
 }
 
 void syncDescriptor(int fd, std::string_view subject, Where where) {
+  if (!mayChange("flush", subject, where)) return;
   // EINVAL: the file system has no way to flush this file (a directory, say).
   if (::fdatasync(fd) != 0 && errno != EINVAL) failForErrno(errno, subject, where);
 }
@@ -209,10 +246,11 @@ class TemporaryFile {
  public:
   TemporaryFile(const fs::path& target, Where where)
       : path_(uniquePath(target)),
-        descriptor_(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644),
+        descriptor_(openCreating(path_, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, path_.string(),
+                                 where),
                     path_.string(), where) {}
   ~TemporaryFile() {
-    if (!renamed_) ::unlink(path_.c_str());
+    if (!renamed_ && !powerIsCut()) ::unlink(path_.c_str());
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -223,6 +261,8 @@ class TemporaryFile {
   void renameOver(const fs::path& target, std::string_view subject, Where where) {
     syncDescriptor(descriptor_.fd(), descriptor_.subject(), where);
     descriptor_.close(where);
+    renamed_ = !mayChange("rename", subject, where);
+    if (renamed_) return;  // the power was cut: the file is not there to rename
     if (::rename(path_.c_str(), target.c_str()) != 0) failForErrno(errno, subject, where);
     renamed_ = true;
   }
@@ -246,8 +286,9 @@ void removeLeftTemporariesIn(const fs::path& directory, Where where) {
   fs::directory_iterator entry(orCurrent(directory), error);
   for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
     const pid_t owner = temporaryOwner(entry->path().filename().string());
-    if (owner > 0 && temporaryIsLeft(owner) && ::unlink(entry->path().c_str()) != 0 &&
-        errno != ENOENT)
+    if (owner > 0 && temporaryIsLeft(owner) &&
+        mayChange("remove", entry->path().string(), where) &&
+        ::unlink(entry->path().c_str()) != 0 && errno != ENOENT)
       failForErrno(errno, entry->path().string(), where);
   }
   if (error && error != std::errc::no_such_file_or_directory)
@@ -352,7 +393,9 @@ bool Disk::exists(std::string_view dosName, Where where) const {
 
 void Disk::remove(std::string_view dosName, Where where) const {
   const fs::path path = existingPath(dosName, where);
-  if (::unlink(path.c_str()) != 0) failForErrno(errno, fileSubject(dosName, path), where);
+  const std::string subject = fileSubject(dosName, path);
+  if (mayChange("remove", subject, where) && ::unlink(path.c_str()) != 0)
+    failForErrno(errno, subject, where);
 }
 
 std::vector<std::string> Disk::list(std::string_view pattern, Where where) const {
@@ -420,7 +463,7 @@ std::optional<DatabaseLock> Disk::lockDataFile(std::string_view baseName, bool c
   const std::string subject = fileSubject(dataName, path);
   if (std::optional<DatabaseLock> handed = takeHandedLock(path, subject, where)) return handed;
   const int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0);
-  const int fd = ::open(path.c_str(), flags, 0644);
+  const int fd = openCreating(path, flags, subject, where);
   if (fd < 0) failForErrno(errno, subject, where);
   if (placeLock(fd, subject, where)) return DatabaseLock(fd);
   if (create) failDatabaseInUse(baseName, fd, where);
@@ -457,7 +500,8 @@ int DatabaseLock::handOn() {
 }
 
 RandomAccessFile::RandomAccessFile(const fs::path& path, std::string subject, Where where)
-    : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)), subject_(std::move(subject)) {
+    : fd_(openCreating(path, O_RDWR | O_CREAT | O_CLOEXEC, subject, where)),
+      subject_(std::move(subject)) {
   if (fd_ < 0) failForErrno(errno, subject_, where);
 }
 
@@ -485,6 +529,7 @@ Bytes RandomAccessFile::readAt(std::uint64_t offset, std::size_t length, Where w
 }
 
 void RandomAccessFile::writeAt(std::uint64_t offset, std::string_view bytes, Where where) {
+  if (!mayChange("write", subject_, where)) return;
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t written = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
@@ -497,7 +542,7 @@ void RandomAccessFile::writeAt(std::uint64_t offset, std::string_view bytes, Whe
 }
 
 void RandomAccessFile::extendTo(std::uint64_t length, Where where) {
-  if (size(where) >= length) return;
+  if (size(where) >= length || !mayChange("extend", subject_, where)) return;
   while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
     if (errno != EINTR) failForErrno(errno, subject_, where);
   }

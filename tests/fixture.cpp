@@ -7,11 +7,14 @@
 #include "app/start_up.h"
 #include "console/failure_report.h"
 #include "platform/failure.h"
+#include "platform/file_faults.h"
 
 namespace kartei::testing {
 
 int KeyQueue::nextByte() {
-  if (bytes_.empty()) return -1;
+  const FileFaultPlan* plan = FileFaultPlan::installed();
+  if (bytes_.empty() || (plan != nullptr && plan->powerIsCut())) return -1;
+  ++taken_;
   int byte = static_cast<unsigned char>(bytes_.front());
   bytes_.pop_front();
   return byte;

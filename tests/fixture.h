@@ -17,14 +17,21 @@
 
 namespace kartei::testing {
 
-// A key source that the test can go on filling.
+// A key source that the test can go on filling. Once a planned power cut
+// (platform/file_faults.h) has struck, it has no more keys: the run ends at
+// its next question.
 class KeyQueue : public ByteSource {
  public:
   void add(const std::string& keys) { bytes_.insert(bytes_.end(), keys.begin(), keys.end()); }
   int nextByte() override;
+  // Drops the keys not read yet.
+  void clear() { bytes_.clear(); }
+  // The bytes handed out so far.
+  std::size_t taken() const { return taken_; }
 
  private:
   std::deque<char> bytes_;
+  std::size_t taken_ = 0;
 };
 
 class FixedClock : public Clock {
@@ -54,6 +61,10 @@ class DialogueTest : public ::testing::Test {
 
   // Keys in the key notation of headless mode.
   void typeKeys(const std::string& keys) { keys_.add(keys); }
+  // Drops the typed keys that the program has not read.
+  void dropKeys() { keys_.clear(); }
+  // The bytes of the typed keys that the program has read so far.
+  std::size_t keysTaken() const { return keys_.taken(); }
   // Runs `dialogue` on the program state until it returns or the keys run out.
   Ending run(const std::function<void(ProgramState&)>& dialogue);
   // Runs the whole program (start-up and menu).
