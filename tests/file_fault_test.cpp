@@ -34,24 +34,35 @@ const std::string kOpen = "C\nSTOCK\n";
 const std::string kEnd = "{F10}Y\n";
 
 // Work typed to kartei (and to the programs it hands over to) on the disk
-// that `setup` leaves. Each step is one command up to the key that confirms
-// it; once the program has read a key after a step, the step is confirmed.
+// that `setup` leaves, and that `cutShort` then leaves when the power is cut
+// at its fault point `cutAt`. Each step is one command up to the key that
+// confirms it; once the program has read a key after a step, the step is
+// confirmed.
 struct Script {
   const char* what;
   std::string setup;
   std::vector<std::string> steps;
   std::string rest;  // the keys after the last step
+  std::string cutShort = {};
+  int cutAt = 0;
 };
+
+// ADD at the end of kThreeRecords cut after its data record was written
+// and before its index entry.
+const std::string kAddWashers = kOpen + "{F1}WASHERS\n9\nY\n";
+constexpr int kAfterTheDataRecord = 5;
 
 const std::vector<Script> kScripts = {
     {"define a database", "", {kDefineStock, "{F1}NUTS\n40\nY\n"}, "\n" + kEnd},
-    {"ADD at the end", kThreeRecords, {kOpen + "{F1}WASHERS\n9\nY\n"}, "\n" + kEnd},
+    {"ADD at the end", kThreeRecords, {kAddWashers}, "\n" + kEnd},
     {"ADD into a free slot", kWithFreeSlot, {kOpen + "{F1}WASHERS\n9\nY\n"}, "\n" + kEnd},
     {"MOD of the key field", kThreeRecords, {kOpen + "{F2}#1\nM\nNAILS\n\nY\n"}, "\n" + kEnd},
     {"DEL", kThreeRecords, {kOpen + "{F3}#3\nDELETE\n"}, "\n" + kEnd},
     {"NAM", kThreeRecords, {kOpen + "{F9}NAME\nTITLE\n\n"}, kEnd},
     {"save a report format", kThreeRecords, {kOpen + "{F6}NAME\nQTY#\n\nY\nSALES\n"}, ""},
     {"SOR through ixorder", kWithFreeSlot, {kOpen + "{F7}NAME\nD\n"}, kEnd},
+    {"an opening that mends an ADD cut short", kThreeRecords, {}, kOpen + kEnd, kAddWashers,
+     kAfterTheDataRecord},
 };
 
 struct FaultKind {
@@ -148,6 +159,10 @@ TEST_F(FileFaultTest, NoFaultOfTheDiskDamagesTheDatabaseOrLosesAConfirmedRecord)
     SCOPED_TRACE(script.what);
     restore({});
     work(script.setup);
+    if (script.cutAt > 0) {
+      FileFaultPlan plan(script.cutAt, FileFault::PowerCut);
+      work(script.cutShort);
+    }
     const Files start = snapshot();
 
     // after[k]: what the first k steps leave, run without a fault.
