@@ -128,10 +128,12 @@ int openCreating(const fs::path& path, int flags, std::string_view subject, Wher
 struct DosFile {
   std::string name;  // in capitals
   fs::path path;
+  bool link = false;  // a symbolic link, which is never followed
 };
 
-// The ordinary files of `directory` whose names are DOS names; none when
-// the directory does not exist.
+// The ordinary files and the links of `directory` whose names are DOS
+// names; none when the directory does not exist. A link is kept so that a
+// name that finds one is refused rather than created beside it.
 std::vector<DosFile> dosFiles(const fs::path& directory, Where where) {
   std::vector<DosFile> files;
   std::error_code error;
@@ -140,8 +142,9 @@ std::vector<DosFile> dosFiles(const fs::path& directory, Where where) {
   for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
     const std::string fileName = entry->path().filename().string();
     std::error_code statusError;
-    if (isDosName(fileName) && entry->is_regular_file(statusError)) {
-      files.push_back({upperCase(fileName), entry->path()});
+    const fs::file_status status = entry->symlink_status(statusError);
+    if (isDosName(fileName) && (fs::is_regular_file(status) || fs::is_symlink(status))) {
+      files.push_back({upperCase(fileName), entry->path(), fs::is_symlink(status)});
     }
   }
   if (error) failForErrno(error.value(), orCurrent(directory).string(), where);
@@ -210,6 +213,14 @@ void syncDirectory(const fs::path& directory, Where where) {
   descriptor.close(where);
 }
 
+// The failure of a link at `path`: a rename would put the file in its place
+// and an opening would reach wherever it points, so neither is done.
+void refuseLink(const fs::path& path, std::string_view subject, Where where) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+    failForErrno(ELOOP, subject, where);
+}
+
 // A hidden temporary file is named ".NAME.EXT.PID.N" after the file it is to
 // replace and the process that writes it. Its name begins with a point, so
 // it is never a DOS name.
@@ -246,8 +257,8 @@ class TemporaryFile {
  public:
   TemporaryFile(const fs::path& target, Where where)
       : path_(uniquePath(target)),
-        descriptor_(openCreating(path_, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, path_.string(),
-                                 where),
+        descriptor_(openCreating(path_, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                                 path_.string(), where),
                     path_.string(), where) {}
   ~TemporaryFile() {
     if (!renamed_ && !powerIsCut()) ::unlink(path_.c_str());
@@ -261,6 +272,7 @@ class TemporaryFile {
   void renameOver(const fs::path& target, std::string_view subject, Where where) {
     syncDescriptor(descriptor_.fd(), descriptor_.subject(), where);
     descriptor_.close(where);
+    refuseLink(target, subject, where);
     renamed_ = !mayChange("rename", subject, where);
     if (renamed_) return;  // the power was cut: the file is not there to rename
     if (::rename(path_.c_str(), target.c_str()) != 0) failForErrno(errno, subject, where);
@@ -347,7 +359,7 @@ pid_t lockHolder(dev_t device, ino_t inode) {
 bool sameFile(int fd, const fs::path& path) {
   struct stat open {};
   struct stat named {};
-  return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
+  return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 &&
          open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
@@ -403,7 +415,7 @@ std::vector<std::string> Disk::list(std::string_view pattern, Where where) const
   if (!hasDosShape(parsed.name, isPatternCharacter)) fail(FailureKind::BadFileName, where);
   std::vector<std::string> names;
   for (const DosFile& file : dosFiles(parsed.directory, where)) {
-    if (matchesPattern(parsed.name, file.name)) names.push_back(file.name);
+    if (!file.link && matchesPattern(parsed.name, file.name)) names.push_back(file.name);
   }
   if (names.empty()) fail(FailureKind::FileNotFound, where);
   std::sort(names.begin(), names.end());
@@ -414,8 +426,8 @@ std::vector<std::string> Disk::list(std::string_view pattern, Where where) const
 
 Bytes Disk::readAll(std::string_view dosName, Where where) const {
   const fs::path path = existingPath(dosName, where);
-  Descriptor descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC), fileSubject(dosName, path),
-                        where);
+  Descriptor descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW),
+                        fileSubject(dosName, path), where);
   Bytes contents;
   char buffer[8192];
   for (;;) {
@@ -462,7 +474,7 @@ std::optional<DatabaseLock> Disk::lockDataFile(std::string_view baseName, bool c
   const fs::path path = create ? pathForCreate(dataName, where) : existingPath(dataName, where);
   const std::string subject = fileSubject(dataName, path);
   if (std::optional<DatabaseLock> handed = takeHandedLock(path, subject, where)) return handed;
-  const int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0);
+  const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
   const int fd = openCreating(path, flags, subject, where);
   if (fd < 0) failForErrno(errno, subject, where);
   if (placeLock(fd, subject, where)) return DatabaseLock(fd);
@@ -500,7 +512,7 @@ int DatabaseLock::handOn() {
 }
 
 RandomAccessFile::RandomAccessFile(const fs::path& path, std::string subject, Where where)
-    : fd_(openCreating(path, O_RDWR | O_CREAT | O_CLOEXEC, subject, where)),
+    : fd_(openCreating(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, subject, where)),
       subject_(std::move(subject)) {
   if (fd_ < 0) failForErrno(errno, subject_, where);
 }
@@ -576,6 +588,12 @@ FailureKind failureOfErrno(int error) {
 }  // namespace
 
 void failForErrno(int error, std::string_view subject, Where where) {
+  // Every file of a data directory is opened with O_NOFOLLOW: ELOOP is a link.
+  if (error == ELOOP)
+    failWithDetail(FailureKind::BadFileName,
+                   std::string(subject) + ": a symbolic link, which is not followed in a data "
+                                          "directory",
+                   where);
   failWithDetail(failureOfErrno(error), std::string(subject) + ": " + std::strerror(error), where);
 }
 

@@ -6,6 +6,12 @@
 // without regard to case and created in capitals. Anything else is the
 // "Bad file name" failure. Errors of the operating system become the
 // system's failures ("Disk full", "Disk Write Protect", "Device I/O Error").
+//
+// A file of a drive directory or of the current directory is never reached
+// through a symbolic link in the last component of its path: a link where a
+// file is named is not read, written, created through or replaced, but is
+// the failure "Bad file name" with the detail naming the file. Listings
+// leave links out.
 #pragma once
 
 #include <array>
@@ -45,7 +51,7 @@ class Disk {
   // Deletes the file; "File not found" if there is none.
   void remove(std::string_view dosName, Where where = Where::current()) const;
 
-  // The names (in capitals, "NAME.EXT") of the ordinary files of the
+  // The names (in capitals, "NAME.EXT") of the ordinary files (no links) of the
   // pattern's drive that match the pattern ("C:*.HDR", with "*" and "?"),
   // sorted by name. Files whose names are not DOS names are left out.
   // "File not found" when nothing matches.

@@ -61,7 +61,11 @@ const std::vector<Script> kScripts = {
     {"NAM", kThreeRecords, {kOpen + "{F9}NAME\nTITLE\n\n"}, kEnd},
     {"save a report format", kThreeRecords, {kOpen + "{F6}NAME\nQTY#\n\nY\nSALES\n"}, ""},
     {"SOR through ixorder", kWithFreeSlot, {kOpen + "{F7}NAME\nD\n"}, kEnd},
-    {"an opening that mends an ADD cut short", kThreeRecords, {}, kOpen + kEnd, kAddWashers,
+    {"an opening that mends an ADD cut short",
+     kThreeRecords,
+     {},
+     kOpen + kEnd,
+     kAddWashers,
      kAfterTheDataRecord},
 };
 
@@ -83,7 +87,8 @@ std::string joined(const Holdings& holdings) {
   for (const std::string& line : holdings) {
     text += "\n  ";
     for (char c : line)
-      text += static_cast<unsigned char>(c) < ' ' ? "{#" + std::to_string(c) + "}" : std::string(1, c);
+      text +=
+          static_cast<unsigned char>(c) < ' ' ? "{#" + std::to_string(c) + "}" : std::string(1, c);
   }
   return text;
 }
@@ -144,9 +149,9 @@ class FileFaultTest : public DialogueTest {
     const IndexScan scan = readIndexScan(state());
     for (std::size_t slot = 1; slot <= scan.entries.size(); ++slot) {
       const std::string& entry = scan.entries[slot - 1];
-      holdings.push_back("slot " + std::to_string(slot) + ": " +
-                         (isFreeEntry(entry) ? "free"
-                                             : state().dataFile->read(entryDataRecord(entry))));
+      holdings.push_back(
+          "slot " + std::to_string(slot) + ": " +
+          (isFreeEntry(entry) ? "free" : state().dataFile->read(entryDataRecord(entry))));
     }
     return holdings;
   }

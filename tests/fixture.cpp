@@ -58,6 +58,7 @@ Ending DialogueTest::run(const std::function<void(ProgramState&)>& dialogue) {
     state_->closeAllFiles();
     reportFailure(*state_, failure);
     lastFailure_ = failure.what();
+    lastFailureDetail_ = failure.detail();
     return Ending::Failed;
   }
 }

@@ -91,6 +91,8 @@ class DialogueTest : public ::testing::Test {
   bool fileExists(const std::string& name) const;
   std::string printerBytes() const { return fileBytes("LPT1.PRN"); }
   std::string lastFailure() const { return lastFailure_; }
+  // The detail of the last failure (the line written on standard error).
+  std::string lastFailureDetail() const { return lastFailureDetail_; }
   std::string handedOverTo() const { return handedOverTo_; }
 
  private:
@@ -105,6 +107,7 @@ class DialogueTest : public ::testing::Test {
   std::unique_ptr<ProgramState> state_;
   int beepsSeen_ = 0;
   std::string lastFailure_;
+  std::string lastFailureDetail_;
   std::string handedOverTo_;
 };
 
