@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +30,9 @@ constexpr int kEscapeDelayMilliseconds = 25;
 // How often a wait for a key looks at the signals even when no signal
 // interrupts it (one may come just before the wait begins).
 constexpr int kSignalCheckMilliseconds = 100;
+// While the program shows screen after screen without waiting (a report),
+// the terminal is drawn at most once in this time.
+constexpr std::chrono::milliseconds kFrameTime{16};
 
 // Keys as the terminal's own description (terminfo) names them; they are
 // added to the decoder's table for terminals whose sequences it lacks.
@@ -113,7 +117,8 @@ Terminal::~Terminal() { restore(); }
 
 void Terminal::show(const VirtualScreen& screen) {
   shown_ = screen;
-  draw();
+  undrawn_ = true;
+  if (std::chrono::steady_clock::now() - lastDrawn_ >= kFrameTime) draw();
 }
 
 void Terminal::beep() {
@@ -122,6 +127,7 @@ void Terminal::beep() {
 
 void Terminal::restore() {
   if (!active_) return;
+  if (undrawn_) draw();
   endwin();
   active_ = false;
 }
@@ -144,6 +150,7 @@ void Terminal::finish(const VirtualScreen& screen) {
 }
 
 Key Terminal::waitKey() {
+  if (undrawn_) draw();
   for (;;) {
     if (const std::optional<Key> key = takeKey(kSignalCheckMilliseconds)) return *key;
   }
@@ -154,13 +161,17 @@ std::optional<Key> Terminal::pollKey() { return takeKey(0); }
 void Terminal::draw() {
   if (!active_) return;
   werase(stdscr);
-  if (LINES < kScreenRows || COLS < shown_.width()) {
-    drawEnlargeNotice();
-  } else {
+  if (screenFits()) {
     drawScreen();
+  } else {
+    drawEnlargeNotice();
   }
   wrefresh(stdscr);
+  undrawn_ = false;
+  lastDrawn_ = std::chrono::steady_clock::now();
 }
+
+bool Terminal::screenFits() const { return LINES >= kScreenRows && COLS >= shown_.width(); }
 
 void Terminal::drawScreen() {
   for (int row = 1; row <= kScreenRows; ++row) {
@@ -204,6 +215,10 @@ std::optional<Key> Terminal::takeKey(int waitMilliseconds) {
   if (keys_.empty()) return std::nullopt;
   const Key key = keys_.front();
   keys_.pop_front();
+  if (active_ && !screenFits()) {
+    beep();  // the user cannot see the screen the key would act on
+    return std::nullopt;
+  }
   return key;
 }
 

@@ -6,12 +6,21 @@
 //
 // A terminal smaller than 25 rows by the screen width shows only a notice
 // asking to enlarge it; the whole screen comes back when it is large enough.
+// Keys typed meanwhile do not act on the hidden screen: each is answered with
+// a beep and dropped.
+//
+// What is shown goes out to the terminal when the program next waits for a
+// key, at the end, and while screens follow each other without a wait (a
+// report, a progress line) at most once a frame (16 ms), not with every
+// line: the last screen shown is always the one drawn.
+//
 // Ctrl-C and the signals SIGINT, SIGTERM and SIGHUP make the keyboard raise
 // the "Break" failure; so does the terminal going away.
 //
 // This is the only file that includes curses.h.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -45,6 +54,7 @@ class Terminal : public Display, public Keyboard {
 
  private:
   void draw();
+  bool screenFits() const;  // the terminal is large enough for the screen
   void drawScreen();
   void drawEnlargeNotice();
   void noticeSignals();
@@ -53,6 +63,8 @@ class Terminal : public Display, public Keyboard {
   void deliver(const std::vector<TerminalInput>& inputs);
 
   VirtualScreen shown_;  // what the terminal is to show, kept for redrawing
+  bool undrawn_ = false;  // shown_ has changed since it was last drawn
+  std::chrono::steady_clock::time_point lastDrawn_{};
   KeyDecoder decoder_;
   std::deque<Key> keys_;  // decoded keys not yet taken
   bool utf8_ = false;

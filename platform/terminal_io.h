@@ -13,7 +13,10 @@ namespace kartei {
 class Display {
  public:
   virtual ~Display() = default;
-  // Brings what the user sees up to date with `screen`.
+  // Brings what the user sees up to date with `screen`: at once, or, while
+  // screens follow each other without a wait, within a frame's time; the
+  // last screen shown is always what the user sees before a key is waited
+  // for and at the end.
   virtual void show(const VirtualScreen& screen) = 0;
   virtual void beep() = 0;
   // Leaves the terminal as it was before the program started (before an

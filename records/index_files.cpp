@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/numbers.h"
+#include "console/record_file.h"
 #include "platform/failure.h"
 #include "records/index_scan.h"
 
@@ -16,13 +17,13 @@ void writeDataRecord(ProgramState& state, int record, const std::string& bytes) 
   state.dataFile->write(record, bytes);
 }
 
+}  // namespace
+
 // The writes of one command are durable before the next question.
-void flushBoth(ProgramState& state) {
+void flushRecordFiles(ProgramState& state) {
   state.dataFile->flush();
   state.indexFile->flush();
 }
-
-}  // namespace
 
 std::string dataEndRecord(const ProgramState& state) {
   return kEndMark + std::string(static_cast<std::size_t>(state.recordLength), ' ');
@@ -34,20 +35,25 @@ std::string indexEndRecord(const ProgramState& state) {
 
 std::string readIndexEntry(const ProgramState& state, int slot) { return state.indexFile->read(slot); }
 
-int entryDataRecord(const std::string& entry) {
-  return roundToInteger(readNumber(entry.substr(entry.size() - kRecordNumberDigits)));
+int entryDataRecord(std::string_view entry) {
+  const std::string_view digits = entry.substr(entry.size() - kRecordNumberDigits);
+  if (!hasRecordNumberDigits(entry)) return roundToInteger(readNumber(digits));
+  // Four decimal digits, as in every sound entry: their value at once.
+  int number = 0;
+  for (char digit : digits) number = number * 10 + (digit - '0');
+  return number;
 }
 
-bool hasRecordNumberDigits(const std::string& entry) {
+bool hasRecordNumberDigits(std::string_view entry) {
   if (entry.size() < static_cast<std::size_t>(kRecordNumberDigits)) return false;
   for (std::size_t i = entry.size() - kRecordNumberDigits; i < entry.size(); ++i)
     if (entry[i] < '0' || entry[i] > '9') return false;
   return true;
 }
 
-bool isFreeEntry(const std::string& entry) { return !entry.empty() && entry[0] == kFreeMark; }
+bool isFreeEntry(std::string_view entry) { return !entry.empty() && entry[0] == kFreeMark; }
 
-bool entryPrefixAgrees(const std::string& entry, int field, std::string_view text) {
+bool entryPrefixAgrees(std::string_view entry, int field, std::string_view text) {
   std::string_view prefix = text.substr(0, 2);
   auto position = static_cast<std::size_t>(2 * (field - 1));
   return entry.compare(position, prefix.size(), prefix) == 0;
@@ -57,8 +63,8 @@ bool endsIndex(const std::string& record) {
   return record[0] == kEndMark || static_cast<unsigned char>(record.back()) < '0';
 }
 
-void scanIndex(ProgramState& state) {
-  const IndexScan scan = readIndexScan(state);
+std::vector<std::string> scanIndex(ProgramState& state) {
+  IndexScan scan = readIndexScan(state);
   if (!scan.faults.empty())
     throw Failure(FailureKind::DamagedDatabase, scan.faults.front(), std::source_location::current(),
                   state.baseName + " is damaged: kartei --check " + state.baseName +
@@ -69,11 +75,13 @@ void scanIndex(ProgramState& state) {
   for (int slot = 1; slot <= state.slotCount && state.firstFreeSlot == 0; ++slot)
     if (isFreeEntry(scan.entries[static_cast<std::size_t>(slot - 1)])) state.firstFreeSlot = slot;
   if (state.firstFreeSlot == 0) state.firstFreeSlot = state.slotCount;
+  return std::move(scan.entries);
 }
 
-bool pickAddSlot(ProgramState& state) {
+bool pickAddSlot(ProgramState& state, Durability durability) {
+  RecordPass index(*state.indexFile);
   for (int slot = state.firstFreeSlot; state.slotCount > 0 && slot <= state.slotCount; ++slot) {
-    std::string entry = readIndexEntry(state, slot);
+    std::string_view entry = index.view(slot);
     if (isFreeEntry(entry)) {
       state.slotNo = slot;
       state.dataRecordNo = entryDataRecord(entry);
@@ -84,18 +92,23 @@ bool pickAddSlot(ProgramState& state) {
   if (state.slotCount >= kMaxSlots) return false;
   state.slotNo = state.dataRecordNo = state.slotCount + 1;
   writeDataRecord(state, state.slotCount + 2, dataEndRecord(state));
-  state.dataFile->flush();
+  if (durability == Durability::Now) state.dataFile->flush();
   state.firstFreeSlot = state.slotNo;
   return true;
 }
 
 std::string indexEntryFor(const ProgramState& state, std::string_view dataRecord, int number) {
+  // A field one character long, or the end of the bytes, gives blanks.
+  auto characterAt = [dataRecord](std::size_t i) {
+    return i < dataRecord.size() ? dataRecord[i] : ' ';
+  };
   std::string entry;
+  entry.reserve(static_cast<std::size_t>(state.indexEntryLength));
   std::size_t position = 0;
   for (int f = 1; f <= state.fieldCount; ++f) {
     const auto length = static_cast<std::size_t>(state.fieldLengths[static_cast<std::size_t>(f)]);
-    entry += (std::string(dataRecord.substr(position, std::min<std::size_t>(length, 2))) + "  ")
-                 .substr(0, 2);
+    entry += characterAt(position);
+    entry += length >= 2 ? characterAt(position + 1) : ' ';
     position += length;
   }
   return entry + zeroFilled(number, kRecordNumberDigits);
@@ -116,7 +129,7 @@ void storeIndexEntry(ProgramState& state, int slot, const std::string& entry) {
 // an index that the next opening makes whole again from the data
 // (mendInterruptedCommand): the data file says what a record is, the
 // entry only follows it.
-void storeRecord(ProgramState& state) {
+void storeRecord(ProgramState& state, Durability durability) {
   std::string record;
   for (int f = 1; f <= state.fieldCount; ++f) record += state.fieldValues[static_cast<std::size_t>(f)];
   writeDataRecord(state, state.dataRecordNo, record + kRecordEnd);
@@ -126,7 +139,7 @@ void storeRecord(ProgramState& state) {
     storeIndexEntry(state, state.slotCount + 1, indexEndRecord(state));
   }
   storeIndexEntry(state, state.slotNo, makeIndexEntry(state));
-  flushBoth(state);
+  if (durability == Durability::Now) flushRecordFiles(state);
 }
 
 std::string deletedRecord(const ProgramState& state) {
@@ -139,7 +152,7 @@ void deleteEntry(ProgramState& state, int slot) {
   entry[0] = kFreeMark;
   storeIndexEntry(state, slot, entry);
   if (state.firstFreeSlot > slot) state.firstFreeSlot = slot;
-  flushBoth(state);
+  flushRecordFiles(state);
 }
 
 }  // namespace kartei

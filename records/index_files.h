@@ -23,6 +23,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/program_state.h"
 
@@ -32,27 +33,36 @@ inline constexpr char kFreeMark = '/';
 inline constexpr char kEndMark = '\\';
 
 // Counts the entries of the index up to its end into slotCount and notes the
-// first free one in firstFreeSlot (slotCount when there is none). An index
-// that breaks what a sound one keeps (readIndexScan) is not used: the
-// failure "Damaged database" names the file, the slot and the fault, and
-// its detail says how to repair it; nothing is written.
-void scanIndex(ProgramState& state);
+// first free one in firstFreeSlot (slotCount when there is none); returns
+// the entries of slots 1 to slotCount as read, for the rest of the opening.
+// An index that breaks what a sound one keeps (readIndexScan) is not used:
+// the failure "Damaged database" names the file, the slot and the fault,
+// and its detail says how to repair it; nothing is written.
+std::vector<std::string> scanIndex(ProgramState& state);
 
 // True for the record at which a scan of the index stops: one whose first
 // byte is "\" or whose last byte is below "0" (zeros past the end included).
 bool endsIndex(const std::string& record);
+
+// When the writes of a store are made durable: at once (every command of
+// the screen), or by the caller's flushRecordFiles once a whole batch of
+// records is stored (an import).
+enum class Durability { Now, Later };
 
 // The place of a new record: the first free entry from firstFreeSlot on, or
 // slotCount + 1 at the end (and then the data end record is written at
 // slotCount + 2 at once). Sets slotNo, dataRecordNo and firstFreeSlot.
 // False, with nothing written or changed, when no entry is free and the index
 // already holds kMaxSlots entries: a fifth digit has no room in an entry.
-[[nodiscard]] bool pickAddSlot(ProgramState& state);
+[[nodiscard]] bool pickAddSlot(ProgramState& state, Durability durability = Durability::Now);
 
 // Writes fieldValues as data record dataRecordNo and its entry at slot
 // slotNo, moving both end records on when the record went at the end, and
-// makes the writes durable.
-void storeRecord(ProgramState& state);
+// makes the writes durable as `durability` says.
+void storeRecord(ProgramState& state, Durability durability = Durability::Now);
+
+// Makes every write to the data and index files durable.
+void flushRecordFiles(ProgramState& state);
 
 // The index entry of the current fieldValues and dataRecordNo.
 std::string makeIndexEntry(const ProgramState& state);
@@ -77,13 +87,13 @@ std::string deletedRecord(const ProgramState& state);
 // The index entry at `slot`.
 std::string readIndexEntry(const ProgramState& state, int slot);
 // The data record number an entry names (its last four characters).
-int entryDataRecord(const std::string& entry);
+int entryDataRecord(std::string_view entry);
 // True when the entry's last four characters are decimal digits.
-bool hasRecordNumberDigits(const std::string& entry);
-bool isFreeEntry(const std::string& entry);
+bool hasRecordNumberDigits(std::string_view entry);
+bool isFreeEntry(std::string_view entry);
 // True when the two characters that `entry` keeps for `field` agree with the
 // first two characters of `text` (its one character when it has one). A
 // record is read only for an entry that agrees.
-bool entryPrefixAgrees(const std::string& entry, int field, std::string_view text);
+bool entryPrefixAgrees(std::string_view entry, int field, std::string_view text);
 
 }  // namespace kartei

@@ -8,6 +8,9 @@
 namespace kartei {
 namespace {
 
+// The digits, "-", ".", "+" and the blank: what a numeric field takes.
+constexpr std::string_view kNumberCharacters = "09-.++  ";
+
 constexpr int kFieldsPerBand = 22;
 constexpr int kBandWidth = 40;
 constexpr int kValueOffset = 13;
@@ -64,21 +67,31 @@ void showRecord(ProgramState& state) {
 }
 
 void loadRecord(ProgramState& state, int dataRecord) {
-  std::string record = state.dataFile->read(dataRecord);
+  splitRecord(state, state.dataFile->read(dataRecord));
+}
+
+void splitRecord(ProgramState& state, std::string_view record) {
   std::size_t position = 0;
   for (int f = 1; f <= state.fieldCount; ++f) {
     auto length = static_cast<std::size_t>(state.fieldLengths[static_cast<std::size_t>(f)]);
-    valueOf(state, f) = record.substr(position, length);
+    valueOf(state, f).assign(record.substr(position, length));
     position += length;
   }
 }
 
-std::string enterField(ProgramState& state, int field) {
-  int length = state.fieldLengths[static_cast<std::size_t>(field)];
-  setInputRule(state, state.isNumericField(field) ? "09-.++  " : " z", length);
+InputRule fieldValueRule(const ProgramState& state, int field) {
+  InputRule rule;
+  rule.allowedPairs = state.isNumericField(field) ? kNumberCharacters : kValueCharacters;
+  rule.lengthCode = state.fieldLengths[static_cast<std::size_t>(field)];
   // A first field beginning with "/" or "\\" would read as a free entry or
   // as the end of the index, and the record would be lost.
-  if (field == 1) state.inputRule.refusedFirst = "/\\";
+  if (field == 1) rule.refusedFirst = std::string(kFirstFieldRefused);
+  return rule;
+}
+
+std::string enterField(ProgramState& state, int field) {
+  int length = state.fieldLengths[static_cast<std::size_t>(field)];
+  state.inputRule = fieldValueRule(state, field);
   std::string typed = editLine(state);
   valueOf(state, field) = fillToLength(typed, length);
   return typed;

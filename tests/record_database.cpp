@@ -7,7 +7,7 @@
 namespace kartei::testing {
 namespace {
 
-int recordLength(const TestLayout& layout) {
+int fieldLengthSum(const TestLayout& layout) {
   int length = 0;
   for (const TestField& field : layout) length += field.length;
   return length;
@@ -67,20 +67,20 @@ std::string RecordDatabaseTest::indexEndRecord() const {
 }
 
 std::string RecordDatabaseTest::dataRecord(const TestSlot& slot) const {
-  if (slot.free) return std::string(static_cast<std::size_t>(recordLength(layout_)), '/') + "\r";
+  if (slot.free) return std::string(static_cast<std::size_t>(fieldLengthSum(layout_)), '/') + "\r";
   std::string record;
   for (std::size_t f = 0; f < layout_.size(); ++f) record += padded(slot.values[f], layout_[f].length);
   return record + "\r";
 }
 
 std::string RecordDatabaseTest::dataEndRecord() const {
-  return "\\" + std::string(static_cast<std::size_t>(recordLength(layout_)), ' ');
+  return "\\" + std::string(static_cast<std::size_t>(fieldLengthSum(layout_)), ' ');
 }
 
 std::string RecordDatabaseTest::indexBytes(const std::vector<TestSlot>& slots) const {
   std::string bytes;
   for (const TestSlot& slot : slots) bytes += indexEntry(slot);
-  return wholeBlocks(bytes + indexEndRecord());
+  return filledToBlocks(bytes + indexEndRecord());
 }
 
 std::string RecordDatabaseTest::dataBytes(const std::vector<TestSlot>& slots,
@@ -94,7 +94,7 @@ std::string RecordDatabaseTest::dataBytes(const std::vector<TestSlot>& slots,
     bytes += record;
   }
   for (int i = 0; i < dataEndRecords; ++i) bytes += dataEndRecord();
-  return wholeBlocks(bytes);
+  return filledToBlocks(bytes);
 }
 
 int RecordDatabaseTest::shownSlot() const {

@@ -50,7 +50,7 @@ class TrustTest : public ::testing::Test {
 
   ProgramRun run(const std::string& keys, const std::string& arguments = "",
                  const std::string& program = "kartei") {
-    return runHeadless(directory_.path(), keys, arguments, program);
+    return runHeadless(directory_.path(), keys, arguments, builtProgram(program));
   }
   std::string bytes(const std::string& name) const { return directory_.fileBytes(name); }
   void write(const std::string& name, const std::string& bytes) const {

@@ -23,6 +23,7 @@ KT_TMP=$(mktemp -d "${TMPDIR:-/tmp}/kartei-term.XXXXXX")
 KT_BELLS=$KT_TMP/.bells
 KT_BELLS_SEEN=0
 KT_STATUS=$KT_TMP/.status
+KT_PID=$KT_TMP/.pid
 trap term_stop EXIT
 
 term_tmux() { LC_ALL=$KT_LOCALE tmux -L "$KT_SOCKET" -f "$KT_TMP/.tmux.conf" "$@"; }
@@ -40,7 +41,7 @@ term_fail() {
 # in a pane of that size (in DIR, else the current directory). The pane
 # stays when the command ends, so its last screen can be read. A shell
 # around the command notes its exit status (128 + N after signal N), since
-# tmux itself does not always learn it.
+# tmux itself does not always learn it, and its process id.
 term_start() {
     local directory=$PWD
     if [ "$1" = -c ]; then directory=$2; shift 2; fi
@@ -59,11 +60,20 @@ set-hook -g alert-bell 'run-shell "echo bell >> $KT_BELLS"'
 EOF
     : >"$KT_BELLS"
     KT_BELLS_SEEN=0
-    rm -f "$KT_STATUS"
+    rm -f "$KT_STATUS" "$KT_PID"
     term_tmux new-session -d -s kartei-test -x "$columns" -y "$rows" -c "$directory" \
-        "$(printf '%q ' "$@"); echo \$? >$(printf '%q' "$KT_STATUS")" ||
+        "sh -c 'echo \$\$ >\"\$0\"; exec \"\$@\"' $(printf '%q ' "$KT_PID" "$@");
+         echo \$? >$(printf '%q' "$KT_STATUS")" ||
         term_fail "cannot start tmux"
+    term_until "the program to start" "$KT_TIMEOUT" test -s "$KT_PID"
 }
+
+# term_hold: stops the program (SIGSTOP) until term_release lets it go on
+# (SIGCONT). What is typed meanwhile waits in the terminal for it, as keys
+# typed ahead do: so a test can have a key waiting at a step that passes
+# too quickly to be caught.
+term_hold() { kill -STOP "$(cat "$KT_PID")"; }
+term_release() { kill -CONT "$(cat "$KT_PID")"; }
 
 # term_type TEXT...: types the texts literally (no key names).
 term_type() {
@@ -143,6 +153,24 @@ term_expect_exit() {
     local status
     status=$(term_exit_status)
     [ "$status" = "$1" ] || term_fail "exit status $status, not $1"
+}
+
+# term_write_stock DIR: writes the database STOCK into DIR: the fields
+# NAME 20 and QTY# 5, no records.
+term_write_stock() {
+    printf 'NAME\r\n 20 \r\nQTY#\r\n 5 \r\n\032' >"$1/STOCK.HDR"
+    printf '\\\r\n\032' >"$1/STOCK.INX"
+}
+
+# term_open_database NAME: answers the first questions of kartei, started by
+# term_start, with drive C and the database NAME, and waits for the menu.
+term_open_database() {
+    term_wait_row 25 "Which drive (ABCD) has the Data:_"
+    term_type C
+    term_keys Enter
+    term_type "$1"
+    term_keys Enter
+    term_wait_row 25 "Your Command:___"
 }
 
 # term_stop: ends the tmux server and removes KT_TMP (also done at exit).

@@ -1,5 +1,8 @@
 # A long report on the screen of a real terminal stops at once on Escape:
-# the label report of 9999 records ends long before its last record.
+# the label report of 9999 records ends long before its last record. The
+# program is held while the answer that starts the report and Escape are
+# typed, so that Escape is waiting when the report begins, however fast the
+# report runs: its first look for Escape finds it.
 source "$(dirname "$0")/lib.sh"
 KARTEI=$1/kartei
 
@@ -10,18 +13,22 @@ awk 'BEGIN { for (r = 1; r <= 9999; ++r) printf "R%s%04d", substr(sprintf("%04d"
              printf "\\     " }' >"$KT_TMP/SHOP.INX"
 
 term_start -c "$KT_TMP" 80 25 "$KARTEI"
-term_wait_row 25 "Which drive (ABCD) has the Data:_"
-for answer in C SHOP; do term_type "$answer"; term_keys Enter; done
-term_wait_row 25 "Your Command:___"
+term_open_database SHOP
 term_keys F6
 # A label format of NAME alone, not saved, on the screen, all records.
-for answer in NAME / "" N S A; do
+for answer in NAME / "" N S; do
     [ -n "$answer" ] && term_type "$answer"
     term_keys Enter
 done
-term_wait_for "press (ESC) to stop printing"
+term_wait_row 25 "List All records or Selected (A or S):_"
+term_type A
+term_wait_row 25 "List All records or Selected (A or S):A"
+term_hold
+term_keys Enter
 term_keys Escape
+term_release
 term_wait_row 25 " Press (ENTER):_"
-term_screen | grep -q "R9999" && term_fail "the report ran to its end"
+# Not one label: the look before the first record found Escape.
+term_screen | grep -q "R[0-9]" && term_fail "the report went on after Escape"
 term_keys Enter
 term_wait_row 25 "Your Command:___"

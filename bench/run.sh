@@ -1,0 +1,154 @@
+#!/bin/bash
+# The speed benchmark (make bench): the jobs of kartei in headless mode side
+# by side with sqlite3 doing the same job on the same records and with cat
+# reading the database's files once, each timed as whole processes by
+# hyperfine. Prints a table of medians, the ratios kartei/sqlite3 and
+# kartei/cat and kartei's peak memory, on two databases of 9,999 records:
+# SHOP (10 fields, record length 160) and WIDE (41 fields, length 970); then
+# how each job's time grows from 2,500 to 9,999 records of SHOP.
+#
+#   bench/run.sh BUILD_DIR
+#
+# The databases are written by BUILD_DIR/make_bench_database into
+# BUILD_DIR/bench; nothing here is a test and no time is judged.
+set -euo pipefail
+
+build=$(cd "$1" && pwd)
+work=$build/bench
+runs=${BENCH_RUNS:-30}
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+
+# make_database NAME LAYOUT RECORDS: the kartei files, a CSV file and an
+# SQLite file of the same records.
+make_database() {
+    "$build/make_bench_database" "$work" "$1" "$2" "$3" "$work/$1.csv"
+    sqlite3 "$work/$1.sqlite" ".import --csv $work/$1.csv records"
+    cp "$work/$1.INX" "$work/$1.INX.unsorted"
+}
+
+# The jobs: a name, kartei's keys after the database is open (then END), and
+# sqlite3's statements for the same result. @KEY@ stands for the key of the
+# database's last record, @NUMBER@ for its number: both jobs that look for
+# a record look for the last one, found only at the end of the index.
+jobs=(open fin scan dis lis sor)
+declare -A title keys sql
+title[open]="open and END"
+keys[open]=""
+sql[open]="SELECT count(*) FROM records;"
+title[fin]="FIN by key prefix"
+keys[fin]=$'{F5}NAME\n@KEY@\nS\n\n'
+sql[fin]="SELECT * FROM records WHERE NAME GLOB '@KEY@*';"
+title[scan]="FIN full scan"
+keys[scan]=$'{F5}EMAIL\n>@NUMBER@@\nS\n\n'
+sql[scan]="SELECT * FROM records WHERE instr(EMAIL, '@NUMBER@@') > 0;"
+title[dis]="DIS last slot by key"
+keys[dis]=$'{F4}@KEY@\n\n'
+sql[dis]="SELECT * FROM records WHERE NAME GLOB '@KEY@*' LIMIT 1;"
+title[lis]="LIS 2 columns, total, printer file"
+keys[lis]=$'{F6}NAME\nAMOUNT#\n\nN\nP\nTITLE\nA\n\n'
+sql[lis]="SELECT NAME, \"AMOUNT#\" FROM records; SELECT total(\"AMOUNT#\") FROM records;"
+title[sor]="SOR on CITY (ixorder)"
+keys[sor]=$'{F7}CITY\nA\n'
+sql[sor]="SELECT rowid FROM records ORDER BY CITY;"
+
+# fill_in DATABASE TEXT: sets `filled` to the text with @KEY@ and @NUMBER@
+# filled in (a variable, so that the line ends at its end stay).
+fill_in() {
+    local last key
+    last=$(tail -n 1 "$work/$1.csv")
+    key=${last%%,*}
+    filled=${2//@KEY@/$key}
+    filled=${filled//@NUMBER@/${key##* }}
+}
+
+# kartei_command DATABASE JOB: the command line of kartei doing the job.
+kartei_command() {
+    fill_in "$1" "${keys[$2]}"
+    printf 'C\n%s\n%s{F10}Y\n' "$1" "$filled" >"$work/$1-$2.keys"
+    echo "$build/kartei --drive C=$work --printer $work/PRINTER.PRN --keys $work/$1-$2.keys"
+}
+
+# sqlite_command DATABASE JOB: sqlite3 doing the same job (a report to a file).
+sqlite_command() {
+    fill_in "$1" "${sql[$2]}"
+    local statements=$filled
+    [ "$2" = lis ] && statements=".output $work/SQLITE.PRN
+$statements"
+    printf '%s\n' "$statements" >"$work/$1-$2.sql"
+    echo "sqlite3 -batch -init $work/$1-$2.sql $work/$1.sqlite .quit"
+}
+
+# Every job starts from the unsorted index and an empty printer file.
+prepare_command() { echo "sh -c 'cp $work/$1.INX.unsorted $work/$1.INX; rm -f $work/PRINTER.PRN $work/SQLITE.PRN'"; }
+
+# median_ms CSV NAME: the median time of the named command in milliseconds.
+median_ms() { awk -F, -v name="$2" '$1 == name { printf "%.1f", $4 * 1000 }' "$1"; }
+
+# peak_kb DATABASE JOB: kartei's peak resident memory in KB (across the
+# programs that SOR passes control through).
+peak_kb() {
+    eval "$(prepare_command "$1")"
+    /usr/bin/time -f %M -o "$work/peak" $(kartei_command "$1" "$2") >/dev/null
+    cat "$work/peak"
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# time_job DATABASE JOB: times the three commands; prints "kartei sqlite cat".
+time_job() {
+    local csv=$work/$1-$2.csv
+    local kartei sqlite
+    kartei=$(kartei_command "$1" "$2")
+    sqlite=$(sqlite_command "$1" "$2")
+    # A job that does not end as it should would time the wrong thing.
+    eval "$(prepare_command "$1")"
+    $kartei >/dev/null || { echo "kartei did not finish the job $2 on $1" >&2; exit 1; }
+    hyperfine -N --output=pipe --style=none --warmup 3 --runs "$runs" \
+        --prepare "$(prepare_command "$1")" --export-csv "$csv" \
+        -n kartei "$kartei" -n sqlite3 "$sqlite" \
+        -n cat "cat $work/$1.HDR $work/$1.INX $work/$1.DTA" >/dev/null 2>>"$work/hyperfine.log"
+    echo "$(median_ms "$csv" kartei) $(median_ms "$csv" sqlite3) $(median_ms "$csv" cat)"
+}
+
+table() {
+    local database=$1
+    echo
+    echo "$database: $(grep -c . "$work/$database.csv" | awk '{ print $1 - 1 }') records," \
+        "$(wc -c <"$work/$database.DTA") bytes of data, $(wc -c <"$work/$database.INX") of index"
+    echo
+    echo "| job | kartei ms | sqlite3 ms | cat ms | kartei/sqlite3 | kartei/cat | kartei peak KB |"
+    echo "|---|---:|---:|---:|---:|---:|---:|"
+    local job times
+    for job in "${jobs[@]}"; do
+        read -r -a times <<<"$(time_job "$database" "$job")"
+        echo "| ${title[$job]} | ${times[0]} | ${times[1]} | ${times[2]} |" \
+            "$(ratio "${times[0]}" "${times[1]}") | $(ratio "${times[0]}" "${times[2]}") |" \
+            "$(peak_kb "$database" "$job") |"
+    done
+}
+
+# growth: each job's kartei time on SHOP against the same job on a quarter
+# of its records; 4.0 would be exact proportion with nothing else to do.
+growth() {
+    echo
+    echo "Growth from 2,500 to 9,999 records (SHOP): kartei's time at 9,999 / at 2,500"
+    echo
+    echo "| job | 2,500 ms | 9,999 ms | ratio |"
+    echo "|---|---:|---:|---:|"
+    local job small large
+    for job in "${jobs[@]}"; do
+        small=$(time_job QUARTER "$job" | cut -d' ' -f1)
+        large=$(median_ms "$work/SHOP-$job.csv" kartei)
+        echo "| ${title[$job]} | $small | $large | $(ratio "$large" "$small") |"
+    done
+}
+
+make_database SHOP address 9999
+make_database WIDE wide 9999
+make_database QUARTER address 2500
+echo "kartei speed benchmark: $(nproc) cores, $(uname -sr), medians of $runs runs"
+table SHOP
+table WIDE
+growth
