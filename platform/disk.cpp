@@ -125,6 +125,33 @@ int openCreating(const fs::path& path, int flags, std::string_view subject, Wher
   return ::open(path.c_str(), flags, 0644);
 }
 
+// True for the errors of a disk, a directory or a file that allows no
+// writing (a read-only mount, no write permission, an immutable file).
+bool refusesWriting(int error) { return error == EROFS || error == EACCES || error == EPERM; }
+
+// A descriptor of a file of a data directory, and the error that refused
+// writing when the file could be opened for reading only (0 otherwise).
+struct OpenedFile {
+  int fd;
+  int writeError;
+};
+
+// Opens `path` for reading and writing, created empty when missing if
+// `create`, without following a link; for reading only when writing is
+// refused. On failure fd is negative and errno the error (that of writing
+// when reading fails too).
+OpenedFile openForUpdate(const fs::path& path, bool create, std::string_view subject,
+                         Where where) {
+  const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
+  const int fd =
+      create ? openCreating(path, flags | O_CREAT, subject, where) : ::open(path.c_str(), flags);
+  if (fd >= 0 || !refusesWriting(errno)) return {fd, 0};
+  const int writeError = errno;
+  const int readOnly = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (readOnly < 0) errno = writeError;
+  return {readOnly, writeError};
+}
+
 struct DosFile {
   std::string name;  // in capitals
   fs::path path;
@@ -298,9 +325,10 @@ void removeLeftTemporariesIn(const fs::path& directory, Where where) {
   fs::directory_iterator entry(orCurrent(directory), error);
   for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
     const pid_t owner = temporaryOwner(entry->path().filename().string());
+    // A directory that allows no writing keeps them for a run that may write.
     if (owner > 0 && temporaryIsLeft(owner) &&
         mayChange("remove", entry->path().string(), where) &&
-        ::unlink(entry->path().c_str()) != 0 && errno != ENOENT)
+        ::unlink(entry->path().c_str()) != 0 && errno != ENOENT && !refusesWriting(errno))
       failForErrno(errno, entry->path().string(), where);
   }
   if (error && error != std::errc::no_such_file_or_directory)
@@ -309,11 +337,13 @@ void removeLeftTemporariesIn(const fs::path& directory, Where where) {
 
 // An advisory lock of the whole file on the open file description, so that
 // it passes across exec with the descriptor and no other opening of the
-// file, in this process or another, can take it meanwhile. False when
-// another opening holds it.
+// file, in this process or another, can take it meanwhile. A descriptor
+// open for reading only takes a shared lock: runs that only read may browse
+// together, but none while a run that writes holds the file, nor the other
+// way round. False when another opening holds a lock in the way.
 bool placeLock(int fd, std::string_view subject, Where where) {
   struct flock lock {};
-  lock.l_type = F_WRLCK;
+  lock.l_type = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
   lock.l_whence = SEEK_SET;
   while (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
     if (errno == EAGAIN || errno == EACCES) return false;
@@ -474,8 +504,7 @@ std::optional<DatabaseLock> Disk::lockDataFile(std::string_view baseName, bool c
   const fs::path path = create ? pathForCreate(dataName, where) : existingPath(dataName, where);
   const std::string subject = fileSubject(dataName, path);
   if (std::optional<DatabaseLock> handed = takeHandedLock(path, subject, where)) return handed;
-  const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
-  const int fd = openCreating(path, flags, subject, where);
+  const int fd = openForUpdate(path, create, subject, where).fd;
   if (fd < 0) failForErrno(errno, subject, where);
   if (placeLock(fd, subject, where)) return DatabaseLock(fd);
   if (create) failDatabaseInUse(baseName, fd, where);
@@ -512,9 +541,11 @@ int DatabaseLock::handOn() {
 }
 
 RandomAccessFile::RandomAccessFile(const fs::path& path, std::string subject, Where where)
-    : fd_(openCreating(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, subject, where)),
-      subject_(std::move(subject)) {
-  if (fd_ < 0) failForErrno(errno, subject_, where);
+    : subject_(std::move(subject)) {
+  const OpenedFile opened = openForUpdate(path, true, subject_, where);
+  if (opened.fd < 0) failForErrno(errno, subject_, where);
+  fd_ = opened.fd;
+  writeError_ = opened.writeError;
 }
 
 RandomAccessFile::~RandomAccessFile() { ::close(fd_); }
@@ -541,6 +572,7 @@ Bytes RandomAccessFile::readAt(std::uint64_t offset, std::size_t length, Where w
 }
 
 void RandomAccessFile::writeAt(std::uint64_t offset, std::string_view bytes, Where where) {
+  refuseIfReadOnly(where);
   if (!mayChange("write", subject_, where)) return;
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -554,13 +586,21 @@ void RandomAccessFile::writeAt(std::uint64_t offset, std::string_view bytes, Whe
 }
 
 void RandomAccessFile::extendTo(std::uint64_t length, Where where) {
-  if (size(where) >= length || !mayChange("extend", subject_, where)) return;
+  if (size(where) >= length) return;
+  refuseIfReadOnly(where);
+  if (!mayChange("extend", subject_, where)) return;
   while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
     if (errno != EINTR) failForErrno(errno, subject_, where);
   }
 }
 
-void RandomAccessFile::flush(Where where) { syncDescriptor(fd_, subject_, where); }
+void RandomAccessFile::flush(Where where) {
+  if (writable()) syncDescriptor(fd_, subject_, where);
+}
+
+void RandomAccessFile::refuseIfReadOnly(Where where) const {
+  if (!writable()) failForErrno(writeError_, subject_, where);
+}
 
 std::string fileSubject(std::string_view dosName, const fs::path& path) {
   return std::string(dosName) + " (" + path.string() + ")";

@@ -188,6 +188,9 @@ IndexScan readIndexScan(ProgramState& state) {
 }
 
 void mendInterruptedCommand(ProgramState& state, const std::vector<std::string>& entries) {
+  // A database that allows no writing is browsed as it is; a run that may
+  // write mends it.
+  if (!state.indexFile->writable() || !state.dataFile->writable()) return;
   const std::vector<int> slotOf = slotsByRecord(entries, state.slotCount);
   RecordFile& index = *state.indexFile;
   // The data records in their order, each against the entry (as scanned)

@@ -44,7 +44,8 @@ IndexScan readIndexScan(ProgramState& state);
 // records are written. Writes only what disagrees, then makes it durable.
 // Needs the files open, slotCount and firstFreeSlot set by scanIndex and the
 // entries it read; an entry it frees below firstFreeSlot becomes the first
-// free one.
+// free one. A database whose files are open for reading only is left as it
+// is (and browsed so).
 void mendInterruptedCommand(ProgramState& state, const std::vector<std::string>& entries);
 
 // Every fault of the open database (files open, layout read), as lines that

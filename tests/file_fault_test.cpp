@@ -12,26 +12,16 @@
 #include <vector>
 
 #include "app/database.h"
-#include "ixorder/sort_program.h"
 #include "platform/file_faults.h"
 #include "records/index_files.h"
 #include "records/index_scan.h"
 #include "tests/fixture.h"
+#include "tests/stock_keys.h"
 
 namespace kartei::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// C:STOCK with NAME 20 and QTY# 5 holding NUTS 40, BOLTS 7 and SCREWS 120;
-// kWithFreeSlot then deletes BOLTS, so that slot 2 is free.
-const std::string kDefineStock = "C\nSTOCK\nY\nNAME\n20\nQTY#\n5\n\n\n";
-const std::string kThreeRecords =
-    kDefineStock + "{F1}NUTS\n40\nY\nBOLTS\n7\nY\nSCREWS\n120\nY\n\n{F10}Y\n";
-const std::string kWithFreeSlot =
-    kDefineStock + "{F1}NUTS\n40\nY\nBOLTS\n7\nY\nSCREWS\n120\nY\n\n{F3}#2\nDELETE\n\n{F10}Y\n";
-const std::string kOpen = "C\nSTOCK\n";
-const std::string kEnd = "{F10}Y\n";
 
 // Work typed to kartei (and to the programs it hands over to) on the disk
 // that `setup` leaves, and that `cutShort` then leaves when the power is cut
@@ -47,24 +37,22 @@ struct Script {
   int cutAt = 0;
 };
 
-// ADD at the end of kThreeRecords cut after its data record was written
-// and before its index entry.
-const std::string kAddWashers = kOpen + "{F1}WASHERS\n9\nY\n";
-constexpr int kAfterTheDataRecord = 5;
-
 const std::vector<Script> kScripts = {
-    {"define a database", "", {kDefineStock, "{F1}NUTS\n40\nY\n"}, "\n" + kEnd},
-    {"ADD at the end", kThreeRecords, {kAddWashers}, "\n" + kEnd},
-    {"ADD into a free slot", kWithFreeSlot, {kOpen + "{F1}WASHERS\n9\nY\n"}, "\n" + kEnd},
-    {"MOD of the key field", kThreeRecords, {kOpen + "{F2}#1\nM\nNAILS\n\nY\n"}, "\n" + kEnd},
-    {"DEL", kThreeRecords, {kOpen + "{F3}#3\nDELETE\n"}, "\n" + kEnd},
-    {"NAM", kThreeRecords, {kOpen + "{F9}NAME\nTITLE\n\n"}, kEnd},
-    {"save a report format", kThreeRecords, {kOpen + "{F6}NAME\nQTY#\n\nY\nSALES\n"}, ""},
-    {"SOR through ixorder", kWithFreeSlot, {kOpen + "{F7}NAME\nD\n"}, kEnd},
+    {"define a database", "", {kDefineStock, "{F1}NUTS\n40\nY\n"}, "\n" + kEndRun},
+    {"ADD at the end", kThreeRecords, {kAddWashers}, "\n" + kEndRun},
+    {"ADD into a free slot", kWithFreeSlot, {kOpenStock + "{F1}WASHERS\n9\nY\n"}, "\n" + kEndRun},
+    {"MOD of the key field",
+     kThreeRecords,
+     {kOpenStock + "{F2}#1\nM\nNAILS\n\nY\n"},
+     "\n" + kEndRun},
+    {"DEL", kThreeRecords, {kOpenStock + "{F3}#3\nDELETE\n"}, "\n" + kEndRun},
+    {"NAM", kThreeRecords, {kOpenStock + "{F9}NAME\nTITLE\n\n"}, kEndRun},
+    {"save a report format", kThreeRecords, {kOpenStock + "{F6}NAME\nQTY#\n\nY\nSALES\n"}, ""},
+    {"SOR through ixorder", kWithFreeSlot, {kOpenStock + "{F7}NAME\nD\n"}, kEndRun},
     {"an opening that mends an ADD cut short",
      kThreeRecords,
      {},
-     kOpen + kEnd,
+     kOpenStock + kEndRun,
      kAddWashers,
      kAfterTheDataRecord},
 };
@@ -117,13 +105,7 @@ class FileFaultTest : public DialogueTest {
     dropKeys();
     typeKeys(keys);
     restart();
-    Ending ending = runProgram();
-    while (ending == Ending::HandedOver) {
-      const std::string program = handedOverTo();
-      restart();
-      ending = program == "ixorder" ? run([](ProgramState& state) { runSortProgram(state); })
-                                    : runProgram();
-    }
+    runProgramsInTurn();
   }
 
   // What a new start finds: the database opened (at once after a sort

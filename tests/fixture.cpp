@@ -2,6 +2,7 @@
 
 #include "app/start_up.h"
 #include "console/failure_report.h"
+#include "ixorder/sort_program.h"
 #include "platform/failure.h"
 #include "platform/file_faults.h"
 
@@ -53,6 +54,17 @@ Ending DialogueTest::run(const std::function<void(ProgramState&)>& dialogue) {
 
 Ending DialogueTest::runProgram() {
   return run([](ProgramState& state) { kartei::runProgram(state); });
+}
+
+Ending DialogueTest::runProgramsInTurn() {
+  Ending ending = runProgram();
+  while (ending == Ending::HandedOver) {
+    const std::string program = handedOverTo_;
+    restart();
+    ending = program == "ixorder" ? run([](ProgramState& state) { runSortProgram(state); })
+                                  : runProgram();
+  }
+  return ending;
 }
 
 std::string DialogueTest::screenText(int row) const {

@@ -70,6 +70,9 @@ class DialogueTest : public ::testing::Test {
   Ending run(const std::function<void(ProgramState&)>& dialogue);
   // Runs the whole program (start-up and menu).
   Ending runProgram();
+  // Runs the whole program and, as the exec of SOR does, the programs it
+  // hands over to in turn, each on a fresh program state.
+  Ending runProgramsInTurn();
 
   ProgramState& state() { return *state_; }
   const ProgramState& state() const { return *state_; }

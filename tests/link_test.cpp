@@ -14,14 +14,12 @@
 #include "ixorder/sort_program.h"
 #include "tests/file_test_support.h"
 #include "tests/fixture.h"
+#include "tests/stock_keys.h"
 
 namespace kartei::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kStock = "C\nSTOCK\nY\nNAME\n20\nQTY#\n5\n\n\n{F1}NUTS\n40\nY\n\n{F10}Y\n";
-const std::string kOpen = "C\nSTOCK\n";
 
 // What the link points at, outside the data directory.
 enum class Target { Nothing, File, Directory };
@@ -76,18 +74,18 @@ TEST_F(LinkTest, ALinkInPlaceOfAFileIsRefusedAndNothingOutsideIsWritten) {
     });
   };
   const std::vector<Use> uses = {
-      {"opening reads the layout", "STOCK.HDR", [this] { return program(kOpen); }},
-      {"opening locks the data", "STOCK.DTA", [this] { return program(kOpen); }},
-      {"opening reads the index", "STOCK.INX", [this] { return program(kOpen); }},
+      {"opening reads the layout", "STOCK.HDR", [this] { return program(kOpenStock); }},
+      {"opening locks the data", "STOCK.DTA", [this] { return program(kOpenStock); }},
+      {"opening reads the index", "STOCK.INX", [this] { return program(kOpenStock); }},
       {"LIS saves a format", "SALES.RPT",
-       [this] { return program(kOpen + "{F6}NAME\n\nY\nSALES\n"); }},
+       [this] { return program(kOpenStock + "{F6}NAME\n\nY\nSALES\n"); }},
       {"--repair keeps the old index", "STOCK.BAK", repair},
       {"the start reads the printer's control", "PRT.CTL", [this] { return program(""); }},
       {"the start reads the hand-off", "CHAIN.EZ", [this] { return program(""); }},
-      {"SOR writes the hand-off", "CHAIN.EZ", [this] { return program(kOpen + "{F7}"); }},
+      {"SOR writes the hand-off", "CHAIN.EZ", [this] { return program(kOpenStock + "{F7}"); }},
       {"ixorder reads the hand-off", "CHAIN.EZ", sort},
   };
-  ASSERT_EQ(program(kStock), Ending::Ended);
+  ASSERT_EQ(program(kThreeRecords), Ending::Ended);
   std::vector<std::pair<std::string, std::string>> database;
   for (const char* name : {"STOCK.HDR", "STOCK.INX", "STOCK.DTA"})
     database.emplace_back(name, fileBytes(name));
