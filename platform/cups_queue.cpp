@@ -30,14 +30,12 @@ int goOnWaiting(http_t*, void* connection) {
 [[noreturn]] void failExchange(const Connection& connection, const std::string& what) {
   if (breakRequested()) fail(FailureKind::Break);
   if (Clock::now() >= connection.deadline) fail(FailureKind::DeviceTimeout);
-  failWithDetail(FailureKind::DeviceFault,
-                 "printer: CUPS: " + what + ": " + cupsLastErrorString());
+  failWithDetail(FailureKind::DeviceFault, "printer: CUPS: " + what + ": " + cupsLastErrorString());
 }
 
 void connect(Connection& connection, std::chrono::milliseconds timeout) {
-  connection.http.reset(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC,
-                                     cupsEncryption(), 1, static_cast<int>(timeout.count()),
-                                     nullptr));
+  connection.http.reset(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
+                                     1, static_cast<int>(timeout.count()), nullptr));
   if (!connection.http)
     failExchange(connection, std::string("cannot reach the server ") + cupsServer());
   httpSetTimeout(connection.http.get(), kWatchSeconds, goOnWaiting, &connection);
@@ -49,8 +47,8 @@ CupsQueue::CupsQueue(const std::string& queue, std::chrono::milliseconds timeout
     : timeout_(timeout) {
   Connection connection(timeout_);
   connect(connection, timeout_);
-  cups_dest_t* dest = cupsGetNamedDest(connection.http.get(),
-                                       queue.empty() ? nullptr : queue.c_str(), nullptr);
+  cups_dest_t* dest =
+      cupsGetNamedDest(connection.http.get(), queue.empty() ? nullptr : queue.c_str(), nullptr);
   if (!dest)
     failExchange(connection, queue.empty() ? "no default destination" : "no queue " + queue);
   destination_ = dest->name;
@@ -64,11 +62,10 @@ void CupsQueue::print(const std::string& pdf, const std::string& title) const {
   const char* name = destination_.c_str();
   const int job = cupsCreateJob(http, name, title.c_str(), 0, nullptr);
   if (job == 0) failExchange(connection, "the job was refused by " + destination_);
-  const bool sent =
-      cupsStartDocument(http, name, job, title.c_str(), CUPS_FORMAT_PDF, 1) ==
-          HTTP_STATUS_CONTINUE &&
-      cupsWriteRequestData(http, pdf.data(), pdf.size()) == HTTP_STATUS_CONTINUE &&
-      cupsFinishDocument(http, name) == IPP_STATUS_OK;
+  const bool sent = cupsStartDocument(http, name, job, title.c_str(), CUPS_FORMAT_PDF, 1) ==
+                        HTTP_STATUS_CONTINUE &&
+                    cupsWriteRequestData(http, pdf.data(), pdf.size()) == HTTP_STATUS_CONTINUE &&
+                    cupsFinishDocument(http, name) == IPP_STATUS_OK;
   // A job whose document did not arrive whole is aborted by the server.
   if (!sent) failExchange(connection, "the job could not be sent to " + destination_);
 }

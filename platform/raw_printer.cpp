@@ -84,7 +84,8 @@ void writeAll(int fd, std::string_view bytes, std::chrono::milliseconds timeout,
       continue;
     }
     if (written < 0 && errno != EAGAIN && errno != EINTR) failForWriteError(errno);
-    std::array<pollfd, 2> waits{pollfd{fd, POLLOUT, 0}, pollfd{errors ? errors->fd() : -1, POLLIN, 0}};
+    std::array<pollfd, 2> waits{pollfd{fd, POLLOUT, 0},
+                                pollfd{errors ? errors->fd() : -1, POLLIN, 0}};
     if (!waitUnlessBreak(waits, deadline)) fail(FailureKind::DeviceTimeout);
     if (waits[1].revents != 0) errors->take();
   }
@@ -182,9 +183,7 @@ class CommandTarget : public PrinterTarget {
   }
   ~CommandTarget() override { abandon(); }
 
-  void write(std::string_view bytes) override {
-    writeAll(input_, bytes, timeout_, &*errors_);
-  }
+  void write(std::string_view bytes) override { writeAll(input_, bytes, timeout_, &*errors_); }
 
   void finish(const std::string&) override {
     closeInput();

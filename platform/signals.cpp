@@ -2,8 +2,8 @@
 
 #include <signal.h>
 
-#include <cerrno>
 #include <array>
+#include <cerrno>
 
 #include "platform/failure.h"
 
@@ -44,7 +44,8 @@ void ignoreBrokenPipes() {
 
 void restoreBrokenPipesForChild() { install(SIGPIPE, SIG_DFL); }
 
-bool waitUnlessBreak(std::span<pollfd> descriptors, std::chrono::steady_clock::time_point deadline) {
+bool waitUnlessBreak(std::span<pollfd> descriptors,
+                     std::chrono::steady_clock::time_point deadline) {
   // The Break signals are held back from the look at the note to the start
   // of the wait, so that one coming in between still ends the wait.
   sigset_t breaks;
@@ -60,10 +61,10 @@ bool waitUnlessBreak(std::span<pollfd> descriptors, std::chrono::steady_clock::t
     const auto left = deadline - std::chrono::steady_clock::now();
     if (left <= std::chrono::steady_clock::duration::zero()) break;
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
-    const timespec wait{static_cast<time_t>(seconds.count()),
-                        static_cast<long>(
-                            std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds)
-                                .count())};
+    const timespec wait{
+        static_cast<time_t>(seconds.count()),
+        static_cast<long>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
     const int ready = ppoll(descriptors.data(), descriptors.size(), &wait, &previous);
     if (ready > 0) {
       sigprocmask(SIG_SETMASK, &previous, nullptr);
