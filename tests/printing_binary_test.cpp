@@ -10,11 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 #include "tests/program_binary.h"
@@ -26,13 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kPrintSales = "C\nSTOCK\n{F6}SALES\nP\nSALES LIST\nA\n\n{F10}Y\n";
-
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::stringstream stream(text);
-  for (std::string part; std::getline(stream, part, separator);) parts.push_back(part);
-  return parts;
-}
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
@@ -297,8 +290,9 @@ TEST_F(PrintingBinaryTest, AReportGoesToACupsQueueAsPdf) {
   ASSERT_EQ(runKartei(kPrintSales, "--printer lp", "CUPS_SERVER=" + cups.server()).status, 0);
   EXPECT_TRUE(waitFor(
       [&] {
-        return split(outputOf("lpstat -h " + cups.server() + " -W completed -o PDF"), '\n')
-                   .size() == 2;
+        // One line a completed job.
+        const std::string jobs = outputOf("lpstat -h " + cups.server() + " -W completed -o PDF");
+        return std::count(jobs.begin(), jobs.end(), '\n') == 2;
       },
       std::chrono::seconds(30)))
       << cups.log();
