@@ -23,7 +23,7 @@ struct Connection {
 
 // libcups asks on every pause of the server whether to go on waiting.
 int goOnWaiting(http_t*, void* connection) {
-  return !breakRequested() && Clock::now() < static_cast<Connection*>(connection)->deadline;
+  return !breakPending() && Clock::now() < static_cast<Connection*>(connection)->deadline;
 }
 
 // The failure of an exchange that did not succeed.

@@ -4,6 +4,9 @@
 
 #include <array>
 #include <cerrno>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/failure.h"
 
@@ -26,6 +29,49 @@ void install(int signalNumber, void (*handler)(int)) {
 
 constexpr std::array<int, 3> kBreakSignals = {SIGINT, SIGTERM, SIGHUP};
 
+// The keyboard where Ctrl-C is typed, while one is watched.
+struct Keyboard {
+  int fd;
+  std::function<bool()> breakTyped;
+};
+std::optional<Keyboard> keyboard;
+
+// Takes the keyboard's input: true, and the Break noted, when Ctrl-C was in it.
+bool takeKeyboardInput() {
+  if (!keyboard->breakTyped()) return false;
+  breakSignalled = 1;
+  return true;
+}
+
+// Polls `waits` until one is ready (true) or `deadline` passes (false),
+// with the Break signals held back from the look at the note to the start
+// of the wait, so that one coming in between still ends it ("Break").
+bool pollHoldingBreaks(std::vector<pollfd>& waits, std::chrono::steady_clock::time_point deadline) {
+  sigset_t breaks;
+  sigset_t previous;
+  sigemptyset(&breaks);
+  for (const int signalNumber : kBreakSignals) sigaddset(&breaks, signalNumber);
+  sigprocmask(SIG_BLOCK, &breaks, &previous);
+  int ready = 0;
+  for (;;) {
+    if (breakSignalled != 0) {
+      sigprocmask(SIG_SETMASK, &previous, nullptr);
+      fail(FailureKind::Break);
+    }
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) break;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    const timespec wait{
+        static_cast<time_t>(seconds.count()),
+        static_cast<long>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
+    ready = ppoll(waits.data(), waits.size(), &wait, &previous);
+    if (ready > 0 || (ready < 0 && errno != EINTR)) break;
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return ready > 0;
+}
+
 }  // namespace
 
 void installSignalHandlers() {
@@ -44,36 +90,37 @@ void ignoreBrokenPipes() {
 
 void restoreBrokenPipesForChild() { install(SIGPIPE, SIG_DFL); }
 
+void watchKeyboard(int fd, std::function<bool()> breakTyped) {
+  keyboard = Keyboard{fd, std::move(breakTyped)};
+}
+
+void unwatchKeyboard() { keyboard.reset(); }
+
+bool breakPending() {
+  if (breakSignalled == 0 && keyboard) {
+    pollfd input{keyboard->fd, POLLIN, 0};
+    if (poll(&input, 1, 0) > 0) takeKeyboardInput();
+  }
+  return breakRequested();
+}
+
 bool waitUnlessBreak(std::span<pollfd> descriptors,
                      std::chrono::steady_clock::time_point deadline) {
-  // The Break signals are held back from the look at the note to the start
-  // of the wait, so that one coming in between still ends the wait.
-  sigset_t breaks;
-  sigset_t previous;
-  sigemptyset(&breaks);
-  for (const int signalNumber : kBreakSignals) sigaddset(&breaks, signalNumber);
-  sigprocmask(SIG_BLOCK, &breaks, &previous);
+  std::vector<pollfd> waits(descriptors.begin(), descriptors.end());
+  if (keyboard) waits.push_back(pollfd{keyboard->fd, POLLIN, 0});
   for (;;) {
-    if (breakRequested()) {
-      sigprocmask(SIG_SETMASK, &previous, nullptr);
-      fail(FailureKind::Break);
+    if (!pollHoldingBreaks(waits, deadline)) return false;
+    if (keyboard && waits.back().revents != 0) {
+      if (takeKeyboardInput()) fail(FailureKind::Break);
+      waits.back().revents = 0;
     }
-    const auto left = deadline - std::chrono::steady_clock::now();
-    if (left <= std::chrono::steady_clock::duration::zero()) break;
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
-    const timespec wait{
-        static_cast<time_t>(seconds.count()),
-        static_cast<long>(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
-    const int ready = ppoll(descriptors.data(), descriptors.size(), &wait, &previous);
-    if (ready > 0) {
-      sigprocmask(SIG_SETMASK, &previous, nullptr);
-      return true;
+    bool ready = false;
+    for (std::size_t i = 0; i < descriptors.size(); ++i) {
+      descriptors[i].revents = waits[i].revents;
+      ready = ready || waits[i].revents != 0;
     }
-    if (ready < 0 && errno != EINTR) break;
+    if (ready) return true;
   }
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-  return false;
 }
 
 bool breakRequested() { return breakSignalled != 0; }

@@ -7,6 +7,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <functional>
 #include <span>
 
 namespace kartei {
@@ -24,6 +25,19 @@ void ignoreBrokenPipes();
 // For a child between fork and exec: SIGPIPE back to its default, so that
 // the command started gets the usual end of a broken pipe. Async-signal-safe.
 void restoreBrokenPipesForChild();
+
+// The keyboard of a terminal in raw mode, where Ctrl-C is a key rather than
+// a signal: `fd` is its input, and `breakTyped` takes what is there without
+// waiting, keeps the keys for later and says whether Ctrl-C was among them.
+// From then on until unwatchKeyboard, the waits below watch it as well, so
+// that Ctrl-C ends them as the Break signals do.
+void watchKeyboard(int fd, std::function<bool()> breakTyped);
+void unwatchKeyboard();
+
+// True when a Break has come: a signal, or Ctrl-C on the watched keyboard
+// (looked at without waiting). For waits that others run and that ask
+// from time to time whether to go on (CUPS's).
+bool breakPending();
 
 // Waits until one of `descriptors` is ready (true) or `deadline` passes
 // (false). A Break that came before the wait or comes during it ends the

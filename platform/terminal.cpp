@@ -110,6 +110,16 @@ Terminal::Terminal() {
   // switch the keypad to its transmit mode.
   keypad(stdscr, FALSE);
   learnTerminfoKeys(decoder_);
+  // While the program waits for something else (the printer), Ctrl-C typed
+  // ends that wait; the keys typed with it wait for their question.
+  watchKeyboard(STDIN_FILENO, [this] {
+    try {
+      readInput(0);
+    } catch (const Failure&) {
+      return true;  // Ctrl-C, or a terminal that has gone away
+    }
+    return false;
+  });
   draw();
 }
 
@@ -127,6 +137,7 @@ void Terminal::beep() {
 
 void Terminal::restore() {
   if (!active_) return;
+  unwatchKeyboard();
   if (undrawn_) draw();
   endwin();
   active_ = false;

@@ -108,12 +108,16 @@ TEST_F(PrintingBinaryTest, APrinterThatCannotBeOpenedFailsBeforeTheTitleIsAsked)
     std::string message;
     std::string errors;  // a part of what standard error says
   };
+  writeFile("no-fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
   const std::string fifo = (directory() / "nobody-reads").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::vector<Case> cases = {
       {"a PDF in a missing directory", "--printer missing/report.pdf", "", "Device Fault", ""},
       {"a FIFO that nobody reads", "--printer-timeout 1 --printer " + quoted(fifo), "",
        "Device Timeout", ""},
+      {"a PDF without its font", "--printer report.pdf",
+       "FONTCONFIG_FILE=" + (directory() / "no-fonts.conf").string(), "Device Fault",
+       "printer: the font DejaVu Sans Mono is not installed"},
       {"a CUPS that cannot be reached", "--printer lp:OFFICE", "CUPS_SERVER=127.0.0.1:1",
        "Device Fault", "printer: CUPS: cannot reach the server 127.0.0.1"},
   };
