@@ -29,16 +29,17 @@ void install(int signalNumber, void (*handler)(int)) {
 
 constexpr std::array<int, 3> kBreakSignals = {SIGINT, SIGTERM, SIGHUP};
 
-// The keyboard where Ctrl-C is typed, while one is watched.
-struct Keyboard {
+// The terminal where Ctrl-C is typed, while one is watched.
+struct WatchedTerminal {
   int fd;
   std::function<bool()> breakTyped;
+  std::function<void()> showScreen;
 };
-std::optional<Keyboard> keyboard;
+std::optional<WatchedTerminal> watched;
 
-// Takes the keyboard's input: true, and the Break noted, when Ctrl-C was in it.
-bool takeKeyboardInput() {
-  if (!keyboard->breakTyped()) return false;
+// Takes the terminal's input: true, and the Break noted, when Ctrl-C was in it.
+bool takeTerminalInput() {
+  if (!watched->breakTyped()) return false;
   breakSignalled = 1;
   return true;
 }
@@ -90,16 +91,16 @@ void ignoreBrokenPipes() {
 
 void restoreBrokenPipesForChild() { install(SIGPIPE, SIG_DFL); }
 
-void watchKeyboard(int fd, std::function<bool()> breakTyped) {
-  keyboard = Keyboard{fd, std::move(breakTyped)};
+void watchTerminal(int fd, std::function<bool()> breakTyped, std::function<void()> showScreen) {
+  watched = WatchedTerminal{fd, std::move(breakTyped), std::move(showScreen)};
 }
 
-void unwatchKeyboard() { keyboard.reset(); }
+void unwatchTerminal() { watched.reset(); }
 
 bool breakPending() {
-  if (breakSignalled == 0 && keyboard) {
-    pollfd input{keyboard->fd, POLLIN, 0};
-    if (poll(&input, 1, 0) > 0) takeKeyboardInput();
+  if (breakSignalled == 0 && watched) {
+    pollfd input{watched->fd, POLLIN, 0};
+    if (poll(&input, 1, 0) > 0) takeTerminalInput();
   }
   return breakRequested();
 }
@@ -107,11 +108,14 @@ bool breakPending() {
 bool waitUnlessBreak(std::span<pollfd> descriptors,
                      std::chrono::steady_clock::time_point deadline) {
   std::vector<pollfd> waits(descriptors.begin(), descriptors.end());
-  if (keyboard) waits.push_back(pollfd{keyboard->fd, POLLIN, 0});
+  if (watched) {
+    watched->showScreen();
+    waits.push_back(pollfd{watched->fd, POLLIN, 0});
+  }
   for (;;) {
     if (!pollHoldingBreaks(waits, deadline)) return false;
-    if (keyboard && waits.back().revents != 0) {
-      if (takeKeyboardInput()) fail(FailureKind::Break);
+    if (watched && waits.back().revents != 0) {
+      if (takeTerminalInput()) fail(FailureKind::Break);
       waits.back().revents = 0;
     }
     bool ready = false;

@@ -26,13 +26,15 @@ void ignoreBrokenPipes();
 // the command started gets the usual end of a broken pipe. Async-signal-safe.
 void restoreBrokenPipesForChild();
 
-// The keyboard of a terminal in raw mode, where Ctrl-C is a key rather than
-// a signal: `fd` is its input, and `breakTyped` takes what is there without
-// waiting, keeps the keys for later and says whether Ctrl-C was among them.
-// From then on until unwatchKeyboard, the waits below watch it as well, so
-// that Ctrl-C ends them as the Break signals do.
-void watchKeyboard(int fd, std::function<bool()> breakTyped);
-void unwatchKeyboard();
+// A terminal in raw mode, where Ctrl-C is a key rather than a signal: `fd`
+// is its input, `breakTyped` takes what is there without waiting, keeps the
+// keys for later and says whether Ctrl-C was among them, and `showScreen`
+// draws what the terminal still owes the user. From then on until
+// unwatchTerminal, the waits below first bring the screen up to date and
+// watch the terminal's input, so that Ctrl-C ends them as the Break
+// signals do.
+void watchTerminal(int fd, std::function<bool()> breakTyped, std::function<void()> showScreen);
+void unwatchTerminal();
 
 // True when a Break has come: a signal, or Ctrl-C on the watched keyboard
 // (looked at without waiting). For waits that others run and that ask

@@ -110,16 +110,22 @@ Terminal::Terminal() {
   // switch the keypad to its transmit mode.
   keypad(stdscr, FALSE);
   learnTerminfoKeys(decoder_);
-  // While the program waits for something else (the printer), Ctrl-C typed
-  // ends that wait; the keys typed with it wait for their question.
-  watchKeyboard(STDIN_FILENO, [this] {
-    try {
-      readInput(0);
-    } catch (const Failure&) {
-      return true;  // Ctrl-C, or a terminal that has gone away
-    }
-    return false;
-  });
+  // While the program waits for something else (the printer), the user
+  // sees the last screen, and Ctrl-C typed ends that wait; the keys typed
+  // with it wait for their question.
+  watchTerminal(
+      STDIN_FILENO,
+      [this] {
+        try {
+          readInput(0);
+        } catch (const Failure&) {
+          return true;  // Ctrl-C, or a terminal that has gone away
+        }
+        return false;
+      },
+      [this] {
+        if (undrawn_) draw();
+      });
   draw();
 }
 
@@ -137,7 +143,7 @@ void Terminal::beep() {
 
 void Terminal::restore() {
   if (!active_) return;
-  unwatchKeyboard();
+  unwatchTerminal();
   if (undrawn_) draw();
   endwin();
   active_ = false;

@@ -26,9 +26,8 @@ print_report() {
 term_start -c "$KT_TMP" 80 25 "$KARTEI" --printer '|echo $$ >command.pid; exec sleep 20'
 print_report
 term_until "the print command to start" "$KT_TIMEOUT" test -s "$KT_TMP/command.pid"
-# The two records take no time to print: the program is waiting for the
-# command to finish well before the key comes.
-sleep 1
+# While it waits for the command the screen shows the report's last state.
+term_wait_row 25 "press (ESC) to stop printing"
 term_keys C-c
 term_expect_exit 1
 term_shows "Break in line" || term_fail "no Break on the screen"
