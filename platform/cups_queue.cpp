@@ -13,7 +13,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How often a wait on the server looks for a Break and the time-out.
-constexpr double kWatchSeconds = 0.2;
+constexpr auto kWatch = std::chrono::milliseconds(200);
 
 struct Connection {
   explicit Connection(std::chrono::milliseconds timeout) : deadline(Clock::now() + timeout) {}
@@ -33,12 +33,21 @@ int goOnWaiting(http_t*, void* connection) {
   failWithDetail(FailureKind::DeviceFault, "printer: CUPS: " + what + ": " + cupsLastErrorString());
 }
 
-void connect(Connection& connection, std::chrono::milliseconds timeout) {
-  connection.http.reset(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
-                                     1, static_cast<int>(timeout.count()), nullptr));
-  if (!connection.http)
-    failExchange(connection, std::string("cannot reach the server ") + cupsServer());
-  httpSetTimeout(connection.http.get(), kWatchSeconds, goOnWaiting, &connection);
+// Connects in tries of kWatch each, so that a server that does not answer
+// is waited for until the deadline and a Break ends the wait. A try that
+// fails before its time is up was refused: that is the answer.
+void connect(Connection& connection) {
+  for (;;) {
+    const auto tried = Clock::now();
+    connection.http.reset(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC,
+                                       cupsEncryption(), 1, static_cast<int>(kWatch.count()),
+                                       nullptr));
+    if (connection.http) break;
+    if (Clock::now() - tried < kWatch / 2 || breakPending() || Clock::now() >= connection.deadline)
+      failExchange(connection, std::string("cannot reach the server ") + cupsServer());
+  }
+  httpSetTimeout(connection.http.get(), std::chrono::duration<double>(kWatch).count(), goOnWaiting,
+                 &connection);
 }
 
 }  // namespace
@@ -46,7 +55,7 @@ void connect(Connection& connection, std::chrono::milliseconds timeout) {
 CupsQueue::CupsQueue(const std::string& queue, std::chrono::milliseconds timeout)
     : timeout_(timeout) {
   Connection connection(timeout_);
-  connect(connection, timeout_);
+  connect(connection);
   cups_dest_t* dest =
       cupsGetNamedDest(connection.http.get(), queue.empty() ? nullptr : queue.c_str(), nullptr);
   if (!dest)
@@ -57,7 +66,7 @@ CupsQueue::CupsQueue(const std::string& queue, std::chrono::milliseconds timeout
 
 void CupsQueue::print(const std::string& pdf, const std::string& title) const {
   Connection connection(timeout_);
-  connect(connection, timeout_);
+  connect(connection);
   http_t* http = connection.http.get();
   const char* name = destination_.c_str();
   const int job = cupsCreateJob(http, name, title.c_str(), 0, nullptr);
