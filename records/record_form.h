@@ -41,6 +41,8 @@ inline constexpr std::string_view kFirstFieldRefused = "/\\";
 // and blank for a numeric field, kValueCharacters for the others; at most
 // the field's length; kFirstFieldRefused at the first place of field 1.
 InputRule fieldValueRule(const ProgramState& state, int field);
+// Splits the bytes of a data record into fieldValues.
+void splitRecord(ProgramState& state, std::string_view record);
 // Lets the user type field i's value at the cursor; stores it filled with
 // blanks in fieldValues and returns the text as typed.
 std::string enterField(ProgramState& state, int field);

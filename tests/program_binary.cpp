@@ -34,8 +34,8 @@ ProgramRun runHeadless(const std::filesystem::path& directory, const std::string
                        const std::string& arguments, const std::filesystem::path& program) {
   writeFile(directory / "keys.txt", keys);
   std::filesystem::remove(directory / "screens.txt");
-  std::string command = "cd " + quoted(directory.string()) + " && KARTEI_TODAY=" +
-                        std::string(kTestDateText) + " " + quoted(program.string()) +
+  std::string command = "cd " + quoted(directory.string()) + " && KARTEI_TODAY=" + kTestDateText +
+                        " " + quoted(program.string()) +
                         " --keys keys.txt --screen-out screens.txt " + arguments +
                         " >output.txt 2>errors.txt </dev/null";
   int result = std::system(command.c_str());
@@ -44,6 +44,22 @@ ProgramRun runHeadless(const std::filesystem::path& directory, const std::string
   run.screens = readFile(directory / "screens.txt");
   run.output = readFile(directory / "output.txt");
   run.errors = readFile(directory / "errors.txt");
+  return run;
+}
+
+ToolRun runTool(const std::filesystem::path& directory, const std::string& arguments) {
+  const std::filesystem::path out = directory / "tool.out";
+  const std::filesystem::path err = directory / "tool.err";
+  std::string command = "cd " + quoted(directory.string()) + " && " +
+                        quoted(builtProgram("kartei").string()) + " " + arguments + " >" +
+                        quoted(out.string()) + " 2>" + quoted(err.string()) + " </dev/null";
+  int result = std::system(command.c_str());
+  ToolRun run;
+  run.status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+  run.out = readFile(out);
+  run.err = readFile(err);
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
   return run;
 }
 
