@@ -110,6 +110,22 @@ Terminal::Terminal() {
   // switch the keypad to its transmit mode.
   keypad(stdscr, FALSE);
   learnTerminfoKeys(decoder_);
+  // While the program waits for something else (the printer), the user
+  // sees the last screen, and Ctrl-C typed ends that wait; the keys typed
+  // with it wait for their question.
+  watchTerminal(
+      STDIN_FILENO,
+      [this] {
+        try {
+          readInput(0);
+        } catch (const Failure&) {
+          return true;  // Ctrl-C, or a terminal that has gone away
+        }
+        return false;
+      },
+      [this] {
+        if (undrawn_) draw();
+      });
   draw();
 }
 
@@ -127,6 +143,7 @@ void Terminal::beep() {
 
 void Terminal::restore() {
   if (!active_) return;
+  unwatchTerminal();
   if (undrawn_) draw();
   endwin();
   active_ = false;
