@@ -92,18 +92,18 @@ const fs::path& orCurrent(const fs::path& directory) {
 }
 
 // A fault point (file_faults.h) before an operation on `subject` that
-// changes the disk: raises the planned failure; false when the power is cut
-// and the operation must do nothing.
+// changes the disk: raises the planned failure; false when the operation
+// must do nothing (the power is cut, or the write is lost).
 bool mayChange(std::string_view operation, std::string_view subject, Where where) {
   FileFaultPlan* plan = FileFaultPlan::installed();
   if (plan == nullptr) return true;
-  const std::optional<FileFault> fault =
-      plan->meet(std::string(operation) + " " + std::string(subject));
+  const std::optional<FileFault> fault = plan->meet(operation, subject);
   if (!fault) return true;
   switch (*fault) {
     case FileFault::DiskFull: failForErrno(ENOSPC, subject, where);
     case FileFault::MediaError: failForErrno(EIO, subject, where);
-    case FileFault::PowerCut: break;
+    case FileFault::PowerCut:
+    case FileFault::LostWrite: break;
   }
   return false;
 }

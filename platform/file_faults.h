@@ -8,7 +8,12 @@
 //   MediaError  the operation fails as with a bad sector ("Disk Media Error");
 //   PowerCut    the operation and every one after it do nothing and report
 //               success, as if the power went just before it: the disk keeps
-//               what the operations before it left, until the plan ends.
+//               what the operations before it left, until the plan ends;
+//   LostWrite   a write (or extension) that the disk kept back while it
+//               wrote later ones, as a disk that writes back in an order of
+//               its own: it does nothing, and the power goes just before the
+//               next flush of the same file. A fault point that is no write
+//               meets nothing.
 // Without a plan installed (the programs' case) a fault point costs the test
 // of one pointer.
 #pragma once
@@ -19,7 +24,7 @@
 
 namespace kartei {
 
-enum class FileFault { DiskFull, MediaError, PowerCut };
+enum class FileFault { DiskFull, MediaError, PowerCut, LostWrite };
 
 class FileFaultPlan {
  public:
@@ -31,17 +36,18 @@ class FileFaultPlan {
   FileFaultPlan(const FileFaultPlan&) = delete;
   FileFaultPlan& operator=(const FileFaultPlan&) = delete;
 
-  // The fault points passed so far, the one that met the fault included.
-  int pointsSeen() const { return pointsSeen_; }
   // True once the planned fault point has been reached.
   bool struck() const { return pointsSeen_ >= faultAt_; }
-  // The fault point that met the fault ("write C:STOCK.DTA (data/STOCK.DTA)").
+  // The fault point that met the fault ("write C:STOCK.DTA (data/STOCK.DTA)");
+  // empty when none did (not reached yet, or no write for a LostWrite).
   const std::string& struckPoint() const { return struckPoint_; }
 
-  // For the file layer. The fault that the fault point `point` meets, if any.
-  std::optional<FileFault> meet(std::string_view point);
-  // True after a PowerCut has struck: nothing may change the disk any more.
-  bool powerIsCut() const { return fault_ == FileFault::PowerCut && struck(); }
+  // For the file layer. The fault that the fault point `operation` ("write",
+  // "extend", "flush", "create", "rename", "remove") on the file `subject`
+  // meets, if any.
+  std::optional<FileFault> meet(std::string_view operation, std::string_view subject);
+  // True after the power went: nothing may change the disk any more.
+  bool powerIsCut() const { return powerIsCut_; }
   // The plan installed, or null.
   static FileFaultPlan* installed() { return installed_; }
 
@@ -52,6 +58,8 @@ class FileFaultPlan {
   FileFault fault_;
   int pointsSeen_ = 0;
   std::string struckPoint_;
+  std::string lostWriteOf_;  // the subject of the lost write, until the power goes
+  bool powerIsCut_ = false;
 };
 
 }  // namespace kartei

@@ -124,22 +124,24 @@ void storeIndexEntry(ProgramState& state, int slot, const std::string& entry) {
   state.indexFile->write(slot, entry);
 }
 
-// The data record is written before its entry, and the end records before
-// an entry that moves them, so that a run killed between two writes leaves
-// an index that the next opening makes whole again from the data
-// (mendInterruptedCommand): the data file says what a record is, the
-// entry only follows it.
+// The data records are written, and made durable, before the entries that
+// follow them, so that a run killed or a disk cut off between two writes
+// leaves an index that the next opening makes whole again from the data
+// (mendInterruptedCommand): the data file says what a record is, the entry
+// only follows it. The flush between is what keeps that order on the disk,
+// which may write back what it was not told to flush in any order of its
+// own; the command makes both files durable all the same.
 void storeRecord(ProgramState& state, Durability durability) {
   std::string record;
   for (int f = 1; f <= state.fieldCount; ++f) record += state.fieldValues[static_cast<std::size_t>(f)];
   writeDataRecord(state, state.dataRecordNo, record + kRecordEnd);
   if (state.dataRecordNo > state.slotCount) state.slotCount = state.dataRecordNo;
-  if (state.dataRecordNo == state.slotCount) {
-    writeDataRecord(state, state.slotCount + 1, dataEndRecord(state));
-    storeIndexEntry(state, state.slotCount + 1, indexEndRecord(state));
-  }
+  const bool atTheEnd = state.dataRecordNo == state.slotCount;
+  if (atTheEnd) writeDataRecord(state, state.slotCount + 1, dataEndRecord(state));
+  if (durability == Durability::Now) state.dataFile->flush();
+  if (atTheEnd) storeIndexEntry(state, state.slotCount + 1, indexEndRecord(state));
   storeIndexEntry(state, state.slotNo, makeIndexEntry(state));
-  if (durability == Durability::Now) flushRecordFiles(state);
+  if (durability == Durability::Now) state.indexFile->flush();
 }
 
 std::string deletedRecord(const ProgramState& state) {
@@ -149,10 +151,11 @@ std::string deletedRecord(const ProgramState& state) {
 void deleteEntry(ProgramState& state, int slot) {
   std::string entry = readIndexEntry(state, slot);
   writeDataRecord(state, entryDataRecord(entry), deletedRecord(state));
+  state.dataFile->flush();  // before the entry, as in storeRecord
   entry[0] = kFreeMark;
   storeIndexEntry(state, slot, entry);
   if (state.firstFreeSlot > slot) state.firstFreeSlot = slot;
-  flushRecordFiles(state);
+  state.indexFile->flush();
 }
 
 }  // namespace kartei

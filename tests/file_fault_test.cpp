@@ -63,7 +63,8 @@ struct FaultKind {
 };
 const std::vector<FaultKind> kFaults = {{FileFault::DiskFull, "disk full"},
                                         {FileFault::MediaError, "media error"},
-                                        {FileFault::PowerCut, "power cut"}};
+                                        {FileFault::PowerCut, "power cut"},
+                                        {FileFault::LostWrite, "lost write"}};
 
 // What a database holds, one line per item: the text files written whole
 // and every slot of the index with its data record.
@@ -172,6 +173,7 @@ TEST_F(FileFaultTest, NoFaultOfTheDiskDamagesTheDatabaseOrLosesAConfirmedRecord)
     summary += std::string("  ") + script.what + ":";
     for (const FaultKind& kind : kFaults) {
       int points = 0;
+      int faulted = 0;  // the points that met the fault (for a lost write, the writes)
       for (bool struck = true; struck;) {
         restore(start);
         std::size_t taken = 0;
@@ -185,6 +187,7 @@ TEST_F(FileFaultTest, NoFaultOfTheDiskDamagesTheDatabaseOrLosesAConfirmedRecord)
           point = plan.struckPoint();
         }
         if (struck) ++points;
+        if (!point.empty()) ++faulted;
         std::size_t confirmed = 0;
         while (confirmed < stepEnds.size() && stepEnds[confirmed] < taken) ++confirmed;
         const Holdings found = reopened();
@@ -194,12 +197,12 @@ TEST_F(FileFaultTest, NoFaultOfTheDiskDamagesTheDatabaseOrLosesAConfirmedRecord)
                           << ") after " << confirmed << " confirmed steps; found:" << joined(found)
                           << "\nexpected:" << joined(after[confirmed]);
       }
-      summary += " " + std::to_string(points) + " " + kind.name + ";";
+      summary += " " + std::to_string(faulted) + " " + kind.name + ";";
       total += points;
     }
     summary += "\n";
   }
-  std::printf("fault points walked (%d runs):\n%s", total, summary.c_str());
+  std::printf("faults met at the fault points walked (%d runs):\n%s", total, summary.c_str());
 }
 
 }  // namespace
