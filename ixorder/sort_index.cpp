@@ -1,6 +1,7 @@
 #include "ixorder/sort_index.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ constexpr int kProgressStep = 250;
 struct KeyedEntry {
   std::string entry;
   std::string text;
-  double number = 0;
+  std::optional<double> number;  // nothing for a value too large to read
 };
 
 // The index as read: live entries with their values, free ones apart, both
@@ -41,8 +42,8 @@ void showProgress(ProgramState& state, int done, int total) {
 
 KeyedEntry keyedEntry(ProgramState& state, std::string entry, int field) {
   loadRecord(state, entryDataRecord(entry));
-  KeyedEntry keyed{std::move(entry), state.fieldValues[static_cast<std::size_t>(field)], 0};
-  if (state.isNumericField(field)) keyed.number = readNumber(keyed.text);
+  KeyedEntry keyed{std::move(entry), state.fieldValues[static_cast<std::size_t>(field)], {}};
+  if (state.isNumericField(field)) keyed.number = readNumberInRange(keyed.text);
   return keyed;
 }
 
@@ -66,14 +67,20 @@ IndexEntries readEntries(ProgramState& state, int field) {
 }
 
 void orderEntries(std::vector<KeyedEntry>& live, bool numeric, SortOrder order) {
+  auto sorted = live.end();
+  // Numeric values too large to read go after all the others in either
+  // order, keeping their old order among themselves.
+  if (numeric)
+    sorted = std::stable_partition(live.begin(), live.end(),
+                                   [](const KeyedEntry& e) { return e.number.has_value(); });
   // std::string compares its characters as unsigned char.
   auto before = [numeric](const KeyedEntry& a, const KeyedEntry& b) {
-    return numeric ? a.number < b.number : a.text < b.text;
+    return numeric ? *a.number < *b.number : a.text < b.text;
   };
   if (order == SortOrder::Ascending)
-    std::stable_sort(live.begin(), live.end(), before);
+    std::stable_sort(live.begin(), sorted, before);
   else
-    std::stable_sort(live.begin(), live.end(),
+    std::stable_sort(live.begin(), sorted,
                      [&before](const KeyedEntry& a, const KeyedEntry& b) { return before(b, a); });
 }
 

@@ -35,7 +35,14 @@ std::string indexEndRecord(const ProgramState& state) {
 std::string readIndexEntry(const ProgramState& state, int slot) { return state.indexFile->read(slot); }
 
 int entryDataRecord(const std::string& entry) {
-  return roundToInteger(readNumber(entry.substr(entry.size() - kRecordNumberDigits)));
+  // The open-time scan refuses such an entry; one met here came from a file
+  // changed under the run.
+  const std::string digits =
+      entry.substr(entry.size() - std::min<std::size_t>(entry.size(), kRecordNumberDigits));
+  if (!hasRecordNumberDigits(entry))
+    failWithMessage(FailureKind::DamagedDatabase,
+                    "an index entry has \"" + digits + "\" as its data record number, not four digits");
+  return std::stoi(digits);
 }
 
 bool hasRecordNumberDigits(const std::string& entry) {
