@@ -76,8 +76,8 @@ void writeCommaLine(TextFileWriter& file, const std::vector<CommaItem>& items) {
   file.lineEnd();
 }
 
-TextFileReader::TextFileReader(const Disk& disk, std::string_view dosName)
-    : TextFileReader(disk.readAll(dosName)) {}
+TextFileReader::TextFileReader(const Disk& disk, std::string_view dosName, Where where)
+    : TextFileReader(disk.readAll(dosName, Disk::TextEnd{kEndOfFile, kLargestFile}, where)) {}
 
 TextFileReader::TextFileReader(Bytes contents) : data_(textData(contents)) {}
 
