@@ -42,15 +42,23 @@ void RecordFile::write(int r, std::string_view bytes, Where where) {
 
 void RecordFile::flush(Where where) { file_.flush(where); }
 
-Bytes RecordPass::read(int r, Where where) {
+bool RecordPass::readsOn(int r) const {
+  if (last_ == 0) return true;  // a pass mostly begins where it goes on
+  return r > last_ &&
+         static_cast<long>(r - last_) * file_.recordLength() <= static_cast<long>(kReadOnBytes);
+}
+
+std::string_view RecordPass::view(int r, Where where) {
   const int length = file_.recordLength();
   if (first_ == 0 || r < first_ || r >= first_ + count_) {
+    const int count = readsOn(r) ? std::max(1, kPieceBytes / length) : 1;
+    piece_ = file_.readRecords(r, count, where);
     first_ = r;
-    count_ = std::max(1, kPieceBytes / length);
-    piece_ = file_.readRecords(first_, count_, where);
+    count_ = count;
   }
-  return piece_.substr(static_cast<std::size_t>((r - first_) * length),
-                       static_cast<std::size_t>(length));
+  last_ = r;
+  return std::string_view(piece_).substr(static_cast<std::size_t>((r - first_) * length),
+                                         static_cast<std::size_t>(length));
 }
 
 void RecordPass::write(int r, std::string_view bytes, Where where) {

@@ -42,25 +42,36 @@ class RecordFile {
   int recordLength_;
 };
 
-// One pass of a command over a record file, mostly in the order of the
-// records: they are read in pieces of about 64 KB, and a piece read once
-// serves every record in it. A write through the pass goes to the file at
-// once and to the piece it falls in. Nothing is kept beyond the pass.
+// One pass of a command over a record file. Records read in the order of
+// the file (each after the last one read, or a little further on) come from
+// pieces of about 64 KB read at once, a piece read once serving every record
+// in it; a record elsewhere (data records named by an index in another
+// order, or far apart) is read alone, so that a pass in no order costs no
+// more than reading its records one by one. A write through the pass goes
+// to the file at once and to the piece it falls in. Nothing is kept beyond
+// the pass.
 class RecordPass {
  public:
   explicit RecordPass(RecordFile& file) : file_(file) {}
 
   // As RecordFile::read.
-  Bytes read(int r, Where where = Where::current());
+  Bytes read(int r, Where where = Where::current()) { return Bytes(view(r, where)); }
+  // The same bytes, valid until the next read or write through the pass.
+  std::string_view view(int r, Where where = Where::current());
   // As RecordFile::write.
   void write(int r, std::string_view bytes, Where where = Where::current());
 
  private:
   static constexpr int kPieceBytes = 64 * 1024;
+  // A record at most this far after the last one read begins a piece.
+  static constexpr int kReadOnBytes = kPieceBytes / 8;
+
+  bool readsOn(int r) const;
 
   RecordFile& file_;
   int first_ = 0;  // the first record of the piece; 0 before any is read
   int count_ = 0;  // the records in the piece
+  int last_ = 0;   // the record read last
   Bytes piece_;
 };
 

@@ -1,6 +1,5 @@
 #include "fuzz/scratch_platform.h"
 
-#include <algorithm>
 #include <fstream>
 #include <random>
 
@@ -48,14 +47,25 @@ void ScratchPlatform::writeFile(const std::string& name, std::string_view bytes)
 }
 
 void ScratchPlatform::writeDatabase(std::string_view input) {
-  constexpr std::string_view kSeparator = "\n=====\n";
-  for (const char* extension : {".HDR", ".INX"}) {
-    const std::size_t cut = std::min(input.find(kSeparator), input.size());
-    writeFile(std::string("DB") + extension, input.substr(0, cut));
-    input.remove_prefix(std::min(cut + kSeparator.size(), input.size()));
-  }
-  writeFile("DB.DTA", input);
+  const std::vector<std::string> parts = splitParts(input, 3);
+  writeFile("DB.HDR", parts[0]);
+  writeFile("DB.INX", parts[1]);
+  writeFile("DB.DTA", parts[2]);
   state().baseName = "C:DB";
+}
+
+std::vector<std::string> splitParts(std::string_view input, std::size_t count) {
+  constexpr std::string_view kSeparator = "\n=====\n";
+  std::vector<std::string> parts;
+  while (parts.size() + 1 < count) {
+    const std::size_t cut = input.find(kSeparator);
+    if (cut == std::string_view::npos) break;
+    parts.emplace_back(input.substr(0, cut));
+    input.remove_prefix(cut + kSeparator.size());
+  }
+  parts.emplace_back(input);
+  parts.resize(count);
+  return parts;
 }
 
 }  // namespace kartei::fuzzing

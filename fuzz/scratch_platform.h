@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/program_state.h"
 #include "platform/headless.h"
@@ -25,9 +26,8 @@ class ScratchPlatform {
 
   // Puts a file of exactly these bytes in the directory.
   void writeFile(const std::string& name, std::string_view bytes) const;
-  // Makes the database C:DB of the input's three parts, cut at each line
-  // "=====" (the .HDR, the .INX and the .DTA; missing parts are empty), and
-  // names it in the program state.
+  // Makes the database C:DB of the input's three parts (see splitParts):
+  // the .HDR, the .INX and the .DTA; and names it in the program state.
   void writeDatabase(std::string_view input);
 
   Disk& disk() { return *disk_; }
@@ -59,5 +59,9 @@ class ScratchPlatform {
   std::unique_ptr<Platform> platform_;
   std::unique_ptr<ProgramState> state_;
 };
+
+// The input cut into `count` parts at each line "=====" (the last part takes
+// the rest; missing parts are empty), so that one input can hold several files.
+std::vector<std::string> splitParts(std::string_view input, std::size_t count);
 
 }  // namespace kartei::fuzzing

@@ -16,18 +16,24 @@ namespace {
 constexpr int kProgressRow = 24;
 constexpr int kProgressStep = 250;
 
-// A live entry and the value of the sort field in its data record.
-struct KeyedEntry {
-  std::string entry;
-  std::string text;
-  std::optional<double> number;  // nothing for a value too large to read
-};
+std::size_t at(int n) { return static_cast<std::size_t>(n); }
 
-// The index as read: live entries with their values, free ones apart, both
-// in slot order.
+// The index as read: its entries byte for byte, the values of the sort
+// field in their data records (each the field's length, one per slot, back
+// to back, so that ten thousand of them take little room), and the slots
+// (from 0) of the live entries and of the free ones, both in slot order.
 struct IndexEntries {
-  std::vector<KeyedEntry> live;
-  std::vector<std::string> free;
+  std::vector<std::string> scanned;
+  std::size_t textLength = 0;
+  Bytes texts;
+  // For a numeric field, its values by slot: nothing for one too large to read.
+  std::vector<std::optional<double>> numbers;
+  std::vector<int> live;
+  std::vector<int> free;
+
+  std::string_view text(int slot) const {
+    return std::string_view(texts).substr(at(slot) * textLength, textLength);
+  }
 };
 
 std::string indexFileName(const ProgramState& state) { return state.baseName + ".INX"; }
@@ -40,54 +46,62 @@ void showProgress(ProgramState& state, int done, int total) {
   state.platform.display.show(state.cells);
 }
 
-KeyedEntry keyedEntry(ProgramState& state, std::string entry, int field) {
-  loadRecord(state, entryDataRecord(entry));
-  KeyedEntry keyed{std::move(entry), state.fieldValues[static_cast<std::size_t>(field)], {}};
-  if (state.isNumericField(field)) keyed.number = readNumberInRange(keyed.text);
-  return keyed;
+// Notes the value of the sort field of a live entry's data record.
+void addLiveEntry(ProgramState& state, RecordPass& data, IndexEntries& entries, int slot,
+                  int field) {
+  splitRecord(state, data.view(entryDataRecord(entries.scanned[at(slot)])));
+  const std::string& value = state.fieldValues[at(field)];
+  entries.texts.replace(at(slot) * entries.textLength, value.size(), value);
+  if (state.isNumericField(field)) entries.numbers[at(slot)] = readNumberInRange(value);
+  entries.live.push_back(slot);
 }
 
 IndexEntries readEntries(ProgramState& state, int field) {
   Disk& disk = state.platform.disk;
   state.indexFile.emplace(disk, indexFileName(state), state.indexEntryLength);
   state.dataFile.emplace(disk, state.baseName + ".DTA", state.recordLength + 1);
-  scanIndex(state);
   IndexEntries entries;
-  for (int slot = 1; slot <= state.slotCount; ++slot) {
-    std::string entry = readIndexEntry(state, slot);
-    if (isFreeEntry(entry))
-      entries.free.push_back(std::move(entry));
+  entries.scanned = scanIndex(state);
+  entries.textLength = at(state.fieldLengths[at(field)]);
+  entries.texts.assign(at(state.slotCount) * entries.textLength, ' ');
+  if (state.isNumericField(field)) entries.numbers.assign(at(state.slotCount), 0.0);
+  RecordPass data(*state.dataFile);
+  for (int slot = 0; slot < state.slotCount; ++slot) {
+    if (isFreeEntry(entries.scanned[at(slot)]))
+      entries.free.push_back(slot);
     else
-      entries.live.push_back(keyedEntry(state, std::move(entry), field));
-    if (slot % kProgressStep == 0 || slot == state.slotCount)
-      showProgress(state, slot, state.slotCount);
+      addLiveEntry(state, data, entries, slot, field);
+    if ((slot + 1) % kProgressStep == 0 || slot + 1 == state.slotCount)
+      showProgress(state, slot + 1, state.slotCount);
   }
   state.closeAllFiles();
   return entries;
 }
 
-void orderEntries(std::vector<KeyedEntry>& live, bool numeric, SortOrder order) {
+void orderEntries(IndexEntries& entries, bool numeric, SortOrder order) {
+  std::vector<int>& live = entries.live;
   auto sorted = live.end();
   // Numeric values too large to read go after all the others in either
   // order, keeping their old order among themselves.
   if (numeric)
     sorted = std::stable_partition(live.begin(), live.end(),
-                                   [](const KeyedEntry& e) { return e.number.has_value(); });
-  // std::string compares its characters as unsigned char.
-  auto before = [numeric](const KeyedEntry& a, const KeyedEntry& b) {
-    return numeric ? *a.number < *b.number : a.text < b.text;
+                                   [&entries](int slot) { return entries.numbers[at(slot)]; });
+  // Texts compare their characters as unsigned char.
+  auto before = [&entries, numeric](int a, int b) {
+    if (numeric) return *entries.numbers[at(a)] < *entries.numbers[at(b)];
+    return entries.text(a) < entries.text(b);
   };
   if (order == SortOrder::Ascending)
     std::stable_sort(live.begin(), sorted, before);
   else
-    std::stable_sort(live.begin(), sorted,
-                     [&before](const KeyedEntry& a, const KeyedEntry& b) { return before(b, a); });
+    std::stable_sort(live.begin(), sorted, [&before](int a, int b) { return before(b, a); });
 }
 
 void writeIndex(const ProgramState& state, const IndexEntries& entries) {
   Bytes bytes;
-  for (const KeyedEntry& keyed : entries.live) bytes += keyed.entry;
-  for (const std::string& entry : entries.free) bytes += entry;
+  bytes.reserve(at(state.slotCount + 1) * at(state.indexEntryLength) + kBlockSize);
+  for (int slot : entries.live) bytes += entries.scanned[at(slot)];
+  for (int slot : entries.free) bytes += entries.scanned[at(slot)];
   bytes += indexEndRecord(state);
   // The file keeps the whole blocks of a record file, the rest zeros.
   bytes.resize(static_cast<std::size_t>(wholeBlocks(bytes.size())), '\0');
@@ -98,7 +112,7 @@ void writeIndex(const ProgramState& state, const IndexEntries& entries) {
 
 void sortIndex(ProgramState& state, int field, SortOrder order) {
   IndexEntries entries = readEntries(state, field);
-  orderEntries(entries.live, state.isNumericField(field), order);
+  orderEntries(entries, state.isNumericField(field), order);
   writeIndex(state, entries);
 }
 

@@ -46,6 +46,13 @@ class Parser {
   csv_parser parser_{};
 };
 
+// Running out of memory is no fault of the text.
+void failed(Parser& parser, CsvTable& table) {
+  const int error = csv_error(parser.get());
+  if (error == CSV_ENOMEM || error == CSV_ETOOBIG) throw std::bad_alloc();
+  table.records.clear();
+}
+
 std::size_t lineAt(std::string_view text, std::size_t offset) {
   std::string_view before = text.substr(0, std::min(offset, text.size()));
   return 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
@@ -58,11 +65,13 @@ CsvTable readCsv(std::string_view text) {
   Parser parser;
   const std::size_t parsed =
       csv_parse(parser.get(), text.data(), text.size(), endField, endRecord, &collector);
-  if (parsed != text.size() || csv_fini(parser.get(), endField, endRecord, &collector) != 0) {
-    const int error = csv_error(parser.get());
-    if (error == CSV_ENOMEM || error == CSV_ETOOBIG) throw std::bad_alloc();
-    collector.table.error = "not comma-separated values (a misplaced or unclosed double quote)";
+  if (parsed != text.size()) {
+    failed(parser, collector.table);
+    collector.table.error = "not comma-separated values (a misplaced double quote)";
     collector.table.errorLine = lineAt(text, parsed);
+  } else if (csv_fini(parser.get(), endField, endRecord, &collector) != 0) {
+    failed(parser, collector.table);
+    collector.table.error = "the file ends inside a quoted value";
   }
   return std::move(collector.table);
 }

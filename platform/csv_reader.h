@@ -18,8 +18,8 @@ using CsvRecord = std::vector<std::string>;
 struct CsvTable {
   std::vector<CsvRecord> records;
   // Empty when the whole text was read; otherwise why it could not be, and
-  // the line (from 1) where reading stopped. `records` then holds the
-  // records read before it.
+  // the line (from 1) where reading stopped, or 0 when it reached the end
+  // of the text. `records` is then empty.
   std::string error;
   std::size_t errorLine = 0;
 };

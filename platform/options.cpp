@@ -24,6 +24,18 @@ std::string parseDrive(const std::string& value, PlatformOptions& options) {
   return {};
 }
 
+// Whole seconds from 1 to a day.
+bool parseSeconds(const std::string& value, std::chrono::seconds& seconds) {
+  constexpr long kLongest = 24 * 60 * 60;
+  if (value.empty() || value.size() > 5 ||
+      value.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  const long count = std::stol(value);
+  if (count < 1 || count > kLongest) return false;
+  seconds = std::chrono::seconds(count);
+  return true;
+}
+
 bool endsWith(const std::string& text, std::string_view ending) {
   if (text.size() < ending.size()) return false;
   std::string tail = text.substr(text.size() - ending.size());
@@ -85,6 +97,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       continue;
     }
     bool takesValue = argument == "--drive" || argument == "--printer" ||
+                      argument == "--paper" || argument == "--printer-timeout" ||
                       argument == "--keys" || argument == "--screen-out" ||
                       argument == "--handed-lock" || argument == "--check" ||
                       argument == "--repair" || argument == "--export" ||
@@ -99,6 +112,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     } else if (argument == "--printer") {
       if (value.empty()) return bad("--printer needs a target");
       result.options.printerTarget = value;
+    } else if (argument == "--paper") {
+      result.options.paper = paperNamed(value);
+      if (!result.options.paper) return bad("--paper wants letter or a4");
+    } else if (argument == "--printer-timeout") {
+      if (!parseSeconds(value, result.options.printerTimeout))
+        return bad("--printer-timeout wants whole seconds from 1 to 86400");
     } else if (argument == "--check" || argument == "--repair" || argument == "--export" ||
                argument == "--import") {
       if (result.action != CommandLineAction::Run) return bad("one tool at a time");
@@ -139,6 +158,10 @@ std::vector<std::string> optionArguments(const PlatformOptions& options) {
                         options.drives[drive]->string());
   }
   arguments.insert(arguments.end(), {"--printer", options.printerTarget});
+  if (options.paper)
+    arguments.insert(arguments.end(), {"--paper", *options.paper == Paper::A4 ? "a4" : "letter"});
+  arguments.insert(arguments.end(),
+                   {"--printer-timeout", std::to_string(options.printerTimeout.count())});
   if (options.keysFile) arguments.insert(arguments.end(), {"--keys", *options.keysFile});
   if (options.screenOut) arguments.insert(arguments.end(), {"--screen-out", *options.screenOut});
   if (options.handedOver) arguments.push_back("--handed-over");
@@ -149,15 +172,23 @@ std::vector<std::string> optionArguments(const PlatformOptions& options) {
 
 std::string usageText(const std::string& program) {
   return "usage: " + program +
-         " [--drive X=DIR]... [--printer TARGET] [--keys FILE] [--screen-out FILE]\n"
+         " [--drive X=DIR]... [--printer TARGET] [--paper letter|a4]\n"
+         "       " + std::string(program.size(), ' ') +
+         " [--printer-timeout SECONDS] [--keys FILE] [--screen-out FILE]\n"
          "       " + program + " [--drive X=DIR]... --check C:NAME | --repair C:NAME\n"
          "       " + program + " [--drive X=DIR]... --export C:NAME --to FILE [--format csv|sqlite] [--force]\n"
          "       " + program + " [--drive X=DIR]... --import C:NAME --from FILE.csv [--define]\n"
          "       " + program + " --help | --version\n"
          "\n"
          "  --drive X=DIR      drive X (A to D) is the directory DIR (default: the current directory)\n"
-         "  --printer TARGET   where LPT1: sends its bytes: a file (appended) or |COMMAND\n"
+         "  --printer TARGET   where LPT1: sends its bytes: a file (appended), |COMMAND,\n"
+         "                     FILE.pdf (printed sheets, replaced at each report), lp or\n"
+         "                     lp:QUEUE (printed sheets sent to CUPS)\n"
          "                     (default: LPT1.PRN in the current directory)\n"
+         "  --paper SIZE       letter or a4, the sheets of FILE.pdf and lp\n"
+         "                     (default: /etc/papersize, else a4)\n"
+         "  --printer-timeout SECONDS\n"
+         "                     how long the printer may take no byte (default: 30)\n"
          "  --keys FILE        headless mode: keys come from FILE ('-' is standard input)\n"
          "  --screen-out FILE  headless mode: where screen snapshots go\n"
          "  --check C:NAME     list every fault of the database's files (exit 1 if any)\n"

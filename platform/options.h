@@ -1,7 +1,8 @@
 // The command line of kartei and ixorder. The options belong to the platform
 // layer only: where the drives, the printer and the keyboard are.
 //
-//   kartei [--drive X=DIR]... [--printer TARGET] [--keys FILE] [--screen-out FILE]
+//   kartei [--drive X=DIR]... [--printer TARGET] [--paper letter|a4]
+//          [--printer-timeout SECONDS] [--keys FILE] [--screen-out FILE]
 //   kartei [--drive X=DIR]... --check C:NAME | --repair C:NAME
 //   kartei [--drive X=DIR]... --export C:NAME --to FILE [--format csv|sqlite] [--force]
 //   kartei [--drive X=DIR]... --import C:NAME --from FILE.csv [--define]
@@ -9,16 +10,21 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/paper.h"
 
 namespace kartei {
 
 struct PlatformOptions {
   std::array<std::optional<std::filesystem::path>, 4> drives;  // A to D
   std::string printerTarget = "LPT1.PRN";
+  std::optional<Paper> paper;  // the system's paper size when not given
+  std::chrono::seconds printerTimeout{30};
   std::optional<std::string> keysFile;   // headless mode when set ("-" is standard input)
   std::optional<std::string> screenOut;  // where headless snapshots go
   // Set only between kartei and ixorder when one hands over to the other:

@@ -133,7 +133,8 @@ int openKeys(const std::string& file) {
 struct PlatformRuntime::Parts {
   explicit Parts(PlatformOptions options)
       : disk(drivesOf(options), std::filesystem::current_path()),
-        printer(options.printerTarget),
+        printer(options.printerTarget,
+                PrinterSettings{options.paper.value_or(systemPaper()), options.printerTimeout}),
         clock(clockOfRun(options.headless())) {
     if (options.handedLock) disk.setHandedLock(*options.handedLock);
     if (options.headless()) {

@@ -10,8 +10,8 @@
 namespace kartei {
 
 SqliteDatabase::SqliteDatabase(const std::filesystem::path& path) {
-  const int code = sqlite3_open_v2(path.c_str(), &db_,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const int code =
+      sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (code != SQLITE_OK) failWithError(code);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/numbers.h"
+#include "console/record_file.h"
 #include "platform/failure.h"
 #include "records/index_scan.h"
 
@@ -34,27 +35,30 @@ std::string indexEndRecord(const ProgramState& state) {
 
 std::string readIndexEntry(const ProgramState& state, int slot) { return state.indexFile->read(slot); }
 
-int entryDataRecord(const std::string& entry) {
+int entryDataRecord(std::string_view entry) {
+  const std::string_view digits =
+      entry.substr(entry.size() - std::min<std::size_t>(entry.size(), kRecordNumberDigits));
   // The open-time scan refuses such an entry; one met here came from a file
   // changed under the run.
-  const std::string digits =
-      entry.substr(entry.size() - std::min<std::size_t>(entry.size(), kRecordNumberDigits));
   if (!hasRecordNumberDigits(entry))
-    failWithMessage(FailureKind::DamagedDatabase,
-                    "an index entry has \"" + digits + "\" as its data record number, not four digits");
-  return std::stoi(digits);
+    failWithMessage(FailureKind::DamagedDatabase, "an index entry has \"" + std::string(digits) +
+                                                      "\" as its data record number, not four digits");
+  // Four decimal digits, as in every sound entry: their value at once.
+  int number = 0;
+  for (char digit : digits) number = number * 10 + (digit - '0');
+  return number;
 }
 
-bool hasRecordNumberDigits(const std::string& entry) {
+bool hasRecordNumberDigits(std::string_view entry) {
   if (entry.size() < static_cast<std::size_t>(kRecordNumberDigits)) return false;
   for (std::size_t i = entry.size() - kRecordNumberDigits; i < entry.size(); ++i)
     if (entry[i] < '0' || entry[i] > '9') return false;
   return true;
 }
 
-bool isFreeEntry(const std::string& entry) { return !entry.empty() && entry[0] == kFreeMark; }
+bool isFreeEntry(std::string_view entry) { return !entry.empty() && entry[0] == kFreeMark; }
 
-bool entryPrefixAgrees(const std::string& entry, int field, std::string_view text) {
+bool entryPrefixAgrees(std::string_view entry, int field, std::string_view text) {
   std::string_view prefix = text.substr(0, 2);
   auto position = static_cast<std::size_t>(2 * (field - 1));
   return entry.compare(position, prefix.size(), prefix) == 0;
@@ -64,8 +68,8 @@ bool endsIndex(const std::string& record) {
   return record[0] == kEndMark || static_cast<unsigned char>(record.back()) < '0';
 }
 
-void scanIndex(ProgramState& state) {
-  const IndexScan scan = readIndexScan(state);
+std::vector<std::string> scanIndex(ProgramState& state) {
+  IndexScan scan = readIndexScan(state);
   if (!scan.faults.empty())
     throw Failure(FailureKind::DamagedDatabase, scan.faults.front(), std::source_location::current(),
                   state.baseName + " is damaged: kartei --check " + state.baseName +
@@ -76,11 +80,13 @@ void scanIndex(ProgramState& state) {
   for (int slot = 1; slot <= state.slotCount && state.firstFreeSlot == 0; ++slot)
     if (isFreeEntry(scan.entries[static_cast<std::size_t>(slot - 1)])) state.firstFreeSlot = slot;
   if (state.firstFreeSlot == 0) state.firstFreeSlot = state.slotCount;
+  return std::move(scan.entries);
 }
 
 bool pickAddSlot(ProgramState& state, Durability durability) {
+  RecordPass index(*state.indexFile);
   for (int slot = state.firstFreeSlot; state.slotCount > 0 && slot <= state.slotCount; ++slot) {
-    std::string entry = readIndexEntry(state, slot);
+    std::string_view entry = index.view(slot);
     if (isFreeEntry(entry)) {
       state.slotNo = slot;
       state.dataRecordNo = entryDataRecord(entry);
@@ -97,12 +103,17 @@ bool pickAddSlot(ProgramState& state, Durability durability) {
 }
 
 std::string indexEntryFor(const ProgramState& state, std::string_view dataRecord, int number) {
+  // A field one character long, or the end of the bytes, gives blanks.
+  auto characterAt = [dataRecord](std::size_t i) {
+    return i < dataRecord.size() ? dataRecord[i] : ' ';
+  };
   std::string entry;
+  entry.reserve(static_cast<std::size_t>(state.indexEntryLength));
   std::size_t position = 0;
   for (int f = 1; f <= state.fieldCount; ++f) {
     const auto length = static_cast<std::size_t>(state.fieldLengths[static_cast<std::size_t>(f)]);
-    entry += (std::string(dataRecord.substr(position, std::min<std::size_t>(length, 2))) + "  ")
-                 .substr(0, 2);
+    entry += characterAt(position);
+    entry += length >= 2 ? characterAt(position + 1) : ' ';
     position += length;
   }
   return entry + zeroFilled(number, kRecordNumberDigits);

@@ -23,6 +23,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/program_state.h"
 
@@ -32,11 +33,12 @@ inline constexpr char kFreeMark = '/';
 inline constexpr char kEndMark = '\\';
 
 // Counts the entries of the index up to its end into slotCount and notes the
-// first free one in firstFreeSlot (slotCount when there is none). An index
-// that breaks what a sound one keeps (readIndexScan) is not used: the
-// failure "Damaged database" names the file, the slot and the fault, and
-// its detail says how to repair it; nothing is written.
-void scanIndex(ProgramState& state);
+// first free one in firstFreeSlot (slotCount when there is none); returns
+// the entries of slots 1 to slotCount as read, for the rest of the opening.
+// An index that breaks what a sound one keeps (readIndexScan) is not used:
+// the failure "Damaged database" names the file, the slot and the fault,
+// and its detail says how to repair it; nothing is written.
+std::vector<std::string> scanIndex(ProgramState& state);
 
 // True for the record at which a scan of the index stops: one whose first
 // byte is "\" or whose last byte is below "0" (zeros past the end included).
@@ -86,13 +88,13 @@ std::string deletedRecord(const ProgramState& state);
 std::string readIndexEntry(const ProgramState& state, int slot);
 // The data record number an entry names (its last four characters, which
 // must be digits: anything else is "Damaged database").
-int entryDataRecord(const std::string& entry);
+int entryDataRecord(std::string_view entry);
 // True when the entry's last four characters are decimal digits.
-bool hasRecordNumberDigits(const std::string& entry);
-bool isFreeEntry(const std::string& entry);
+bool hasRecordNumberDigits(std::string_view entry);
+bool isFreeEntry(std::string_view entry);
 // True when the two characters that `entry` keeps for `field` agree with the
 // first two characters of `text` (its one character when it has one). A
 // record is read only for an entry that agrees.
-bool entryPrefixAgrees(const std::string& entry, int field, std::string_view text);
+bool entryPrefixAgrees(std::string_view entry, int field, std::string_view text);
 
 }  // namespace kartei

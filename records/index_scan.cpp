@@ -10,12 +10,17 @@ namespace {
 
 enum class RecordKind { Live, Deleted, End, Empty, Other };
 
-bool allZero(const std::string& record) {
+bool allZero(std::string_view record) {
   return std::all_of(record.begin(), record.end(), [](char c) { return c == '\0'; });
 }
 
-RecordKind kindOf(const ProgramState& state, const std::string& record) {
-  if (record == deletedRecord(state)) return RecordKind::Deleted;
+// "/" throughout, then a carriage return (deletedRecord), tested in place.
+bool isDeletedRecord(std::string_view record) {
+  return record.back() == '\r' && record.find_first_not_of(kFreeMark) == record.size() - 1;
+}
+
+RecordKind kindOf(std::string_view record) {
+  if (isDeletedRecord(record)) return RecordKind::Deleted;
   if (record[0] == kEndMark) return RecordKind::End;
   if (allZero(record)) return RecordKind::Empty;
   if (record.back() == '\r' && record[0] != kFreeMark) return RecordKind::Live;
@@ -73,19 +78,20 @@ std::vector<int> slotsByRecord(const std::vector<std::string>& entries, int reco
 // What the entry of data record `number` should be: made from the record
 // when it is live, the old entry marked free when it is deleted.
 std::string agreeingEntry(const ProgramState& state, const std::string& entry,
-                          const std::string& record, int number) {
-  switch (kindOf(state, record)) {
+                          std::string_view record, int number) {
+  switch (kindOf(record)) {
     case RecordKind::Live: return indexEntryFor(state, record, number);
     case RecordKind::Deleted: return kFreeMark + entry.substr(1);
     default: return entry;  // not a record: left for the check to name
   }
 }
 
-// Writes `record` at `r` through `pass` unless it is there already; true
-// when it wrote.
-bool writeIfDifferent(RecordPass& pass, int r, const std::string& record) {
-  if (pass.read(r) == record) return false;
-  pass.write(r, record);
+// Writes `record` at `r` of `records` (a RecordFile or a RecordPass)
+// unless it is there already; true when it wrote.
+template <typename Records>
+bool writeIfDifferent(Records& records, int r, const std::string& record) {
+  if (records.read(r) == record) return false;
+  records.write(r, record);
   return true;
 }
 
@@ -93,7 +99,7 @@ std::string recordFaultText(const ProgramState& state, const std::string& record
                             std::size_t slotIndex) {
   const std::string place = dataName(state) + " data record " + std::to_string(number) +
                             " (slot " + std::to_string(slotIndex + 1) + ")";
-  switch (kindOf(state, record)) {
+  switch (kindOf(record)) {
     case RecordKind::End: return place + " is an end record";
     case RecordKind::Empty: return place + " was never written";
     default: return place + " is not a record: it does not end in a carriage return";
@@ -112,7 +118,7 @@ void addAgreementFaults(ProgramState& state, const std::vector<std::string>& ent
     const auto i = static_cast<std::size_t>(slot - 1);
     const std::string& entry = entries[i];
     const std::string record = data.read(number);
-    const RecordKind kind = kindOf(state, record);
+    const RecordKind kind = kindOf(record);
     const std::string place = slotText(state, i);
     const std::string named = " data record " + std::to_string(number);
     if (kind != RecordKind::Live && kind != RecordKind::Deleted)
@@ -156,7 +162,7 @@ int storedRecordCount(ProgramState& state) {
   RecordPass data(*state.dataFile);
   int count = 0;
   while (count < kMaxSlots) {
-    const RecordKind kind = kindOf(state, data.read(count + 1));
+    const RecordKind kind = kindOf(data.read(count + 1));
     if (kind == RecordKind::End || kind == RecordKind::Empty) break;
     ++count;
   }
@@ -181,20 +187,26 @@ IndexScan readIndexScan(ProgramState& state) {
   return scan;
 }
 
-void mendInterruptedCommand(ProgramState& state) {
-  const std::vector<std::string> entries = readIndexScan(state).entries;
+void mendInterruptedCommand(ProgramState& state, const std::vector<std::string>& entries) {
   const std::vector<int> slotOf = slotsByRecord(entries, state.slotCount);
-  RecordPass index(*state.indexFile);
+  RecordFile& index = *state.indexFile;
+  // The data records in their order, each against the entry (as scanned)
+  // that names it: the index is read no more.
   RecordPass data(*state.dataFile);
   bool wrote = false;
   for (int number = 1; number <= state.slotCount; ++number) {
     const int slot = slotOf[static_cast<std::size_t>(number)];
     if (slot == 0) continue;  // only after a numbering fault, which scanIndex refuses
     const std::string& entry = entries[static_cast<std::size_t>(slot - 1)];
-    wrote |= writeIfDifferent(index, slot, agreeingEntry(state, entry, data.read(number), number));
+    const std::string agreeing = agreeingEntry(state, entry, data.view(number), number);
+    if (agreeing == entry) continue;
+    index.write(slot, agreeing);
+    wrote = true;
+    // A deletion cut short frees its entry now, perhaps below the scan's first free one.
+    if (isFreeEntry(agreeing) && slot < state.firstFreeSlot) state.firstFreeSlot = slot;
   }
   const std::string next = data.read(state.slotCount + 1);
-  if (kindOf(state, next) == RecordKind::Live) {
+  if (kindOf(next) == RecordKind::Live) {
     // A record added at the end whose entry was not written yet.
     const int slot = ++state.slotCount;
     wrote |= writeIfDifferent(data, slot + 1, dataEndRecord(state));

@@ -42,8 +42,10 @@ IndexScan readIndexScan(ProgramState& state);
 // modified, deleted or reused record), a live record just past the last
 // slot becomes the last slot (a record added at the end), and missing end
 // records are written. Writes only what disagrees, then makes it durable.
-// Needs the files open and slotCount set by scanIndex.
-void mendInterruptedCommand(ProgramState& state);
+// Needs the files open, slotCount and firstFreeSlot set by scanIndex and the
+// entries it read; an entry it frees below firstFreeSlot becomes the first
+// free one.
+void mendInterruptedCommand(ProgramState& state, const std::vector<std::string>& entries);
 
 // Every fault of the open database (files open, layout read), as lines that
 // name the file and the place; none for a sound database.

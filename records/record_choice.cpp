@@ -6,6 +6,7 @@
 
 #include "console/line_editor.h"
 #include "console/numbers.h"
+#include "console/record_file.h"
 #include "platform/failure.h"
 #include "records/index_files.h"
 #include "records/record_form.h"
@@ -28,16 +29,18 @@ int numberedSlot(std::string_view text) {
 
 // The first live entry in index order whose data record begins with `key`.
 // Only entries whose kept prefix agrees with the key have their record read.
-int keySlot(const ProgramState& state, const std::string& key) {
+int keySlot(ProgramState& state, const std::string& key) {
+  RecordPass index(*state.indexFile);
+  RecordPass data(*state.dataFile);
   for (int slot = 1; slot <= state.slotCount; ++slot) {
-    std::string entry = readIndexEntry(state, slot);
+    std::string_view entry = index.view(slot);
     if (isFreeEntry(entry) || !entryPrefixAgrees(entry, 1, key)) continue;
-    if (state.dataFile->read(entryDataRecord(entry)).starts_with(key)) return slot;
+    if (data.view(entryDataRecord(entry)).starts_with(key)) return slot;
   }
   return 0;
 }
 
-int answeredSlot(const ProgramState& state, const std::string& answer) {
+int answeredSlot(ProgramState& state, const std::string& answer) {
   if (answer == "+") return state.currentSlot + 1;
   if (answer.starts_with('#')) return numberedSlot(std::string_view(answer).substr(1));
   if (answer == "-") return state.currentSlot - 1;

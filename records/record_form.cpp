@@ -67,11 +67,14 @@ void showRecord(ProgramState& state) {
 }
 
 void loadRecord(ProgramState& state, int dataRecord) {
-  std::string record = state.dataFile->read(dataRecord);
+  splitRecord(state, state.dataFile->read(dataRecord));
+}
+
+void splitRecord(ProgramState& state, std::string_view record) {
   std::size_t position = 0;
   for (int f = 1; f <= state.fieldCount; ++f) {
     auto length = static_cast<std::size_t>(state.fieldLengths[static_cast<std::size_t>(f)]);
-    valueOf(state, f) = record.substr(position, length);
+    valueOf(state, f).assign(record.substr(position, length));
     position += length;
   }
 }

@@ -43,6 +43,8 @@ inline constexpr std::string_view kFirstFieldRefused = "/\\";
 // numeric field's value must be a number of the system (refuseNonNumber):
 // one too large to read would end every report that totals the field.
 InputRule fieldValueRule(const ProgramState& state, int field);
+// Splits the bytes of a data record into fieldValues.
+void splitRecord(ProgramState& state, std::string_view record);
 // Lets the user type field i's value at the cursor; stores it filled with
 // blanks in fieldValues and returns the text as typed.
 std::string enterField(ProgramState& state, int field);

@@ -117,11 +117,13 @@ void writeCountLine(const ProgramState& state, Device& channel) {
   writeLineEnd(channel);
 }
 
-// Reads the record of one slot and writes it if it is selected.
-void reportSlot(ProgramState& state, Device& channel, int slot) {
-  std::string entry = readIndexEntry(state, slot);
+// Reads the record of one slot, through the report's passes over the index
+// and the data, and writes it if it is selected.
+void reportSlot(ProgramState& state, Device& channel, RecordPass& index, RecordPass& data,
+                int slot) {
+  std::string_view entry = index.view(slot);
   if (isFreeEntry(entry)) return;
-  loadRecord(state, entryDataRecord(entry));
+  splitRecord(state, data.view(entryDataRecord(entry)));
   ++state.recordsSeen;
   if (!recordSelected(state)) return;
   writeRecord(state, channel);
@@ -138,9 +140,11 @@ void writeReport(ProgramState& state, Device& channel) {
   if (onPrinter(state)) waitForEnter(state, "Line up printer.");
   showStopHint(state);
   if (!state.multiLine) startPage(state, channel);
+  RecordPass index(*state.indexFile);
+  RecordPass data(*state.dataFile);
   for (int slot = 1; slot <= state.slotCount; ++slot) {
     if (escapePressed(state)) return;
-    reportSlot(state, channel, slot);
+    reportSlot(state, channel, index, data, slot);
   }
   if (onPrinter(state)) {
     // Back to normal print before anything else is printed.

@@ -14,9 +14,11 @@ constexpr int kHintRow = 24;
 // index runs out. currentSlot follows every candidate, matching or not.
 void runSearch(ProgramState& state) {
   state.nextSlot = 1;
-  while (std::optional<SearchCandidate> candidate = nextCandidate(state)) {
+  RecordPass index(*state.indexFile);
+  RecordPass data(*state.dataFile);
+  while (std::optional<SearchCandidate> candidate = nextCandidate(state, index)) {
     state.currentSlot = candidate->slot;
-    if (!matchesSearch(state, candidate->dataRecord)) continue;
+    if (!matchesSearch(state, data, candidate->dataRecord)) continue;
     showRecord(state);
     setInputRule(state, "SSss", 1, true);
     if (askPressEnter(state, "'S' to Stop, or") == "S") return;
@@ -57,9 +59,9 @@ std::string askSearchText(ProgramState& state) {
   return answer;
 }
 
-std::optional<SearchCandidate> nextCandidate(ProgramState& state) {
+std::optional<SearchCandidate> nextCandidate(ProgramState& state, RecordPass& index) {
   for (int slot = state.nextSlot; slot <= state.slotCount; ++slot) {
-    std::string entry = readIndexEntry(state, slot);
+    std::string_view entry = index.view(slot);
     if (state.fullScan || entryPrefixAgrees(entry, state.searchField, state.searchPrefix)) {
       state.nextSlot = slot + 1;
       return SearchCandidate{slot, entryDataRecord(entry)};
@@ -68,8 +70,8 @@ std::optional<SearchCandidate> nextCandidate(ProgramState& state) {
   return std::nullopt;
 }
 
-bool matchesSearch(ProgramState& state, int dataRecord) {
-  loadRecord(state, dataRecord);
+bool matchesSearch(ProgramState& state, RecordPass& data, int dataRecord) {
+  splitRecord(state, data.view(dataRecord));
   const std::string& value = state.fieldValues[static_cast<std::size_t>(state.searchField)];
   if (state.fullScan) return value.find(state.searchText) != std::string::npos;
   return value.starts_with(state.searchText);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/program_state.h"
+#include "console/record_file.h"
 
 namespace kartei {
 
@@ -34,11 +35,13 @@ struct SearchCandidate {
 };
 
 // The next entry from nextSlot on whose kept prefix for searchField agrees
-// with searchPrefix (every entry in a full scan); nextSlot moves past it.
-// None when the walk reaches slotCount.
-std::optional<SearchCandidate> nextCandidate(ProgramState& state);
+// with searchPrefix (every entry in a full scan), read through `index`, a
+// pass over the index for the whole search; nextSlot moves past it. None
+// when the walk reaches slotCount.
+std::optional<SearchCandidate> nextCandidate(ProgramState& state, RecordPass& index);
 
-// Loads the data record into fieldValues and tests searchField's value.
-bool matchesSearch(ProgramState& state, int dataRecord);
+// Loads the data record into fieldValues, read through `data`, a pass over
+// the data file for the whole search, and tests searchField's value.
+bool matchesSearch(ProgramState& state, RecordPass& data, int dataRecord);
 
 }  // namespace kartei

@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "tests/file_test_support.h"
@@ -13,6 +14,17 @@ namespace {
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 }  // namespace
+
+std::string outputOf(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return output;
+  char chunk[4096];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+    output.append(chunk, got);
+  pclose(pipe);
+  return output;
+}
 
 std::filesystem::path builtProgram(const std::string& program) {
   return std::filesystem::path(KARTEI_BINARY_DIR) / program;
@@ -32,6 +44,22 @@ ProgramRun runHeadless(const std::filesystem::path& directory, const std::string
   run.screens = readFile(directory / "screens.txt");
   run.output = readFile(directory / "output.txt");
   run.errors = readFile(directory / "errors.txt");
+  return run;
+}
+
+ToolRun runTool(const std::filesystem::path& directory, const std::string& arguments) {
+  const std::filesystem::path out = directory / "tool.out";
+  const std::filesystem::path err = directory / "tool.err";
+  std::string command = "cd " + quoted(directory.string()) + " && " +
+                        quoted(builtProgram("kartei").string()) + " " + arguments + " >" +
+                        quoted(out.string()) + " 2>" + quoted(err.string()) + " </dev/null";
+  int result = std::system(command.c_str());
+  ToolRun run;
+  run.status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+  run.out = readFile(out);
+  run.err = readFile(err);
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
   return run;
 }
 

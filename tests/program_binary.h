@@ -24,7 +24,21 @@ ProgramRun runHeadless(const std::filesystem::path& directory, const std::string
                        const std::string& arguments = "",
                        const std::filesystem::path& program = builtProgram("kartei"));
 
+struct ToolRun {
+  int status = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs build/kartei in `directory` with the arguments of a tool (no keys,
+// no terminal), standard input from /dev/null, both outputs captured.
+ToolRun runTool(const std::filesystem::path& directory, const std::string& arguments);
+
 // The final screen of a run: its 25 rows.
 std::string finalScreen(const std::string& screens);
+
+// What the shell command writes on its standard output (the tools that
+// read printed PDFs back, for one).
+std::string outputOf(const std::string& command);
 
 }  // namespace kartei::testing

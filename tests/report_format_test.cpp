@@ -66,10 +66,10 @@ TEST_F(ReportFormatTest, UnknownFieldIsSaidAndAskedAgain) {
 TEST_F(ReportFormatTest, SavedFormatHoldsOnePrintedIntegerALine) {
   EXPECT_EQ(list("NAME\rAMOUNT#\r/\rCITY\r\rY\rsales\r"), Ending::KeysRanOut);
   EXPECT_EQ(screenText(25), kDeviceQuestion);
-  const std::string example =
+  const std::string fieldOneThreeBreakTwo =
       "\x20\x31\x20\x0d\x0a\x20\x33\x20\x0d\x0a\x20\x30\x20\x0d\x0a\x20\x32\x20\x0d\x0a\x1a";
-  EXPECT_EQ(fileBytes("SALES.RPT"), textFileBytes(example.substr(0, 20)));
-  EXPECT_EQ(fileBytes("SALES.RPT").substr(0, 21), example);
+  EXPECT_EQ(fileBytes("SALES.RPT"), textFileBytes(fieldOneThreeBreakTwo.substr(0, 20)));
+  EXPECT_EQ(fileBytes("SALES.RPT").substr(0, 21), fieldOneThreeBreakTwo);
 }
 
 TEST_F(ReportFormatTest, EmptyFormatIsSavedAndWritesNoReport) {

@@ -87,6 +87,7 @@ TEST(KeyDecoder, DecodesTerminalBytesIntoPcKeys) {
       {"a sequence still going after 32 bytes ends there, the rest as typed",
        {"\x1b[" + std::string(40, '1') + "x"}, "1111111111x"},
       {"UTF-8 letters become their code page 437 codes", {"\xc3\xa9\xc3\xbc\xc3\x87"}, "{#130}{#129}{#128}"},
+      {"the sharp s and the letters of 160 to 165", {"\xc3\x9f\xc3\xb1\xc3\x91\xc3\xa1"}, "{#225}{#164}{#165}{#160}"},
       {"UTF-8 box and shade glyphs", {"\xe2\x94\x80\xe2\x96\x91\xe2\x95\xac"}, "{#196}{#176}{#206}"},
       {"glyphs of the control codes and no-break space", {"\xe2\x98\xba\xc2\xa0"}, "{#1}{#255}"},
       {"characters code page 437 lacks are ignored", {"\xe2\x82\xac\xf0\x9f\x98\x80" "a"}, "a"},

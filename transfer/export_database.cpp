@@ -78,7 +78,8 @@ void forEachExportedRecord(ProgramState& state,
 
 std::string csvExport(ProgramState& state) {
   std::string text = csvRecord(exportedFieldNames(state));
-  forEachExportedRecord(state, [&](const ExportedRecord& record) { text += csvRecord(record.values); });
+  forEachExportedRecord(state,
+                        [&](const ExportedRecord& record) { text += csvRecord(record.values); });
   return text;
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/define_database.h"
 #include "app/database.h"
+#include "app/define_database.h"
 #include "app/layout_file.h"
 #include "console/line_editor.h"
 #include "console/record_file.h"
@@ -51,7 +51,9 @@ std::optional<CsvRows> readRows(std::string_view text, Refusals& refusals) {
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   CsvTable table = readCsv(text);
   if (!table.error.empty()) {
-    refusals.add(0, 0, {}, "line " + std::to_string(table.errorLine) + ": " + table.error);
+    const std::string line =
+        table.errorLine > 0 ? "line " + std::to_string(table.errorLine) + ": " : "";
+    refusals.add(0, 0, {}, line + table.error);
     return std::nullopt;
   }
   if (table.records.empty()) {
@@ -84,12 +86,14 @@ std::vector<int> columnFields(const ProgramState& state, const std::vector<std::
   std::vector<int> fields;
   for (std::size_t c = 0; c < header.size(); ++c) {
     const int field = state.fieldNamed(header[c]);
-    if (field == 0) refusals.add(1, c + 1, header[c], "no field of " + state.baseName + " has this name");
+    if (field == 0)
+      refusals.add(1, c + 1, header[c], "no field of " + state.baseName + " has this name");
     fields.push_back(field);
   }
   if (std::find(fields.begin(), fields.end(), 1) == fields.end())
-    refusals.add(1, 0, {}, "no column names the first field, " + fieldName(state, 1) +
-                               ", without which no record can be stored");
+    refusals.add(1, 0, {},
+                 "no column names the first field, " + fieldName(state, 1) +
+                     ", without which no record can be stored");
   return fields;
 }
 
@@ -106,8 +110,9 @@ std::size_t longestValue(const std::vector<CsvRecord>& rows, std::size_t c) {
 void defineLayout(ProgramState& state, const CsvRows& rows, Refusals& refusals) {
   const auto maxFields = static_cast<std::size_t>(state.halfWidth + 1);
   if (rows.header.size() > maxFields) {
-    refusals.add(1, 0, {}, std::to_string(rows.header.size()) + " columns, more than the " +
-                               std::to_string(maxFields) + " fields a database can have");
+    refusals.add(1, 0, {},
+                 std::to_string(rows.header.size()) + " columns, more than the " +
+                     std::to_string(maxFields) + " fields a database can have");
     return;
   }
   const InputRule nameRule = fieldNameRule();
@@ -145,15 +150,17 @@ std::optional<StoredRow> checkRow(const ProgramState& state, const std::vector<i
                                   const std::vector<std::string>& header, const CsvRecord& row,
                                   std::size_t rowNumber, Refusals& refusals) {
   if (row.size() != fields.size()) {
-    refusals.add(rowNumber, 0, {}, std::to_string(row.size()) + " values, but the header names " +
-                                       std::to_string(fields.size()) + " columns");
+    refusals.add(rowNumber, 0, {},
+                 std::to_string(row.size()) + " values, but the header names " +
+                     std::to_string(fields.size()) + " columns");
     return std::nullopt;
   }
   StoredRow stored(static_cast<std::size_t>(state.fieldCount + 1));
   bool good = true;
   for (int f = 1; f <= state.fieldCount; ++f) {
     auto column = std::find(fields.begin(), fields.end(), f);
-    std::size_t c = column == fields.end() ? fields.size() : static_cast<std::size_t>(column - fields.begin());
+    std::size_t c =
+        column == fields.end() ? fields.size() : static_cast<std::size_t>(column - fields.begin());
     StoredText value = c < row.size() ? storedOfUtf8(row[c]) : StoredText{};
     std::string fault = value.fault.empty() ? valueFault(state, f, value.bytes) : value.fault;
     if (!fault.empty()) {
@@ -210,7 +217,8 @@ std::vector<int> storeRows(ProgramState& state, const std::vector<StoredRow>& ro
 std::string ImportRefusal::text() const {
   std::string place;
   if (row > 0) place = "row " + std::to_string(row);
-  if (column > 0) place += ", column " + std::to_string(column) + " (" + utf8OfStored(columnName) + ")";
+  if (column > 0)
+    place += ", column " + std::to_string(column) + " (" + utf8OfStored(columnName) + ")";
   return place.empty() ? reason : place + ": " + reason;
 }
 
@@ -246,9 +254,10 @@ ImportOutcome importCsv(ProgramState& state, std::string_view csvText, bool defi
   }
   const std::size_t room = defining ? static_cast<std::size_t>(kMaxSlots) : roomForRecords(state);
   if (rows->rows.size() > room)
-    refusals.add(0, 0, {}, std::to_string(rows->rows.size()) + " rows, but " + state.baseName +
-                               " has room for " + std::to_string(room) + " more records (" +
-                               std::to_string(kMaxSlots) + " at most)");
+    refusals.add(0, 0, {},
+                 std::to_string(rows->rows.size()) + " rows, but " + state.baseName +
+                     " has room for " + std::to_string(room) + " more records (" +
+                     std::to_string(kMaxSlots) + " at most)");
   if (refusals.any()) {
     outcome.refusals = refusals.take();
     return outcome;
