@@ -68,7 +68,8 @@ class TextFileReader {
 
   // True when no byte of data is left.
   bool atEndOfText() const;
-  // The next text item ("Input past end" when no data is left).
+  // The next text item ("Input past end" when no data is left, its detail
+  // naming the file).
   std::string readText();
   // The characters of the next number item, which ends at a comma, a blank
   // or a line end; for a caller that must see what readNumber would ignore.
@@ -89,6 +90,7 @@ class TextFileReader {
 
   Bytes data_;
   std::size_t position_ = 0;
+  std::string name_;  // the file's DOS name, when it was read from the disk
 };
 
 }  // namespace kartei

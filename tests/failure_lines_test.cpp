@@ -95,6 +95,8 @@ TEST_F(FailureLinesTest, EveryFailureGivesOneLineOnStandardError) {
   const std::vector<Case> cases = {
       {"a file the system names, with the system's message", "", "\"C:GONE\",25,8,80\r\n",
        "ixorder", "ixorder: C:GONE.HDR (" + pathOf("GONE.HDR") + "): No such file or directory"},
+      {"a text file cut short", "", "\"C:STOCK\",25\r\n", "ixorder",
+       "ixorder: CHAIN.EZ: the file ends before all the items that are read from it"},
       {"a hand-off that names no database", "", "\"C:STO*CK\",25,8,80\r\n", "ixorder",
        "ixorder: CHAIN.EZ names \"C:STO*CK\", not a database such as C:STOCK"},
       {"no more to say than the message, which names the fault", "C\nBAD\n", "", "kartei",
