@@ -222,8 +222,7 @@ std::optional<Key> Terminal::takeKey(int waitMilliseconds) {
   const Key key = keys_.front();
   keys_.pop_front();
   if (active_ && !screenFits()) {
-    // The user cannot see the screen the key would act on.
-    ::beep();
+    beep();  // the user cannot see the screen the key would act on
     return std::nullopt;
   }
   return key;

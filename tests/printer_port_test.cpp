@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
@@ -139,7 +139,7 @@ TEST_F(PrinterPortTest, APrinterThatTakesNoBytesTimesOut) {
     return std::thread([fifo, reads] {
       std::ifstream in(fifo, std::ios::binary);
       if (reads) {
-        std::string all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        in.ignore(std::numeric_limits<std::streamsize>::max());
       } else {
         std::this_thread::sleep_for(std::chrono::seconds(2));
       }
@@ -185,7 +185,7 @@ TEST_F(PrinterPortTest, APrinterThatTakesNoBytesTimesOut) {
 
 TEST_F(PrinterPortTest, APdfTargetReplacesItsFileOnlyWhenTheJobIsComplete) {
   const fs::path pdf = path("report.pdf");
-  std::ofstream(pdf) << "old";
+  testing::writeFile(pdf, "old");
   PrinterPort port(pdf.string());
   port.open();
   port.send("a report cut short");

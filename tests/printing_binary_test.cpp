@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -243,10 +242,7 @@ class OwnCups {
   }
   std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
   fs::path output() const { return root_ / "printed.out"; }
-  std::string log() const {
-    std::ifstream in(root_ / "log/error_log");
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  std::string log() const { return readFile(root_ / "log/error_log"); }
 
  private:
   static int freePort() {
@@ -261,7 +257,7 @@ class OwnCups {
     return ntohs(address.sin_port);
   }
   void write(const std::string& name, const std::string& text) const {
-    std::ofstream(root_ / name, std::ios::binary) << text;
+    writeFile(root_ / name, text);
   }
 
   fs::path root_;
