@@ -56,7 +56,8 @@ std::string settleTransfer(CommandLine& result, const std::optional<std::string>
   }
   if (!exporting && !importing) return {};
   TransferOptions& transfer = result.transfer;
-  if (transfer.file.empty()) return exporting ? "--export needs --to FILE" : "--import needs --from FILE";
+  if (transfer.file.empty())
+    return exporting ? "--export needs --to FILE" : "--import needs --from FILE";
   if (importing) return {};
   if (format == "csv" || (!format && (transfer.file == "-" || endsWith(transfer.file, ".csv")))) {
     transfer.format = ExportFormat::Csv;
@@ -176,7 +177,8 @@ std::string usageText(const std::string& program) {
          "       " + std::string(program.size(), ' ') +
          " [--printer-timeout SECONDS] [--keys FILE] [--screen-out FILE]\n"
          "       " + program + " [--drive X=DIR]... --check C:NAME | --repair C:NAME\n"
-         "       " + program + " [--drive X=DIR]... --export C:NAME --to FILE [--format csv|sqlite] [--force]\n"
+         "       " + program + " [--drive X=DIR]... --export C:NAME --to FILE\n"
+         "       " + std::string(program.size(), ' ') + " [--format csv|sqlite] [--force]\n"
          "       " + program + " [--drive X=DIR]... --import C:NAME --from FILE.csv [--define]\n"
          "       " + program + " --help | --version\n"
          "\n"

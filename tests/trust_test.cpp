@@ -255,6 +255,13 @@ TEST_F(TrustTest, DamagedDatabasesAreCheckedRefusedOrMendedAndRepaired) {
   }
 }
 
+TEST_F(TrustTest, ACheckOfADatabaseThatIsNotThereCreatesNothing) {
+  ProgramRun check = run("", "--check C:NOPE");
+  EXPECT_EQ(check.status, 1);
+  EXPECT_TRUE(contains(check.errors, "kartei: File not found")) << check.errors;
+  EXPECT_FALSE(fs::exists(path() / "NOPE.DTA"));
+}
+
 TEST_F(TrustTest, TheHiddenFileOfAKilledReplaceIsRemovedAtTheNextOpening) {
   write(".STOCK.INX.999999999.1", std::string(4096, 'x'));   // a process that cannot exist
   write(".SALES.RPT.999999999.2", "x");
