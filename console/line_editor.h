@@ -25,7 +25,8 @@ inline constexpr std::string_view kValueCharacters = " z\x80\x9a\xa0\xa5\xe1\xe1
 // Edits one answer at the cursor under the rule in force: underscores show
 // the field, allowed characters are taken, Backspace and Left arrow remove
 // the last one, Enter ends an answer that the rule lets end (at least the
-// minimum, and the rule's refusals kept); every other key beeps. Unused underscores are blanked; the cursor stays after them.
+// minimum, and the rule's refusals kept); every other key beeps. Unused
+// underscores are blanked; the cursor stays after them.
 std::string editLine(Console& console);
 
 // True when editLine could give `answer` under `rule`: its length between

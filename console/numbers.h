@@ -31,9 +31,9 @@ std::optional<double> readNumberInRange(std::string_view text);
 // True when `value` lies within the range of a single (toSingle takes it).
 bool fitsSingle(double value);
 
-// The value of a numeric field's text as reports compare and total
-// it: readNumber's value, or nothing when the text is no number of the
-// system, too large to read or to round to a single (40 nines are).
+// The value of a numeric field's text as reports compare and total it:
+// readNumber's value, or nothing when the text is no number of the system,
+// too large to read or to round to a single (40 nines are).
 std::optional<double> readFieldNumber(std::string_view text);
 
 // Nearest integer, halves away from zero; outside -32768..32767 "Overflow".
