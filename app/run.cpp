@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "app/database_tools.h"
@@ -53,6 +54,12 @@ int runProgramState(const std::string& program, Platform& platform,
     return endWithFailure(program, state,
                           Failure(FailureKind::OutOfStringSpace, "Out of string space",
                                   std::source_location::current()));
+  } catch (const std::exception& error) {
+    // A fault of the program itself: still reported, the files closed and
+    // the terminal restored.
+    return endWithFailure(program, state,
+                          Failure(FailureKind::IllegalFunctionCall, "Illegal function call",
+                                  std::source_location::current(), error.what()));
   }
   return endWith(state, kExitNormal);
 }
