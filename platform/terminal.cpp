@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <langinfo.h>
 #include <poll.h>
 #include <string>
@@ -101,7 +102,12 @@ Terminal::Terminal() {
   installSignalHandlers();
   std::setlocale(LC_ALL, "");
   utf8_ = localeIsUtf8();
-  if (newterm(nullptr, stdout, stdin) == nullptr) fail(FailureKind::DeviceIOError);
+  if (newterm(nullptr, stdout, stdin) == nullptr) {
+    const char* type = std::getenv("TERM");
+    failWithDetail(FailureKind::DeviceIOError,
+                   std::string("the terminal cannot be set up (TERM is \"") + (type ? type : "") +
+                       "\"); headless mode (--keys FILE) needs none");
+  }
   active_ = true;
   raw();
   noecho();

@@ -36,8 +36,13 @@ std::string indexEndRecord(const ProgramState& state) {
 std::string readIndexEntry(const ProgramState& state, int slot) { return state.indexFile->read(slot); }
 
 int entryDataRecord(std::string_view entry) {
-  const std::string_view digits = entry.substr(entry.size() - kRecordNumberDigits);
-  if (!hasRecordNumberDigits(entry)) return roundToInteger(readNumber(digits));
+  const std::string_view digits =
+      entry.substr(entry.size() - std::min<std::size_t>(entry.size(), kRecordNumberDigits));
+  // The open-time scan refuses such an entry; one met here came from a file
+  // changed under the run.
+  if (!hasRecordNumberDigits(entry))
+    failWithMessage(FailureKind::DamagedDatabase, "an index entry has \"" + std::string(digits) +
+                                                      "\" as its data record number, not four digits");
   // Four decimal digits, as in every sound entry: their value at once.
   int number = 0;
   for (char digit : digits) number = number * 10 + (digit - '0');

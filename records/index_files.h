@@ -86,7 +86,8 @@ std::string deletedRecord(const ProgramState& state);
 
 // The index entry at `slot`.
 std::string readIndexEntry(const ProgramState& state, int slot);
-// The data record number an entry names (its last four characters).
+// The data record number an entry names (its last four characters, which
+// must be digits: anything else is "Damaged database").
 int entryDataRecord(std::string_view entry);
 // True when the entry's last four characters are decimal digits.
 bool hasRecordNumberDigits(std::string_view entry);

@@ -7,7 +7,6 @@
 #include "app/define_database.h"
 #include "app/layout_file.h"
 #include "console/line_editor.h"
-#include "console/numbers.h"
 #include "console/record_file.h"
 #include "platform/csv_reader.h"
 #include "platform/failure.h"
@@ -132,16 +131,6 @@ void defineLayout(ProgramState& state, const CsvRows& rows, Refusals& refusals) 
   }
 }
 
-bool readsAsNumber(std::string_view value) {
-  try {
-    toSingle(readNumber(value));  // as reports read and total it
-    return true;
-  } catch (const Failure& failure) {
-    if (failure.kind() != FailureKind::Overflow) throw;
-    return false;
-  }
-}
-
 // Why `value` (stored bytes) cannot go into `field`; empty when it can.
 std::string valueFault(const ProgramState& state, int field, const std::string& value) {
   const auto length = static_cast<std::size_t>(state.fieldLengths[static_cast<std::size_t>(field)]);
@@ -152,8 +141,8 @@ std::string valueFault(const ProgramState& state, int field, const std::string& 
   if (field == 1 && kFirstFieldRefused.find(value[0]) != std::string_view::npos)
     return std::string("the first field begins with \"") + value[0] +
            "\", which would mark the record as deleted or as the end of the index";
-  if (state.isNumericField(field) &&
-      !(ruleAccepts(fieldValueRule(state, field), value) && readsAsNumber(value)))
+  // The rule of a numeric field refuses a value that is no number, as typing does.
+  if (state.isNumericField(field) && !ruleAccepts(fieldValueRule(state, field), value))
     return "not a number (digits, \"-\", \".\", \"+\" and blanks)";
   return {};
 }
