@@ -300,8 +300,7 @@ class TemporaryFile {
     syncDescriptor(descriptor_.fd(), descriptor_.subject(), where);
     descriptor_.close(where);
     refuseLink(target, subject, where);
-    renamed_ = !mayChange("rename", subject, where);
-    if (renamed_) return;  // the power was cut: the file is not there to rename
+    if (!mayChange("rename", subject, where)) return;
     if (::rename(path_.c_str(), target.c_str()) != 0) failForErrno(errno, subject, where);
     renamed_ = true;
   }
@@ -650,8 +649,7 @@ void failForErrno(int error, std::string_view subject, Where where) {
   // Every file of a data directory is opened with O_NOFOLLOW: ELOOP is a link.
   if (error == ELOOP)
     failWithDetail(FailureKind::BadFileName,
-                   std::string(subject) + ": a symbolic link, which is not followed in a data "
-                                          "directory",
+                   std::string(subject) + ": a symbolic link, not followed in a data directory",
                    where);
   failWithDetail(failureOfErrno(error), std::string(subject) + ": " + std::strerror(error), where);
 }

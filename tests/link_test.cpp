@@ -109,7 +109,7 @@ TEST_F(LinkTest, ALinkInPlaceOfAFileIsRefusedAndNothingOutsideIsWritten) {
       EXPECT_EQ(lastFailure(), "Bad file name");
       EXPECT_NE(lastFailureDetail().find(use.file + " ("), std::string::npos)
           << lastFailureDetail();
-      EXPECT_NE(lastFailureDetail().find(": a symbolic link, which is not followed"),
+      EXPECT_NE(lastFailureDetail().find(": a symbolic link, not followed in a data directory"),
                 std::string::npos)
           << lastFailureDetail();
       EXPECT_EQ(outsideListing(), before) << "nothing outside is created or written";
