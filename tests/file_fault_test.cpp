@@ -1,8 +1,9 @@
 // The programs on a disk that fails. Scripts of real work run once for
 // every fault point they pass (platform/file_faults.h), the fault being a
-// full disk, a media error or a power cut; after each, the programs start
-// again on what the disk holds, and the database must open, pass the check
-// and hold every record that was confirmed before the fault, intact.
+// full disk, a media error, a power cut or a write the disk held back; after
+// each, the programs start again on what the disk holds, and the database
+// must open, pass the check and hold every record that was confirmed before
+// the fault, intact.
 #include <gtest/gtest.h>
 
 #include <cstdio>
