@@ -174,6 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Protections, BrowsingTest,
                          });
 
 TEST_F(ReadOnlyTest, ACommandCutShortIsBrowsedAsItIsWithoutAWord) {
+  const std::string leftTemporary = ".STOCK.INX.999999999.1";  // of a run that cannot exist
   ASSERT_EQ(program(kThreeRecords), Ending::Ended);
   ASSERT_EQ(program(kOpenStock), Ending::KeysRanOut);
   std::vector<std::string> soundMenu;
@@ -182,10 +183,12 @@ TEST_F(ReadOnlyTest, ACommandCutShortIsBrowsedAsItIsWithoutAWord) {
     FileFaultPlan cut(kAfterTheDataRecord, FileFault::PowerCut);
     program(kAddWashers);
   }
+  writeFile(leftTemporary, "x");
   const std::map<std::string, std::string> before = databaseBytes();
   PROTECT_OR_SKIP(Protection::ReadOnlyMount);
 
   ASSERT_EQ(program(kOpenStock), Ending::KeysRanOut) << lastFailure();
+  EXPECT_TRUE(fileExists(leftTemporary)) << "kept for a run that may remove it";
   for (int row = 1; row <= 25; ++row)
     EXPECT_EQ(screenRow(row), soundMenu[static_cast<std::size_t>(row - 1)]) << "row " << row;
   EXPECT_EQ(program(kOpenStock + "{F4}SCREWS\n"), Ending::KeysRanOut) << lastFailure();
@@ -195,6 +198,7 @@ TEST_F(ReadOnlyTest, ACommandCutShortIsBrowsedAsItIsWithoutAWord) {
   unprotect();
   EXPECT_EQ(program(kOpenStock + "{F4}WASHERS\n"), Ending::KeysRanOut) << lastFailure();
   EXPECT_TRUE(screenShows("QTY#         9")) << "a run that may write mends it";
+  EXPECT_FALSE(fileExists(leftTemporary));
 }
 
 TEST_F(ReadOnlyTest, TheSharedLockOfAReaderAndTheLockOfAWriterKeepEachOtherOut) {
