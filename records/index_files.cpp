@@ -76,11 +76,14 @@ std::vector<std::string> scanIndex(ProgramState& state) {
                       " lists its faults, kartei --repair " + state.baseName +
                       " rebuilds its index (with the same --drive options)");
   state.slotCount = static_cast<int>(scan.entries.size());
-  state.firstFreeSlot = 0;
-  for (int slot = 1; slot <= state.slotCount && state.firstFreeSlot == 0; ++slot)
-    if (isFreeEntry(scan.entries[static_cast<std::size_t>(slot - 1)])) state.firstFreeSlot = slot;
-  if (state.firstFreeSlot == 0) state.firstFreeSlot = state.slotCount;
+  state.firstFreeSlot = firstFreeSlot(scan.entries);
   return std::move(scan.entries);
+}
+
+int firstFreeSlot(const std::vector<std::string>& entries) {
+  const auto free = std::find_if(entries.begin(), entries.end(), isFreeEntry);
+  if (free == entries.end()) return static_cast<int>(entries.size());
+  return static_cast<int>(free - entries.begin()) + 1;
 }
 
 bool pickAddSlot(ProgramState& state, Durability durability) {

@@ -40,6 +40,9 @@ inline constexpr char kEndMark = '\\';
 // and its detail says how to repair it; nothing is written.
 std::vector<std::string> scanIndex(ProgramState& state);
 
+// The slot of the first free one of `entries` (slots 1 to n), or n when none is free.
+int firstFreeSlot(const std::vector<std::string>& entries);
+
 // True for the record at which a scan of the index stops: one whose first
 // byte is "\" or whose last byte is below "0" (zeros past the end included).
 bool endsIndex(const std::string& record);
