@@ -140,8 +140,7 @@ struct OpenedFile {
 // `create`, without following a link; for reading only when writing is
 // refused. On failure fd is negative and errno the error (that of writing
 // when reading fails too).
-OpenedFile openForUpdate(const fs::path& path, bool create, std::string_view subject,
-                         Where where) {
+OpenedFile openForUpdate(const fs::path& path, bool create, std::string_view subject, Where where) {
   const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
   const int fd =
       create ? openCreating(path, flags | O_CREAT, subject, where) : ::open(path.c_str(), flags);
@@ -325,8 +324,7 @@ void removeLeftTemporariesIn(const fs::path& directory, Where where) {
   for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
     const pid_t owner = temporaryOwner(entry->path().filename().string());
     // A directory that allows no writing keeps them for a run that may write.
-    if (owner > 0 && temporaryIsLeft(owner) &&
-        mayChange("remove", entry->path().string(), where) &&
+    if (owner > 0 && temporaryIsLeft(owner) && mayChange("remove", entry->path().string(), where) &&
         ::unlink(entry->path().c_str()) != 0 && errno != ENOENT && !refusesWriting(errno))
       failForErrno(errno, entry->path().string(), where);
   }

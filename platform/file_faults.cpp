@@ -8,10 +8,8 @@ FileFaultPlan::FileFaultPlan(int faultAt, FileFault fault) : faultAt_(faultAt), 
 
 FileFaultPlan::~FileFaultPlan() { installed_ = nullptr; }
 
-std::optional<FileFault> FileFaultPlan::meet(std::string_view operation,
-                                             std::string_view subject) {
-  if (!lostWriteOf_.empty() && operation == "flush" && subject == lostWriteOf_)
-    powerIsCut_ = true;
+std::optional<FileFault> FileFaultPlan::meet(std::string_view operation, std::string_view subject) {
+  if (!lostWriteOf_.empty() && operation == "flush" && subject == lostWriteOf_) powerIsCut_ = true;
   if (powerIsCut_) return FileFault::PowerCut;
   if (++pointsSeen_ != faultAt_) return std::nullopt;
   const bool isWrite = operation == "write" || operation == "extend";
