@@ -14,6 +14,7 @@
 #include "ixorder/sort_program.h"
 #include "tests/file_test_support.h"
 #include "tests/fixture.h"
+#include "tests/program_binary.h"
 #include "tests/stock_keys.h"
 
 namespace kartei::testing {
@@ -126,6 +127,24 @@ TEST_F(LinkTest, ListingsLeaveLinksOut) {
   EXPECT_EQ(runProgram(), Ending::KeysRanOut);
   EXPECT_EQ(screenText(7), "REAL");
   EXPECT_EQ(screenText(8), "");
+}
+
+TEST(LinkRunTest, TheBuiltProgramNamesTheLinkOnStandardErrorAndCreatesNothingOutside) {
+  TemporaryDirectory data;
+  TemporaryDirectory outside;
+  ASSERT_EQ(runHeadless(data.path(), kThreeRecords).status, 0);
+  fs::remove(data / "STOCK.INX");
+  fs::create_symlink(outside / "x.inx", data / "STOCK.INX");
+
+  const ProgramRun run = runHeadless(data.path(), kOpenStock + kEndRun);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(finalScreen(run.screens).find("Bad file name in line "), std::string::npos)
+      << run.screens;
+  EXPECT_NE(run.errors.find("kartei: C:STOCK.INX (" + (data / "STOCK.INX").string() +
+                            "): a symbolic link, not followed in a data directory"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_TRUE(outside.entries().empty());
 }
 
 }  // namespace
