@@ -83,6 +83,32 @@ TEST_F(ReportOutputTest, PrintedReportFillsSheetsOf54Records) {
   EXPECT_EQ(printerBytes(), expected);
 }
 
+TEST_F(ReportOutputTest, StoredValuesThatAreNoNumbersArePrintedAndLeftOutOfTheTotals) {
+  // Values an older file may hold: too large to read, or to be a single.
+  writeDatabase(kSalesFields, {{"NAME01", "1.25"}, {"HUGE", "9E99"}, {"NAME03", "3.25"},
+                               {"WIDE", "&H10000"}, {"SINGLE", "5E38"}});
+  const std::vector<std::string> oddLines = {"HUGE" + blanks(11) + "     9E99 ",
+                                             "WIDE" + blanks(11) + "  &H10000 ",
+                                             "SINGLE" + blanks(9) + "     5E38 "};
+  EXPECT_EQ(list("SALES\rP\rSALES\rA\r\r"), Ending::Returned);
+  EXPECT_EQ(printerBytes(), kNormalPrint + printedLines(printedHeader(1)) +
+                                printedLines({salesLine(1), oddLines[0], salesLine(3), oddLines[1],
+                                              oddLines[2]}) +
+                                kNormalPrint + "\r\n" + printedLines(totalsAndCount("4.50", 5, 5)));
+
+  // They meet no numeric comparison, not even "<>".
+  for (const std::string op : {">", "<>"}) {
+    SCOPED_TRACE(op);
+    std::remove((directory() / "LPT1.PRN").c_str());
+    restart();
+    state().printerNormal = kNormalPrint;
+    EXPECT_EQ(list("SALES\rP\rSALES\rS\rAMOUNT#\r" + op + "\r0\r\r"), Ending::Returned);
+    EXPECT_EQ(printerBytes(), kNormalPrint + printedLines(printedHeader(1)) +
+                                  printedLines({salesLine(1), salesLine(3)}) + kNormalPrint +
+                                  "\r\n" + printedLines(totalsAndCount("4.50", 2, 5)));
+  }
+}
+
 TEST_F(ReportOutputTest, PrintedReportWithSelection) {
   writeDatabase(kSalesFields, salesRecords(60));
   // An unknown field and the operator >= are asked again.

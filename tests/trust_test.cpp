@@ -204,6 +204,8 @@ TEST_F(TrustTest, DamagedDatabasesAreCheckedRefusedOrMendedAndRepaired) {
        "C:STOCK.INX slot 3 names data record 1 twice", true},
       {"digits that are not digits", "STOCK.INX", 4, "00a1",
        "C:STOCK.INX slot 1 has \"00a1\" as its data record number, not four digits", true},
+      {"a number with an exponent, too large to read", "STOCK.INX", 4, "9E99",
+       "C:STOCK.INX slot 1 has \"9E99\" as its data record number, not four digits", true},
       {"an entry that ends in a blank", "STOCK.INX", 15, " ",
        "C:STOCK.INX slot 2 is neither an entry nor the end record", true},
       {"prefixes that disagree", "STOCK.INX", 0, "XX",
@@ -251,6 +253,18 @@ TEST_F(TrustTest, DamagedDatabasesAreCheckedRefusedOrMendedAndRepaired) {
     EXPECT_TRUE(contains(shown.screens, "QTY#         40")) << shown.screens;
     EXPECT_TRUE(contains(shown.screens, "QTY#         120")) << shown.screens;
   }
+}
+
+TEST_F(TrustTest, RecordsStoredAtTheEndWithoutTheirEntriesGetThemAtTheNextOpening) {
+  // An import cut short after its data records and before their entries.
+  const std::string data = bytes("STOCK.DTA");
+  std::string records = data.substr(0, 78) + "WASHERS             9    \r" +
+                        "NAILS               500  \r" + "\\" + std::string(25, ' ');
+  write("STOCK.DTA", records + data.substr(records.size()));
+  ProgramRun shown = run(kOpenStock + "{F4}#5\n{SNAP}\n" + kEnd);
+  EXPECT_EQ(shown.status, 0) << shown.screens;
+  EXPECT_TRUE(contains(shown.screens, "NAME         NAILS")) << shown.screens;
+  EXPECT_EQ(run("", "--check C:STOCK").output, "C:STOCK: no faults\n");
 }
 
 TEST_F(TrustTest, ACheckOfADatabaseThatIsNotThereCreatesNothing) {
