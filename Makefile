@@ -3,8 +3,15 @@ BUILD      ?= build
 TEST_BUILD ?= build-test
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_CXX   ?= clang++-16
+FUZZ_TARGETS := $(notdir $(wildcard fuzz/corpus/*))
+# The targets' scratch databases, in memory where the machine has it: every
+# file written is flushed to the disk, which would slow a run on a real one.
+FUZZ_TMPDIR ?= $(if $(wildcard /dev/shm),/dev/shm,/tmp)
 
-.PHONY: all run test bench install clean
+.PHONY: all run test bench install format clean fuzz fuzz-build
 
 # The Debian packages of packages.txt that each target needs.
 packages-%:
@@ -21,7 +28,8 @@ run: packages-build $(BUILD)/kartei
 	cd data && ../$(BUILD)/kartei
 
 test: packages-build+test
-	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKARTEI_SANITIZE=ON
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKARTEI_SANITIZE=ON \
+	  -DKARTEI_WERROR=ON -DBUILD_TESTING=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -33,10 +41,31 @@ bench: packages-build+bench
 	bench/run.sh $(BUILD)
 	bench/terminal.sh $(BUILD)
 
-install: $(BUILD)/kartei
+# Every fuzz target for FUZZ_SECONDS, one after another (`make -j fuzz` runs
+# them side by side; `make fuzz-NAME` runs one). New inputs grow a corpus in
+# the build directory, beside the committed seeds; a crash input goes to
+# fuzz/crashes/NAME/, where `make test` replays it from then on.
+fuzz: $(addprefix fuzz-,$(FUZZ_TARGETS))
+
+fuzz-build: packages-build+fuzz
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARTEI_FUZZ=ON \
+	  -DCMAKE_CXX_COMPILER=$(FUZZ_CXX)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+
+fuzz-%: fuzz-build
+	mkdir -p $(FUZZ_BUILD)/corpus/$* fuzz/crashes/$*
+	TMPDIR=$(FUZZ_TMPDIR) $(FUZZ_BUILD)/fuzz/fuzz_$* -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	  -print_final_stats=1 -artifact_prefix=fuzz/crashes/$*/ \
+	  $(FUZZ_BUILD)/corpus/$* fuzz/corpus/$* fuzz/crashes/$*
+
+install: packages-build $(BUILD)/kartei
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# Formats every C++ source in place by .clang-format.
+format: packages-format
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD)
 
 FORCE:

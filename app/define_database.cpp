@@ -82,6 +82,10 @@ void writeEmptyIndex(const ProgramState& state) {
 void defineDatabase(ProgramState& state) {
   do enterFields(state);
   while (!layoutConfirmed(state));
+  writeNewDatabaseFiles(state);
+}
+
+void writeNewDatabaseFiles(const ProgramState& state) {
   writeLayoutFile(state);
   writeEmptyIndex(state);
 }

@@ -11,4 +11,8 @@ namespace kartei {
 // fields; there is no way to abandon the dialogue but to end the program.
 void defineDatabase(ProgramState& state);
 
+// The files of a newly defined database from the layout's names and
+// lengths: baseName.HDR, and baseName.INX holding only its end entry.
+void writeNewDatabaseFiles(const ProgramState& state);
+
 }  // namespace kartei

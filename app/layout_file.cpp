@@ -51,10 +51,10 @@ void writeLayoutFile(const ProgramState& state) {
   file.close();
 }
 
-void setFieldNameRule(Console& console) {
-  setInputRule(console, " !#+-z", kMaxFieldNameLength);
-  console.inputRule.refusedFirst = " ";
-  console.inputRule.refuseTrailingBlank = true;
+InputRule fieldNameRule() {
+  return InputRule{" !#+-z", kMaxFieldNameLength, false, " ", true};
 }
+
+void setFieldNameRule(Console& console) { console.inputRule = fieldNameRule(); }
 
 }  // namespace kartei

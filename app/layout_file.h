@@ -24,6 +24,7 @@ void writeLayoutFile(const ProgramState& state);
 // The rule for typing a field name (0 to 12 characters) so that it reads
 // back unchanged from the .HDR: space to "z" but the comma and the double
 // quote, no blank at the first place, and Enter refused after a blank.
+InputRule fieldNameRule();
 void setFieldNameRule(Console& console);
 
 }  // namespace kartei

@@ -62,7 +62,8 @@ int runWithPlatform(const PlatformOptions& options,
 }
 
 int runFromCommandLine(const std::string& program, int argc, char** argv,
-                       const std::function<void(ProgramState&)>& body) {
+                       const std::function<void(ProgramState&)>& body,
+                       const MoreTools& moreTools) {
   CommandLine commandLine = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (commandLine.action) {
     case CommandLineAction::Help: std::cout << usageText(program); return kExitNormal;
@@ -79,6 +80,10 @@ int runFromCommandLine(const std::string& program, int argc, char** argv,
         return commandLine.action == CommandLineAction::Check ? checkTool(state, std::cout)
                                                               : repairTool(state, std::cout);
       });
+    case CommandLineAction::Export:
+    case CommandLineAction::Import:
+      if (program != "kartei" || !moreTools) break;
+      return moreTools(commandLine);
     case CommandLineAction::Run: break;
   }
   if (commandLine.action != CommandLineAction::Run) {

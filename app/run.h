@@ -25,10 +25,17 @@ int runProgramState(Platform& platform, const std::function<void(ProgramState&)>
 int runWithPlatform(const PlatformOptions& options,
                     const std::function<void(ProgramState&)>& body);
 
+// Runs the tools that a program's main brings beyond those of the core (the
+// export and the import of kartei): the command line of such a tool in,
+// its exit status out.
+using MoreTools = std::function<int(const CommandLine&)>;
+
 // The main of kartei and ixorder: --help and --version answer on standard
 // output (status 0), a bad command line gives the usage on standard error
-// (status 2); otherwise runWithPlatform with `body`.
+// (status 2), --export and --import go to `moreTools`; otherwise
+// runWithPlatform with `body`.
 int runFromCommandLine(const std::string& program, int argc, char** argv,
-                       const std::function<void(ProgramState&)>& body);
+                       const std::function<void(ProgramState&)>& body,
+                       const MoreTools& moreTools = nullptr);
 
 }  // namespace kartei

@@ -6,14 +6,11 @@
 #include "app/command_menu.h"
 #include "app/database.h"
 #include "app/hand_off.h"
-#include "console/numbers.h"
-#include "console/text_file.h"
-#include "platform/failure.h"
+#include "app/printer_control.h"
 
 namespace kartei {
 namespace {
 
-constexpr std::string_view kPrinterControlFile = "PRT.CTL";
 constexpr std::string_view kBannerEnd = "/*";
 
 // The banner, ended by the marker line. The logo is drawn with the
@@ -35,7 +32,7 @@ constexpr std::array<std::string_view, 22> kBanner = {
     "find, list and print records.",
     "",
     "To leave, answer END (or F10)",
-    "at the menu, then Y.",
+    "at the menu, then Y and Enter.",
     "",
     "Released under the MIT licence;",
     "it comes with no warranty.",
@@ -44,42 +41,7 @@ constexpr std::array<std::string_view, 22> kBanner = {
     kBannerEnd,
 };
 
-enum class PrinterMode { None, Normal, Condensed };
-
-// Applies one item of PRT.CTL; false when the item ends the reading.
-bool applyPrinterItem(ProgramState& state, const std::string& item, PrinterMode& mode) {
-  if (item == "/40") {
-    state.screenWidth = 40;
-  } else if (item == "/80") {
-    mode = PrinterMode::Normal;
-  } else if (item == "/132") {
-    mode = PrinterMode::Condensed;
-  } else {
-    int code = roundToInteger(readNumber(item));
-    if (code < 0 || code > 255) return false;
-    if (mode == PrinterMode::Normal) state.printerNormal += static_cast<char>(code);
-    if (mode == PrinterMode::Condensed) state.printerCondensed += static_cast<char>(code);
-  }
-  return true;
-}
-
 }  // namespace
-
-void readPrinterControl(ProgramState& state) {
-  state.printerNormal = "\x12";
-  state.printerCondensed = "\x0F";
-  try {
-    TextFileReader file(state.platform.disk, kPrinterControlFile);
-    state.printerNormal.clear();
-    state.printerCondensed.clear();
-    PrinterMode mode = PrinterMode::None;
-    while (!file.atEndOfText())
-      if (!applyPrinterItem(state, file.readText(), mode)) break;
-  } catch (const Failure& failure) {
-    // Reading stops; what was read so far stands.
-    if (!isMissingOrUnreadable(failure)) throw;
-  }
-}
 
 void showBanner(ProgramState& state) {
   for (std::string_view line : kBanner) {

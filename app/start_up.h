@@ -11,11 +11,6 @@ namespace kartei {
 // database is open.
 void startUp(ProgramState& state);
 
-// Sets screenWidth, printerNormal and printerCondensed from PRT.CTL. Without
-// PRT.CTL the strings are the characters 18 and 15. A reading error, or an
-// item outside 0 to 255, ends the reading with what was read so far.
-void readPrinterControl(ProgramState& state);
-
 // Writes the banner lines, each centred on halfWidth.
 void showBanner(ProgramState& state);
 

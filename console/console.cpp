@@ -10,6 +10,8 @@ void Console::programFunctionKey(int index, std::string text) {
 
 Key Console::readKey() {
   if (typing_.empty()) {
+    // What the printer was sent goes out before anything is asked.
+    platform.printer.flush();
     platform.display.show(cells);
     Key key = platform.keyboard.waitKey();
     if (!key.extended || key.code < kScanF1 || key.code > kScanF10) return key;

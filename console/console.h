@@ -34,7 +34,8 @@ class Console {
   Console& operator=(const Console&) = delete;
 
   // Waits for a key. A programmed function key types its text one character
-  // after another, as if typed. The screen is brought up to date first.
+  // after another, as if typed. The printer's held bytes go out and the
+  // screen is brought up to date first.
   Key readKey();
   // Looks at the keyboard without waiting.
   std::optional<Key> pollKey();

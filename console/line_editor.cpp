@@ -11,6 +11,7 @@ bool isAllowed(const InputRule& rule, std::size_t place, Key key) {
   if (key.extended) return false;
   if (place == 0 && rule.refusedFirst.find(static_cast<char>(key.code)) != std::string::npos)
     return false;
+  // The pairs hold unsigned character codes: 128 to 255 lie above "z".
   const std::string& pairs = rule.allowedPairs;
   for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
     auto low = static_cast<std::uint8_t>(pairs[i]);
@@ -62,6 +63,15 @@ class FieldPlaces {
 
 void setInputRule(Console& console, std::string_view allowedPairs, int lengthCode, bool upperCase) {
   console.inputRule = InputRule{std::string(allowedPairs), lengthCode, upperCase, {}, false};
+}
+
+bool ruleAccepts(const InputRule& rule, std::string_view answer) {
+  const auto length = static_cast<int>(answer.size());
+  if (length < rule.lengthCode / 100 || length > rule.lengthCode % 100) return false;
+  if (rule.refuseTrailingBlank && answer.ends_with(' ')) return false;
+  for (std::size_t i = 0; i < answer.size(); ++i)
+    if (!isAllowed(rule, i, Key::character(static_cast<std::uint8_t>(answer[i])))) return false;
+  return true;
 }
 
 std::string editLine(Console& console) {

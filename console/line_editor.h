@@ -15,11 +15,23 @@ namespace kartei {
 
 inline constexpr int kPromptRow = 25;
 
+// The characters of a typed value (a record's field, the text FIN looks
+// for, the value a report selects on): the blank to "z", and the letters of
+// the western European languages in code page 437 (128 to 154, 160 to 165,
+// and 225 for the sharp s), which a UTF-8 terminal types as their Unicode
+// characters.
+inline constexpr std::string_view kValueCharacters = " z\x80\x9a\xa0\xa5\xe1\xe1";
+
 // Edits one answer at the cursor under the rule in force: underscores show
 // the field, allowed characters are taken, Backspace and Left arrow remove
 // the last one, Enter ends an answer of at least the minimum; every other
 // key beeps. Unused underscores are blanked; the cursor stays after them.
 std::string editLine(Console& console);
+
+// True when editLine could give `answer` under `rule`: its length between
+// the minimum and the maximum, every character in an allowed pair, and the
+// rule's refusals of the first place and of a trailing blank kept.
+bool ruleAccepts(const InputRule& rule, std::string_view answer);
 
 // Blanks row 25 except its last column; cursor to row 25, column 1.
 void clearPromptLine(Console& console);

@@ -1,49 +1,33 @@
 #include "console/printer_device.h"
 
-#include <string>
-
-#include "platform/failure.h"
+#include <string_view>
 
 namespace kartei {
 namespace {
-constexpr std::uint8_t kCarriageReturn = 13;
+constexpr char kCarriageReturn = 13;
+constexpr char kFormFeed = 12;
 constexpr std::uint8_t kFirstPrintable = 32;
+constexpr std::string_view kLineEnd = "\r\n";
 }  // namespace
 
 PrinterDevice::PrinterDevice(PrinterPort& port) : port_(port) { port_.open(); }
 
-PrinterDevice::~PrinterDevice() {
-  if (!port_.isOpen()) return;
-  try {
-    sendPending();
-    port_.close();
-  } catch (const Failure&) {
-    // The failure that left the report unfinished is the one reported.
-  }
-}
+PrinterDevice::~PrinterDevice() { port_.abandon(); }
 
 void PrinterDevice::putChar(std::uint8_t c) {
-  pending_ += static_cast<char>(c);
-  if (c == kCarriageReturn) {
-    pending_ += '\n';
+  const char byte = static_cast<char>(c);
+  if (byte == kCarriageReturn) {
+    port_.send(kLineEnd);
     column_ = 1;
-    sendPending();
-  } else if (c >= kFirstPrintable) {
-    ++column_;
+    return;
   }
+  port_.send(std::string_view(&byte, 1));
+  if (byte == kFormFeed) port_.flush();
+  if (c >= kFirstPrintable) ++column_;
 }
 
-void PrinterDevice::sendPending() {
-  if (pending_.empty()) return;
-  port_.send(pending_);
-  pending_.clear();
-}
+void PrinterDevice::lineEnd() { putChar(static_cast<std::uint8_t>(kCarriageReturn)); }
 
-void PrinterDevice::lineEnd() { putChar(kCarriageReturn); }
-
-void PrinterDevice::close() {
-  sendPending();
-  port_.close();
-}
+void PrinterDevice::close() { port_.close(); }
 
 }  // namespace kartei

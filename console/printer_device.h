@@ -6,9 +6,13 @@
 // followed by a line feed (10), so a line end on paper is 13 10. The form
 // feed (12) starts a new sheet. The column counts the characters of code 32
 // and above sent since the last carriage return; control characters (a
-// printer mode string's escape, the form feed) take no column. A line goes
-// to the port as a whole when it ends (and what is left at the close), so
-// a long report does not cost a write for every byte.
+// printer mode string's escape, the form feed) take no column.
+//
+// The port holds what is sent until it is flushed: here at each form feed
+// (a page's end), by the console before it waits for a key (a pause or a
+// question), and at the close (the report's end). A long report thus costs
+// a write a page, and a printer that fails is still reported before the
+// user is asked anything more.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +27,8 @@ class PrinterDevice : public Device {
  public:
   // Opens the port; a target that cannot be opened raises its failure.
   explicit PrinterDevice(PrinterPort& port);
-  // Closes the port if close() was not reached: a failure is then already on
-  // its way to the failure report, and closing must not raise another.
+  // Gives the port's job up if close() was not reached: a failure is then
+  // already on its way to the failure report, and must not raise another.
   ~PrinterDevice() override;
   PrinterDevice(const PrinterDevice&) = delete;
   PrinterDevice& operator=(const PrinterDevice&) = delete;
@@ -38,10 +42,7 @@ class PrinterDevice : public Device {
   void close();
 
  private:
-  void sendPending();
-
   PrinterPort& port_;
-  std::string pending_;
   int column_ = 1;
 };
 

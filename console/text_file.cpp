@@ -116,7 +116,7 @@ std::string TextFileReader::readBareText() {
   return item;
 }
 
-double TextFileReader::readNumber() {
+std::string TextFileReader::readNumberItem() {
   requireData();
   skipBlanks();
   std::string item;
@@ -124,8 +124,10 @@ double TextFileReader::readNumber() {
     item.push_back(static_cast<char>(take()));
   }
   if (endsNumber(peek())) finishItem();
-  return kartei::readNumber(item);
+  return item;
 }
+
+double TextFileReader::readNumber() { return kartei::readNumber(readNumberItem()); }
 
 int TextFileReader::readInteger() { return roundToInteger(readNumber()); }
 

@@ -64,6 +64,9 @@ class TextFileReader {
   bool atEndOfText() const;
   // The next text item ("Input past end" when no data is left).
   std::string readText();
+  // The characters of the next number item, which ends at a comma, a blank
+  // or a line end; for a caller that must see what readNumber would ignore.
+  std::string readNumberItem();
   // The next number item, read by readNumber.
   double readNumber();
   // The next number item rounded to a 16-bit integer.

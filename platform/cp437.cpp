@@ -41,20 +41,15 @@ char32_t cp437Glyph(std::uint8_t code) {
   return kHighGlyphs[code - 127u];
 }
 
-std::string cp437Utf8(std::uint8_t code) {
-  const char32_t c = cp437Glyph(code);
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+std::string cp437Utf8(std::uint8_t code) { return utf8Bytes(cp437Glyph(code)); }
+
+std::optional<std::uint8_t> cp437Code(char32_t point) {
+  if (point >= 32 && point < 127) return static_cast<std::uint8_t>(point);
+  for (unsigned code = 1; code <= 255; ++code) {
+    const auto candidate = static_cast<std::uint8_t>(code);
+    if ((code < 32 || code >= 127) && cp437Glyph(candidate) == point) return candidate;
   }
-  return out;
+  return std::nullopt;
 }
 
 char cp437Ascii(std::uint8_t code) {
@@ -67,6 +62,45 @@ char cp437Ascii(std::uint8_t code) {
   if (c >= 0x2500 && c <= 0x256C) return '+';  // corners, tees and crossings
   if (code == 0) return ' ';
   return '?';
+}
+
+std::size_t utf8Length(std::uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+bool isUtf8Continuation(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
+
+char32_t utf8CodePoint(std::string_view bytes) {
+  const auto lead = static_cast<std::uint8_t>(bytes[0]);
+  const unsigned leadBits = bytes.size() == 2 ? 0x1Fu : bytes.size() == 3 ? 0x0Fu : 0x07u;
+  char32_t point = lead & leadBits;
+  for (std::size_t i = 1; i < bytes.size(); ++i) {
+    point = (point << 6) | (static_cast<std::uint8_t>(bytes[i]) & 0x3Fu);
+  }
+  return point;
+}
+
+std::string utf8Bytes(char32_t point) {
+  std::string out;
+  if (point < 0x80) {
+    out += static_cast<char>(point);
+  } else if (point < 0x800) {
+    out += static_cast<char>(0xC0 | (point >> 6));
+    out += static_cast<char>(0x80 | (point & 0x3F));
+  } else if (point < 0x10000) {
+    out += static_cast<char>(0xE0 | (point >> 12));
+    out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (point & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (point >> 18));
+    out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (point & 0x3F));
+  }
+  return out;
 }
 
 }  // namespace kartei

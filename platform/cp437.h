@@ -1,8 +1,11 @@
-// Code page 437: the character set of the PC text screen.
+// Code page 437: the character set of the PC text screen, and its glyphs as
+// Unicode characters in UTF-8 (for snapshots, the terminal and exported text).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace kartei {
 
@@ -13,8 +16,24 @@ char32_t cp437Glyph(std::uint8_t code);
 // The glyph of `code` in UTF-8.
 std::string cp437Utf8(std::uint8_t code);
 
+// The code whose glyph is `point`: 32 to 126 for ASCII's printable
+// characters, the code of the glyph otherwise; none for a character that
+// no code shows (control characters among them: code 10 shows as U+25D9,
+// so a line feed has no code).
+std::optional<std::uint8_t> cp437Code(char32_t point);
+
 // A plain ASCII look-alike of the glyph, for terminals without UTF-8
 // ('+' for corners, '-' and '|' for lines, '#' for shades and blocks).
 char cp437Ascii(std::uint8_t code);
+
+// UTF-8 itself, shared by the key decoder and the reading of text files.
+// The number of bytes of the character whose first byte is `lead`; 0 when
+// `lead` cannot start one (a continuation byte, an overlong form's lead).
+std::size_t utf8Length(std::uint8_t lead);
+bool isUtf8Continuation(std::uint8_t byte);
+// The code point of one whole character of utf8Length(bytes[0]) bytes.
+char32_t utf8CodePoint(std::string_view bytes);
+// The UTF-8 bytes of `point`.
+std::string utf8Bytes(char32_t point);
 
 }  // namespace kartei

@@ -24,6 +24,7 @@ std::string_view failureMessage(FailureKind kind) {
     case FailureKind::BadLayout: return "Bad layout file";
     case FailureKind::DatabaseInUse: return "Database in use";
     case FailureKind::DamagedDatabase: return "Damaged database";
+    case FailureKind::FileAlreadyExists: return "File already exists";
   }
   return "Device I/O Error";
 }

@@ -1,6 +1,8 @@
 #include "platform/options.h"
 
 #include <cctype>
+#include <optional>
+#include <string_view>
 
 namespace kartei {
 namespace {
@@ -13,10 +15,60 @@ bool parseDrive(const std::string& value, PlatformOptions& options) {
   return true;
 }
 
+// Whole seconds from 1 to a day.
+bool parseSeconds(const std::string& value, std::chrono::seconds& seconds) {
+  constexpr long kLongest = 24 * 60 * 60;
+  if (value.empty() || value.size() > 5 ||
+      value.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  const long count = std::stol(value);
+  if (count < 1 || count > kLongest) return false;
+  seconds = std::chrono::seconds(count);
+  return true;
+}
+
+bool endsWith(const std::string& text, std::string_view ending) {
+  if (text.size() < ending.size()) return false;
+  std::string tail = text.substr(text.size() - ending.size());
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ending;
+}
+
+// The transfer options that belong to the action given, all of them there,
+// and the export's format; empty when they are right, else what is wrong.
+std::string settleTransfer(CommandLine& result, const std::optional<std::string>& format,
+                           const std::vector<std::string>& given) {
+  const bool exporting = result.action == CommandLineAction::Export;
+  const bool importing = result.action == CommandLineAction::Import;
+  for (const std::string& option : given) {
+    const bool forExport = option == "--to" || option == "--format" || option == "--force";
+    if ((forExport && !exporting) || (!forExport && !importing))
+      return option + " belongs to " + (forExport ? "--export" : "--import");
+  }
+  if (!exporting && !importing) return {};
+  TransferOptions& transfer = result.transfer;
+  if (transfer.file.empty()) return exporting ? "--export needs --to FILE" : "--import needs --from FILE";
+  if (importing) return {};
+  if (format == "csv" || (!format && (transfer.file == "-" || endsWith(transfer.file, ".csv")))) {
+    transfer.format = ExportFormat::Csv;
+  } else if (format == "sqlite" ||
+             (!format && (endsWith(transfer.file, ".db") || endsWith(transfer.file, ".sqlite")))) {
+    transfer.format = ExportFormat::Sqlite;
+  } else {
+    return format ? "--format wants csv or sqlite"
+                  : "--format csv|sqlite is needed for " + transfer.file;
+  }
+  if (transfer.format == ExportFormat::Sqlite && transfer.file == "-")
+    return "an SQLite database cannot go to standard output";
+  return {};
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine result;
+  std::optional<std::string> format;
+  std::vector<std::string> transferGiven;
   auto bad = [&](std::string error) {
     result.action = CommandLineAction::Bad;
     result.error = std::move(error);
@@ -24,16 +76,24 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   };
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (argument == "--help") return CommandLine{CommandLineAction::Help, {}, {}, {}};
-    if (argument == "--version") return CommandLine{CommandLineAction::Version, {}, {}, {}};
+    if (argument == "--help") return CommandLine{CommandLineAction::Help, {}, {}, {}, {}};
+    if (argument == "--version") return CommandLine{CommandLineAction::Version, {}, {}, {}, {}};
     if (argument == "--handed-over") {
       result.options.handedOver = true;
       continue;
     }
+    if (argument == "--force" || argument == "--define") {
+      (argument == "--force" ? result.transfer.force : result.transfer.define) = true;
+      transferGiven.push_back(argument);
+      continue;
+    }
     bool takesValue = argument == "--drive" || argument == "--printer" ||
+                      argument == "--paper" || argument == "--printer-timeout" ||
                       argument == "--keys" || argument == "--screen-out" ||
                       argument == "--handed-lock" || argument == "--check" ||
-                      argument == "--repair";
+                      argument == "--repair" || argument == "--export" ||
+                      argument == "--import" || argument == "--to" || argument == "--from" ||
+                      argument == "--format";
     if (!takesValue) return bad("unknown option: " + argument);
     if (i + 1 >= arguments.size()) return bad(argument + " needs a value");
     const std::string& value = arguments[++i];
@@ -42,10 +102,27 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     } else if (argument == "--printer") {
       if (value.empty()) return bad("--printer needs a target");
       result.options.printerTarget = value;
-    } else if (argument == "--check" || argument == "--repair") {
+    } else if (argument == "--paper") {
+      result.options.paper = paperNamed(value);
+      if (!result.options.paper) return bad("--paper wants letter or a4");
+    } else if (argument == "--printer-timeout") {
+      if (!parseSeconds(value, result.options.printerTimeout))
+        return bad("--printer-timeout wants whole seconds from 1 to 86400");
+    } else if (argument == "--check" || argument == "--repair" || argument == "--export" ||
+               argument == "--import") {
       if (result.action != CommandLineAction::Run) return bad("one tool at a time");
-      result.action = argument == "--check" ? CommandLineAction::Check : CommandLineAction::Repair;
+      result.action = argument == "--check"    ? CommandLineAction::Check
+                      : argument == "--repair" ? CommandLineAction::Repair
+                      : argument == "--export" ? CommandLineAction::Export
+                                               : CommandLineAction::Import;
       result.database = value;
+    } else if (argument == "--to" || argument == "--from" || argument == "--format") {
+      if (value.empty()) return bad(argument + " needs a value");
+      if (argument == "--format")
+        format = value;
+      else
+        result.transfer.file = value;
+      transferGiven.push_back(argument);
     } else if (argument == "--handed-lock") {
       if (value.empty() || value.size() > 4 ||
           value.find_first_not_of("0123456789") != std::string::npos)
@@ -57,6 +134,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       result.options.screenOut = value;
     }
   }
+  if (std::string error = settleTransfer(result, format, transferGiven); !error.empty())
+    return bad(std::move(error));
   return result;
 }
 
@@ -69,6 +148,10 @@ std::vector<std::string> optionArguments(const PlatformOptions& options) {
                         options.drives[drive]->string());
   }
   arguments.insert(arguments.end(), {"--printer", options.printerTarget});
+  if (options.paper)
+    arguments.insert(arguments.end(), {"--paper", *options.paper == Paper::A4 ? "a4" : "letter"});
+  arguments.insert(arguments.end(),
+                   {"--printer-timeout", std::to_string(options.printerTimeout.count())});
   if (options.keysFile) arguments.insert(arguments.end(), {"--keys", *options.keysFile});
   if (options.screenOut) arguments.insert(arguments.end(), {"--screen-out", *options.screenOut});
   if (options.handedOver) arguments.push_back("--handed-over");
@@ -79,17 +162,33 @@ std::vector<std::string> optionArguments(const PlatformOptions& options) {
 
 std::string usageText(const std::string& program) {
   return "usage: " + program +
-         " [--drive X=DIR]... [--printer TARGET] [--keys FILE] [--screen-out FILE]\n"
+         " [--drive X=DIR]... [--printer TARGET] [--paper letter|a4]\n"
+         "       " + std::string(program.size(), ' ') +
+         " [--printer-timeout SECONDS] [--keys FILE] [--screen-out FILE]\n"
          "       " + program + " [--drive X=DIR]... --check C:NAME | --repair C:NAME\n"
+         "       " + program + " [--drive X=DIR]... --export C:NAME --to FILE [--format csv|sqlite] [--force]\n"
+         "       " + program + " [--drive X=DIR]... --import C:NAME --from FILE.csv [--define]\n"
          "       " + program + " --help | --version\n"
          "\n"
          "  --drive X=DIR      drive X (A to D) is the directory DIR (default: the current directory)\n"
-         "  --printer TARGET   where LPT1: sends its bytes: a file (appended) or |COMMAND\n"
+         "  --printer TARGET   where LPT1: sends its bytes: a file (appended), |COMMAND,\n"
+         "                     FILE.pdf (printed sheets, replaced at each report), lp or\n"
+         "                     lp:QUEUE (printed sheets sent to CUPS)\n"
          "                     (default: LPT1.PRN in the current directory)\n"
+         "  --paper SIZE       letter or a4, the sheets of FILE.pdf and lp\n"
+         "                     (default: /etc/papersize, else a4)\n"
+         "  --printer-timeout SECONDS\n"
+         "                     how long the printer may take no byte (default: 30)\n"
          "  --keys FILE        headless mode: keys come from FILE ('-' is standard input)\n"
          "  --screen-out FILE  headless mode: where screen snapshots go\n"
          "  --check C:NAME     list every fault of the database's files (exit 1 if any)\n"
-         "  --repair C:NAME    rebuild its index from the data records (old one kept as NAME.BAK)\n";
+         "  --repair C:NAME    rebuild its index from the data records (old one kept as NAME.BAK)\n"
+         "  --export C:NAME --to FILE [--format csv|sqlite] [--force]\n"
+         "                     write every record to FILE ('-' is standard output): CSV for\n"
+         "                     .csv, SQLite for .db and .sqlite; --force replaces a file\n"
+         "  --import C:NAME --from FILE.csv [--define]\n"
+         "                     add the rows of a CSV file whose header names the fields;\n"
+         "                     --define defines a new database from the file first\n";
 }
 
 }  // namespace kartei

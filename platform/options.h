@@ -1,22 +1,30 @@
 // The command line of kartei and ixorder. The options belong to the platform
 // layer only: where the drives, the printer and the keyboard are.
 //
-//   kartei [--drive X=DIR]... [--printer TARGET] [--keys FILE] [--screen-out FILE]
+//   kartei [--drive X=DIR]... [--printer TARGET] [--paper letter|a4]
+//          [--printer-timeout SECONDS] [--keys FILE] [--screen-out FILE]
 //   kartei [--drive X=DIR]... --check C:NAME | --repair C:NAME
+//   kartei [--drive X=DIR]... --export C:NAME --to FILE [--format csv|sqlite] [--force]
+//   kartei [--drive X=DIR]... --import C:NAME --from FILE.csv [--define]
 //   kartei --help | --version
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/paper.h"
 
 namespace kartei {
 
 struct PlatformOptions {
   std::array<std::optional<std::filesystem::path>, 4> drives;  // A to D
   std::string printerTarget = "LPT1.PRN";
+  std::optional<Paper> paper;  // the system's paper size when not given
+  std::chrono::seconds printerTimeout{30};
   std::optional<std::string> keysFile;   // headless mode when set ("-" is standard input)
   std::optional<std::string> screenOut;  // where headless snapshots go
   // Set only between kartei and ixorder when one hands over to the other:
@@ -28,15 +36,28 @@ struct PlatformOptions {
   bool headless() const { return keysFile.has_value(); }
 };
 
-// Run is the program on its screen; Check and Repair are the tools that
-// work on one database without a terminal.
-enum class CommandLineAction { Run, Help, Version, Bad, Check, Repair };
+// Run is the program on its screen; Check, Repair, Export and Import are
+// the tools that work on one database without a terminal.
+enum class CommandLineAction { Run, Help, Version, Bad, Check, Repair, Export, Import };
+
+enum class ExportFormat { Csv, Sqlite };
+
+// What --export and --import were given.
+struct TransferOptions {
+  std::string file;  // --to or --from; "-" is standard output (or input)
+  // By --format, or by the file's extension: .csv (and "-") CSV, .db and
+  // .sqlite SQLite; a file of another extension needs --format.
+  ExportFormat format = ExportFormat::Csv;
+  bool force = false;   // --force: an export may replace an existing file
+  bool define = false;  // --define: an import may define a new database
+};
 
 struct CommandLine {
   CommandLineAction action = CommandLineAction::Run;
   PlatformOptions options;
   std::string error;     // for Bad: what was wrong
   std::string database;  // for a tool: the base name, e.g. C:STOCK
+  TransferOptions transfer;
 };
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);

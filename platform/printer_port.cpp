@@ -1,130 +1,83 @@
 #include "platform/printer_port.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <algorithm>
+#include <cctype>
 
 #include "platform/failure.h"
+#include "platform/printer_targets.h"
 
 namespace kartei {
 namespace {
 
 constexpr char kCommandMark = '|';
+constexpr std::string_view kCupsTarget = "lp";
+constexpr std::string_view kCupsQueuePrefix = "lp:";
+constexpr std::string_view kPdfExtension = ".pdf";
+constexpr std::string_view kDefaultJobTitle = "kartei report";
 
-// While it lives, a write to a pipe whose reader has gone fails with EPIPE
-// instead of killing the program. It is set only around writes so that the
-// commands started later do not inherit an ignored SIGPIPE.
-class SigpipeIgnored {
- public:
-  SigpipeIgnored() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, &previous_);
-  }
-  ~SigpipeIgnored() { sigaction(SIGPIPE, &previous_, nullptr); }
-  SigpipeIgnored(const SigpipeIgnored&) = delete;
-  SigpipeIgnored& operator=(const SigpipeIgnored&) = delete;
-
- private:
-  struct sigaction previous_ {};
-};
-
-[[noreturn]] void failForWriteError(int error) {
-  if (error == ENOSPC || error == EDQUOT) fail(FailureKind::OutOfPaper);
-  fail(FailureKind::DeviceIOError);
+bool endsWithPdf(std::string_view target) {
+  if (target.size() <= kPdfExtension.size()) return false;
+  std::string_view end = target.substr(target.size() - kPdfExtension.size());
+  return std::equal(end.begin(), end.end(), kPdfExtension.begin(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == b;
+  });
 }
 
-// The child side of a command target: the pipe becomes standard input and
-// the command's own output goes nowhere, since it would write over the
-// screen. Only async-signal-safe calls between fork and exec.
-[[noreturn]] void runCommand(int readEnd, const char* command) {
-  dup2(readEnd, STDIN_FILENO);
-  const int nowhere = ::open("/dev/null", O_WRONLY);
-  if (nowhere >= 0) {
-    dup2(nowhere, STDOUT_FILENO);
-    dup2(nowhere, STDERR_FILENO);
-  }
-  execl("/bin/sh", "sh", "-c", command, static_cast<char*>(nullptr));
-  _exit(127);
-}
-
-struct CommandPipe {
-  int writeEnd;
-  pid_t child;
-};
-
-// Starts `sh -c command` reading from a new pipe.
-CommandPipe startCommand(const std::string& command) {
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) fail(FailureKind::DeviceFault);
-  const pid_t child = fork();
-  if (child < 0) {
-    ::close(ends[0]);
-    ::close(ends[1]);
-    fail(FailureKind::DeviceFault);
-  }
-  if (child == 0) runCommand(ends[0], command.c_str());
-  ::close(ends[0]);
-  return CommandPipe{ends[1], child};
+std::unique_ptr<PrinterTarget> openTarget(const std::string& target,
+                                          const PrinterSettings& settings) {
+  if (!target.empty() && target.front() == kCommandMark)
+    return openCommandTarget(target.substr(1), settings);
+  if (target == kCupsTarget) return openCupsTarget("", settings);
+  if (target.starts_with(kCupsQueuePrefix))
+    return openCupsTarget(target.substr(kCupsQueuePrefix.size()), settings);
+  if (endsWithPdf(target)) return openPdfTarget(target, settings);
+  return openFileTarget(target, settings);
 }
 
 }  // namespace
 
-PrinterPort::PrinterPort(std::string target) : target_(std::move(target)) {}
+PrinterPort::PrinterPort(std::string target, PrinterSettings settings)
+    : target_(std::move(target)), settings_(settings) {}
 
-PrinterPort::~PrinterPort() {
-  try {
-    close();
-  } catch (const Failure&) {
-    // A port still open here is being dropped on the way out of a failure
-    // that is already being reported.
-  }
-}
+PrinterPort::~PrinterPort() { abandon(); }
 
 void PrinterPort::open() {
   close();
-  if (!target_.empty() && target_.front() == kCommandMark) {
-    const CommandPipe pipe = startCommand(target_.substr(1));
-    fd_ = pipe.writeEnd;
-    child_ = pipe.child;
-  } else {
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd_ < 0) fail(FailureKind::DeviceFault);
-  }
+  title_ = kDefaultJobTitle;
+  job_ = openTarget(target_, settings_);
 }
 
 void PrinterPort::send(std::string_view bytes) {
-  if (fd_ < 0) fail(FailureKind::DeviceIOError);
-  const SigpipeIgnored sigpipeIgnored;
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      failForWriteError(errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+  if (!job_) fail(FailureKind::DeviceIOError);
+  pending_ += bytes;
+}
+
+void PrinterPort::flush() {
+  if (!job_ || pending_.empty()) return;
+  // What could not be written is not kept for a later try.
+  const std::string bytes = std::move(pending_);
+  pending_.clear();
+  job_->write(bytes);
 }
 
 void PrinterPort::close() {
-  if (fd_ < 0) return;
-  const int closeResult = ::close(fd_);
-  const int closeError = errno;
-  fd_ = -1;
-  if (child_ >= 0) {
-    const pid_t child = child_;
-    child_ = -1;
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-      if (errno != EINTR) fail(FailureKind::DeviceFault);
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail(FailureKind::DeviceFault);
+  if (!job_) return;
+  try {
+    flush();
+  } catch (const Failure&) {
+    abandon();
+    throw;
   }
-  // A file whose last bytes could not be stored reports it here.
-  if (closeResult != 0 && closeError != EINTR) failForWriteError(closeError);
+  // The port is closed whatever the end of the job says.
+  const std::unique_ptr<PrinterTarget> job = std::move(job_);
+  job->finish(title_);
+}
+
+void PrinterPort::abandon() noexcept {
+  pending_.clear();
+  if (!job_) return;
+  const std::unique_ptr<PrinterTarget> job = std::move(job_);
+  job->abandon();
 }
 
 }  // namespace kartei

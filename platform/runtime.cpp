@@ -133,7 +133,9 @@ int openKeys(const std::string& file) {
 struct PlatformRuntime::Parts {
   explicit Parts(PlatformOptions options)
       : disk(drivesOf(options), std::filesystem::current_path()),
-        printer(options.printerTarget) {
+        printer(options.printerTarget,
+                PrinterSettings{options.paper.value_or(systemPaper()), options.printerTimeout}),
+        clock(clockOfRun(options.headless())) {
     if (options.handedLock) disk.setHandedLock(*options.handedLock);
     if (options.headless()) {
       keyFd = openKeys(*options.keysFile);
@@ -160,7 +162,7 @@ struct PlatformRuntime::Parts {
 
   Disk disk;
   PrinterPort printer;
-  SystemClock clock;
+  std::unique_ptr<Clock> clock;
   int keyFd = -1;
   std::optional<FdByteSource> keySource;
   std::optional<SnapshotFile> snapshots;
@@ -173,7 +175,7 @@ PlatformRuntime::PlatformRuntime(PlatformOptions options)
     : parts_(std::make_unique<Parts>(std::move(options))) {
   installSignalHandlers();
   platform_ = std::make_unique<Platform>(Platform{parts_->display(), parts_->keyboard(),
-                                                  parts_->disk, parts_->printer, parts_->clock,
+                                                  parts_->disk, parts_->printer, *parts_->clock,
                                                   *parts_->starter});
 }
 

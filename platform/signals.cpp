@@ -2,7 +2,10 @@
 
 #include <signal.h>
 
-#include <initializer_list>
+#include <cerrno>
+#include <array>
+
+#include "platform/failure.h"
 
 namespace kartei {
 namespace {
@@ -21,11 +24,55 @@ void install(int signalNumber, void (*handler)(int)) {
   sigaction(signalNumber, &action, nullptr);
 }
 
+constexpr std::array<int, 3> kBreakSignals = {SIGINT, SIGTERM, SIGHUP};
+
 }  // namespace
 
 void installSignalHandlers() {
-  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) install(signalNumber, noteBreak);
+  for (const int signalNumber : kBreakSignals) install(signalNumber, noteBreak);
   install(SIGWINCH, noteResize);
+  ignoreBrokenPipes();
+}
+
+void ignoreBrokenPipes() {
+  static const bool ignored = [] {
+    install(SIGPIPE, SIG_IGN);
+    return true;
+  }();
+  (void)ignored;
+}
+
+void restoreBrokenPipesForChild() { install(SIGPIPE, SIG_DFL); }
+
+bool waitUnlessBreak(std::span<pollfd> descriptors, std::chrono::steady_clock::time_point deadline) {
+  // The Break signals are held back from the look at the note to the start
+  // of the wait, so that one coming in between still ends the wait.
+  sigset_t breaks;
+  sigset_t previous;
+  sigemptyset(&breaks);
+  for (const int signalNumber : kBreakSignals) sigaddset(&breaks, signalNumber);
+  sigprocmask(SIG_BLOCK, &breaks, &previous);
+  for (;;) {
+    if (breakRequested()) {
+      sigprocmask(SIG_SETMASK, &previous, nullptr);
+      fail(FailureKind::Break);
+    }
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) break;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    const timespec wait{static_cast<time_t>(seconds.count()),
+                        static_cast<long>(
+                            std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds)
+                                .count())};
+    const int ready = ppoll(descriptors.data(), descriptors.size(), &wait, &previous);
+    if (ready > 0) {
+      sigprocmask(SIG_SETMASK, &previous, nullptr);
+      return true;
+    }
+    if (ready < 0 && errno != EINTR) break;
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return false;
 }
 
 bool breakRequested() { return breakSignalled != 0; }

@@ -161,15 +161,17 @@ std::optional<Key> Terminal::pollKey() { return takeKey(0); }
 void Terminal::draw() {
   if (!active_) return;
   werase(stdscr);
-  if (LINES < kScreenRows || COLS < shown_.width()) {
-    drawEnlargeNotice();
-  } else {
+  if (screenFits()) {
     drawScreen();
+  } else {
+    drawEnlargeNotice();
   }
   wrefresh(stdscr);
   undrawn_ = false;
   lastDrawn_ = std::chrono::steady_clock::now();
 }
+
+bool Terminal::screenFits() const { return LINES >= kScreenRows && COLS >= shown_.width(); }
 
 void Terminal::drawScreen() {
   for (int row = 1; row <= kScreenRows; ++row) {
@@ -213,6 +215,11 @@ std::optional<Key> Terminal::takeKey(int waitMilliseconds) {
   if (keys_.empty()) return std::nullopt;
   const Key key = keys_.front();
   keys_.pop_front();
+  if (active_ && !screenFits()) {
+    // The user cannot see the screen the key would act on.
+    ::beep();
+    return std::nullopt;
+  }
   return key;
 }
 

@@ -6,6 +6,9 @@
 //
 // A terminal smaller than 25 rows by the screen width shows only a notice
 // asking to enlarge it; the whole screen comes back when it is large enough.
+// Keys typed meanwhile do not act on the hidden screen: each is answered with
+// a beep and dropped.
+//
 // What is shown goes out to the terminal when the program next waits for a
 // key, at the end, and while screens follow each other without a wait (a
 // report, a progress line) at most once a frame (16 ms), not with every
@@ -51,6 +54,7 @@ class Terminal : public Display, public Keyboard {
 
  private:
   void draw();
+  bool screenFits() const;  // the terminal is large enough for the screen
   void drawScreen();
   void drawEnlargeNotice();
   void noticeSignals();

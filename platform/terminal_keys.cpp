@@ -85,10 +85,16 @@ constexpr std::array kKnownSequences = {
     KnownSequence{"\x1b" "0", Key::scan(kScanF10)},
 };
 
+// No key sends a longer control sequence (modified keys and mouse reports
+// stay well below it).
+constexpr std::size_t kLongestControlSequence = 32;
+
 // The length of the control sequence (CSI "ESC [" or SS3 "ESC O", with
 // parameters) at the start of `bytes`, which begins with one of the two;
 // nullopt while it is not complete. A stray byte inside ends it just before
-// that byte, which is then taken on its own.
+// that byte, which is then taken on its own. One that has not ended within
+// kLongestControlSequence bytes ends there, so that an endless stream of
+// parameter bytes is neither held nor scanned again at every byte.
 std::optional<std::size_t> controlSequenceLength(std::string_view bytes) {
   constexpr std::size_t kLinuxConsoleLength = 4;  // ESC [ [ letter
   if (bytes.size() > 2 && bytes[1] == '[' && bytes[2] == '[') {
@@ -96,6 +102,7 @@ std::optional<std::size_t> controlSequenceLength(std::string_view bytes) {
     return kLinuxConsoleLength;
   }
   for (std::size_t i = 2; i < bytes.size(); ++i) {
+    if (i == kLongestControlSequence) return i;
     const auto c = static_cast<std::uint8_t>(bytes[i]);
     if (c >= 0x20 && c <= 0x3F) continue;  // parameter and intermediate bytes
     if (c >= 0x40 && c <= 0x7E) return i + 1;  // the final byte
@@ -106,38 +113,6 @@ std::optional<std::size_t> controlSequenceLength(std::string_view bytes) {
 
 bool isControlSequenceStart(std::string_view bytes) {
   return bytes.size() >= 2 && (bytes[1] == '[' || bytes[1] == 'O');
-}
-
-// The number of bytes of the UTF-8 character whose first byte is `lead`;
-// 0 when `lead` cannot start one.
-std::size_t utf8Length(std::uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-bool isUtf8Continuation(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
-
-char32_t utf8CodePoint(std::string_view bytes) {
-  const auto lead = static_cast<std::uint8_t>(bytes[0]);
-  const unsigned leadBits = bytes.size() == 2 ? 0x1Fu : bytes.size() == 3 ? 0x0Fu : 0x07u;
-  char32_t point = lead & leadBits;
-  for (std::size_t i = 1; i < bytes.size(); ++i) {
-    point = (point << 6) | (static_cast<std::uint8_t>(bytes[i]) & 0x3Fu);
-  }
-  return point;
-}
-
-// The code page 437 code whose glyph is `point`, if there is one. ASCII
-// arrives as single bytes, so only the glyphs outside it are looked up.
-std::optional<std::uint8_t> cp437Code(char32_t point) {
-  if (point < 0x80) return std::nullopt;
-  for (unsigned code = 1; code <= 255; ++code) {
-    const auto candidate = static_cast<std::uint8_t>(code);
-    if (cp437Glyph(candidate) == point) return candidate;
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -219,6 +194,8 @@ bool KeyDecoder::decodeUtf8(bool timedOut, std::vector<TerminalInput>& out) {
     if (timedOut) pending_.clear();
     return timedOut;
   }
+  // ASCII arrives as single bytes, so a character of several bytes is
+  // never one of codes 32 to 126.
   if (const auto code = cp437Code(utf8CodePoint(std::string_view(pending_).substr(0, length)))) {
     out.push_back(Key::character(*code));
   }

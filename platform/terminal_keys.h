@@ -11,7 +11,9 @@
 //                                   terminals that keep F1 or F10 to themselves)
 //   escape sequences of the arrows, Home, End, PgUp, PgDn, Ins, Del and
 //   F1 to F10                    -> the extended key with its scan code
-//   other escape sequences       -> nothing (a key the system does not know)
+//   other escape sequences       -> nothing (a key the system does not know);
+//                                   one still going after 32 bytes ends
+//                                   there, the bytes after it as typed
 //   a UTF-8 character            -> its code page 437 code, nothing if it has none
 //   byte 0                       -> nothing
 //   every other byte below 128   -> the key with that character code

@@ -17,13 +17,13 @@ void writeDataRecord(ProgramState& state, int record, const std::string& bytes) 
   state.dataFile->write(record, bytes);
 }
 
+}  // namespace
+
 // The writes of one command are durable before the next question.
-void flushBoth(ProgramState& state) {
+void flushRecordFiles(ProgramState& state) {
   state.dataFile->flush();
   state.indexFile->flush();
 }
-
-}  // namespace
 
 std::string dataEndRecord(const ProgramState& state) {
   return kEndMark + std::string(static_cast<std::size_t>(state.recordLength), ' ');
@@ -78,7 +78,7 @@ std::vector<std::string> scanIndex(ProgramState& state) {
   return std::move(scan.entries);
 }
 
-bool pickAddSlot(ProgramState& state) {
+bool pickAddSlot(ProgramState& state, Durability durability) {
   RecordPass index(*state.indexFile);
   for (int slot = state.firstFreeSlot; state.slotCount > 0 && slot <= state.slotCount; ++slot) {
     std::string_view entry = index.view(slot);
@@ -92,7 +92,7 @@ bool pickAddSlot(ProgramState& state) {
   if (state.slotCount >= kMaxSlots) return false;
   state.slotNo = state.dataRecordNo = state.slotCount + 1;
   writeDataRecord(state, state.slotCount + 2, dataEndRecord(state));
-  state.dataFile->flush();
+  if (durability == Durability::Now) state.dataFile->flush();
   state.firstFreeSlot = state.slotNo;
   return true;
 }
@@ -129,7 +129,7 @@ void storeIndexEntry(ProgramState& state, int slot, const std::string& entry) {
 // an index that the next opening makes whole again from the data
 // (mendInterruptedCommand): the data file says what a record is, the
 // entry only follows it.
-void storeRecord(ProgramState& state) {
+void storeRecord(ProgramState& state, Durability durability) {
   std::string record;
   for (int f = 1; f <= state.fieldCount; ++f) record += state.fieldValues[static_cast<std::size_t>(f)];
   writeDataRecord(state, state.dataRecordNo, record + kRecordEnd);
@@ -139,7 +139,7 @@ void storeRecord(ProgramState& state) {
     storeIndexEntry(state, state.slotCount + 1, indexEndRecord(state));
   }
   storeIndexEntry(state, state.slotNo, makeIndexEntry(state));
-  flushBoth(state);
+  if (durability == Durability::Now) flushRecordFiles(state);
 }
 
 std::string deletedRecord(const ProgramState& state) {
@@ -152,7 +152,7 @@ void deleteEntry(ProgramState& state, int slot) {
   entry[0] = kFreeMark;
   storeIndexEntry(state, slot, entry);
   if (state.firstFreeSlot > slot) state.firstFreeSlot = slot;
-  flushBoth(state);
+  flushRecordFiles(state);
 }
 
 }  // namespace kartei

@@ -44,17 +44,25 @@ std::vector<std::string> scanIndex(ProgramState& state);
 // byte is "\" or whose last byte is below "0" (zeros past the end included).
 bool endsIndex(const std::string& record);
 
+// When the writes of a store are made durable: at once (every command of
+// the screen), or by the caller's flushRecordFiles once a whole batch of
+// records is stored (an import).
+enum class Durability { Now, Later };
+
 // The place of a new record: the first free entry from firstFreeSlot on, or
 // slotCount + 1 at the end (and then the data end record is written at
 // slotCount + 2 at once). Sets slotNo, dataRecordNo and firstFreeSlot.
 // False, with nothing written or changed, when no entry is free and the index
 // already holds kMaxSlots entries: a fifth digit has no room in an entry.
-[[nodiscard]] bool pickAddSlot(ProgramState& state);
+[[nodiscard]] bool pickAddSlot(ProgramState& state, Durability durability = Durability::Now);
 
 // Writes fieldValues as data record dataRecordNo and its entry at slot
 // slotNo, moving both end records on when the record went at the end, and
-// makes the writes durable.
-void storeRecord(ProgramState& state);
+// makes the writes durable as `durability` says.
+void storeRecord(ProgramState& state, Durability durability = Durability::Now);
+
+// Makes every write to the data and index files durable.
+void flushRecordFiles(ProgramState& state);
 
 // The index entry of the current fieldValues and dataRecordNo.
 std::string makeIndexEntry(const ProgramState& state);

@@ -202,6 +202,8 @@ void mendInterruptedCommand(ProgramState& state, const std::vector<std::string>&
     if (agreeing == entry) continue;
     index.write(slot, agreeing);
     wrote = true;
+    // A deletion cut short frees its entry now, perhaps below the scan's first free one.
+    if (isFreeEntry(agreeing) && slot < state.firstFreeSlot) state.firstFreeSlot = slot;
   }
   const std::string next = data.read(state.slotCount + 1);
   if (kindOf(next) == RecordKind::Live) {

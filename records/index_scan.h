@@ -42,7 +42,9 @@ IndexScan readIndexScan(ProgramState& state);
 // modified, deleted or reused record), a live record just past the last
 // slot becomes the last slot (a record added at the end), and missing end
 // records are written. Writes only what disagrees, then makes it durable.
-// Needs the files open, slotCount set by scanIndex and the entries it read.
+// Needs the files open, slotCount and firstFreeSlot set by scanIndex and the
+// entries it read; an entry it frees below firstFreeSlot becomes the first
+// free one.
 void mendInterruptedCommand(ProgramState& state, const std::vector<std::string>& entries);
 
 // Every fault of the open database (files open, layout read), as lines that

@@ -8,6 +8,9 @@
 namespace kartei {
 namespace {
 
+// The digits, "-", ".", "+" and the blank: what a numeric field takes.
+constexpr std::string_view kNumberCharacters = "09-.++  ";
+
 constexpr int kFieldsPerBand = 22;
 constexpr int kBandWidth = 40;
 constexpr int kValueOffset = 13;
@@ -76,12 +79,19 @@ void splitRecord(ProgramState& state, std::string_view record) {
   }
 }
 
-std::string enterField(ProgramState& state, int field) {
-  int length = state.fieldLengths[static_cast<std::size_t>(field)];
-  setInputRule(state, state.isNumericField(field) ? "09-.++  " : " z", length);
+InputRule fieldValueRule(const ProgramState& state, int field) {
+  InputRule rule;
+  rule.allowedPairs = state.isNumericField(field) ? kNumberCharacters : kValueCharacters;
+  rule.lengthCode = state.fieldLengths[static_cast<std::size_t>(field)];
   // A first field beginning with "/" or "\\" would read as a free entry or
   // as the end of the index, and the record would be lost.
-  if (field == 1) state.inputRule.refusedFirst = "/\\";
+  if (field == 1) rule.refusedFirst = std::string(kFirstFieldRefused);
+  return rule;
+}
+
+std::string enterField(ProgramState& state, int field) {
+  int length = state.fieldLengths[static_cast<std::size_t>(field)];
+  state.inputRule = fieldValueRule(state, field);
   std::string typed = editLine(state);
   valueOf(state, field) = fillToLength(typed, length);
   return typed;

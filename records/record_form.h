@@ -33,6 +33,14 @@ void showFieldValues(ProgramState& state);
 void showRecord(ProgramState& state);
 // Reads data record d and splits it into fieldValues.
 void loadRecord(ProgramState& state, int dataRecord);
+// The characters refused at the first place of field 1: its first byte is
+// the first byte of the index entry, where they mark a free entry or the end.
+inline constexpr std::string_view kFirstFieldRefused = "/\\";
+
+// The rule under which field i's value is typed: the digits, signs, point
+// and blank for a numeric field, kValueCharacters for the others; at most
+// the field's length; kFirstFieldRefused at the first place of field 1.
+InputRule fieldValueRule(const ProgramState& state, int field);
 // Splits the bytes of a data record into fieldValues.
 void splitRecord(ProgramState& state, std::string_view record);
 // Lets the user type field i's value at the cursor; stores it filled with

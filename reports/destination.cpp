@@ -37,6 +37,9 @@ ReportChannel chooseDestination(ProgramState& state) {
   channel.device().putText(state.columnCounter <= kNormalPrintColumns ? state.printerNormal
                                                                       : state.printerCondensed);
   if (!state.multiLine) askTitle(state);
+  // A print queue lists the job by the database and the report's title.
+  state.platform.printer.nameJob(state.multiLine ? state.baseName
+                                                 : state.baseName + " " + state.reportTitle);
   return channel;
 }
 

@@ -34,8 +34,9 @@ std::optional<std::vector<int>> readFormatFile(const ProgramState& state, std::s
   std::vector<int> entries;
   while (!file.atEndOfText()) {
     if (entries.size() == static_cast<std::size_t>(kMaxEntries)) return std::nullopt;
-    // Read as text, so that a sign, a point or a letter is seen, not rounded away.
-    std::optional<int> entry = entryOf(file.readText(), state.fieldCount);
+    // Taken as the item's characters, so that a sign, a point or a letter is
+    // seen, not rounded or cut away.
+    std::optional<int> entry = entryOf(file.readNumberItem(), state.fieldCount);
     if (!entry) return std::nullopt;
     entries.push_back(*entry);
   }

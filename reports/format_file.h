@@ -14,8 +14,10 @@
 //   20 31 20 0D 0A  20 33 20 0D 0A  20 30 20 0D 0A  20 32 20 0D 0A  1A
 // An empty format is the byte 1A alone.
 //
-// Reading takes the items up to the byte 1A or the physical end of the
-// file. A file holding anything but whole numbers from 0 to the open
+// Reading takes the number items up to the byte 1A or the physical end of
+// the file; an item ends at a comma, a blank or a line end, so the line
+// "1 3 0 2" or the lines " 1 3" and " 0 , 2 " are the same four entries. A
+// file holding an item that is not a whole number from 0 to the open
 // layout's fieldCount, or more than 42 entries, is no format for this
 // layout.
 #pragma once

@@ -56,7 +56,8 @@ void askSelection(ProgramState& state) {
   state.selectField = askSelectField(state);
   state.compareOperator = askOperator(state);
   // The editor takes no more characters than the field holds.
-  setInputRule(state, " z", 100 + state.fieldLengths[static_cast<std::size_t>(state.selectField)]);
+  const int length = state.fieldLengths[static_cast<std::size_t>(state.selectField)];
+  setInputRule(state, kValueCharacters, 100 + length);
   state.compareValue = askQuestion(state, "Compared to value:");
 }
 

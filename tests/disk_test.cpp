@@ -180,6 +180,18 @@ TEST(RandomAccessFileTest, AWriteToAFullDeviceIsDiskFull) {
   EXPECT_EQ(failureOf([&] { file.writeAt(0, "record"); }), FailureKind::DiskFull);
 }
 
+TEST(RandomAccessFileTest, AFailureNamesTheCallersLineAndTheFile) {
+  RandomAccessFile file("/dev/full", "C:STOCK.DTA (/dev/full)");
+  const unsigned callersLine = __LINE__ + 2;
+  try {
+    file.writeAt(0, "record");
+    FAIL() << "the write succeeded";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.line(), callersLine) << "the line of the caller, not of the file layer";
+    EXPECT_EQ(failure.detail(), "C:STOCK.DTA (/dev/full): No space left on device");
+  }
+}
+
 TEST(RandomAccessFileTest, OpeningInAMissingDirectoryIsFileNotFound) {
   EXPECT_EQ(failureOf([] { RandomAccessFile("/nonexistent-kartei-directory/STOCK.DTA", "C:STOCK.DTA"); }),
             FailureKind::FileNotFound);

@@ -1,5 +1,6 @@
-// Helpers shared by the tests of files and numbers: the failure an action
-// raises, and a temporary directory per test with verbs over its files.
+// Helpers shared by the tests, one of each: reading and writing a whole
+// file, the failure an action raises, a temporary directory per test with
+// verbs over its files, and a limit on the size of files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +20,17 @@
 #include "platform/failure.h"
 
 namespace kartei::testing {
+
+// The bytes of the file at `path`; empty when there is none.
+inline std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Makes the file at `path` hold exactly `bytes`.
+inline void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
 
 // Files may grow to `limit` bytes while it lives; a write beyond fails
 // (EFBIG) instead of raising the signal.
@@ -70,12 +82,9 @@ class TemporaryDirectory {
   std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
   void writeFile(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ / name, std::ios::binary) << bytes;
+    testing::writeFile(path_ / name, bytes);
   }
-  std::string fileBytes(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  std::string fileBytes(const std::string& name) const { return readFile(path_ / name); }
   // The names in the directory, hidden ones included, sorted.
   std::vector<std::string> entries() const {
     std::vector<std::string> names;

@@ -1,9 +1,5 @@
 #include "tests/fixture.h"
 
-#include <fstream>
-#include <random>
-#include <sstream>
-
 #include "app/start_up.h"
 #include "console/failure_report.h"
 #include "platform/failure.h"
@@ -18,25 +14,17 @@ int KeyQueue::nextByte() {
 }
 
 DialogueTest::DialogueTest() {
-  std::random_device random;
-  directory_ = std::filesystem::temp_directory_path() /
-               ("kartei-test-" + std::to_string(random()) + std::to_string(random()));
-  std::filesystem::create_directories(directory_);
+  const std::filesystem::path& directory = directory_.path();
   terminal_ = std::make_unique<HeadlessTerminal>(keys_, nullptr);
   disk_ = std::make_unique<Disk>(
-      std::array<std::filesystem::path, 4>{directory_, directory_, directory_, directory_},
-      directory_);
-  printer_ = std::make_unique<PrinterPort>((directory_ / "LPT1.PRN").string());
+      std::array<std::filesystem::path, 4>{directory, directory, directory, directory}, directory);
+  printer_ = std::make_unique<PrinterPort>((directory / "LPT1.PRN").string());
   platform_ = std::make_unique<Platform>(
       Platform{*terminal_, *terminal_, *disk_, *printer_, clock_, starter_});
   restart();
 }
 
-DialogueTest::~DialogueTest() {
-  state_.reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(directory_, ignored);
-}
+DialogueTest::~DialogueTest() { state_.reset(); }
 
 void DialogueTest::restart() { state_ = std::make_unique<ProgramState>(*platform_); }
 
@@ -76,27 +64,15 @@ int DialogueTest::takeBeeps() {
   return seen;
 }
 
-std::string DialogueTest::fileBytes(const std::string& name) const {
-  std::ifstream in(directory_ / name, std::ios::binary);
-  std::stringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
-}
-
-void DialogueTest::writeFile(const std::string& name, const std::string& bytes) const {
-  std::ofstream out(directory_ / name, std::ios::binary);
-  out << bytes;
-}
-
 bool DialogueTest::fileExists(const std::string& name) const {
   return std::filesystem::exists(directory_ / name);
 }
 
-std::string wholeBlocks(std::string bytes) {
+std::string filledToBlocks(std::string bytes) {
   bytes.resize((bytes.size() + 127) / 128 * 128, '\0');
   return bytes;
 }
 
-std::string textFileBytes(const std::string& text) { return wholeBlocks(text + '\x1a'); }
+std::string textFileBytes(const std::string& text) { return filledToBlocks(text + '\x1a'); }
 
 }  // namespace kartei::testing

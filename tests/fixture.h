@@ -14,8 +14,14 @@
 #include "app/program_state.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "tests/file_test_support.h"
 
 namespace kartei::testing {
+
+// The date of every test: the dialogue tests' clock, and the built
+// program's in headless runs (runHeadless).
+inline constexpr Date kTestDate{12, 22, 2026};
+inline constexpr std::string_view kTestDateText = "12-22-2026";
 
 // A key source that the test can go on filling.
 class KeyQueue : public ByteSource {
@@ -25,11 +31,6 @@ class KeyQueue : public ByteSource {
 
  private:
   std::deque<char> bytes_;
-};
-
-class FixedClock : public Clock {
- public:
-  Date today() const override { return Date{12, 22, 2026}; }
 };
 
 // The hand-over to the other program, seen by the test.
@@ -74,21 +75,23 @@ class DialogueTest : public ::testing::Test {
   // Beeps since the last call.
   int takeBeeps();
 
-  std::filesystem::path directory() const { return directory_; }
-  std::string fileBytes(const std::string& name) const;
-  void writeFile(const std::string& name, const std::string& bytes) const;
+  std::filesystem::path directory() const { return directory_.path(); }
+  std::string fileBytes(const std::string& name) const { return directory_.fileBytes(name); }
+  void writeFile(const std::string& name, const std::string& bytes) const {
+    directory_.writeFile(name, bytes);
+  }
   bool fileExists(const std::string& name) const;
   std::string printerBytes() const { return fileBytes("LPT1.PRN"); }
   std::string lastFailure() const { return lastFailure_; }
   std::string handedOverTo() const { return handedOverTo_; }
 
  private:
-  std::filesystem::path directory_;
+  TemporaryDirectory directory_;
   KeyQueue keys_;
   std::unique_ptr<HeadlessTerminal> terminal_;
   std::unique_ptr<Disk> disk_;
   std::unique_ptr<PrinterPort> printer_;
-  FixedClock clock_;
+  FixedClock clock_{kTestDate};
   RecordingStarter starter_;
   std::unique_ptr<Platform> platform_;
   std::unique_ptr<ProgramState> state_;
@@ -98,7 +101,7 @@ class DialogueTest : public ::testing::Test {
 };
 
 // Zeros after `bytes` up to a multiple of 128.
-std::string wholeBlocks(std::string bytes);
+std::string filledToBlocks(std::string bytes);
 // The bytes of a text file as written whole: `text`, the byte 26, zeros to 128.
 std::string textFileBytes(const std::string& text);
 

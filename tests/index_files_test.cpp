@@ -75,7 +75,7 @@ class IndexFilesTest : public RecordDatabaseTest {
   }
 };
 
-TEST_F(IndexFilesTest, TheWorkedExample) {
+TEST_F(IndexFilesTest, RecordAddedAtTheEndAndBothEndRecordsAfterIt) {
   TestLayout layout = {{"NAME", 10}, {"CITY", 8}, {"AMOUNT#", 6}};
   std::vector<TestSlot> slots;
   for (int r = 1; r <= 6; ++r) slots.push_back({{"X" + std::to_string(r), "", ""}, r});
@@ -108,7 +108,7 @@ TEST_F(IndexFilesTest, ScanStopsAtTheEndOrTheFirstEntryNotEndingInADigit) {
   EXPECT_EQ(state().slotCount, 0);
   EXPECT_EQ(state().firstFreeSlot, 0);
   // Entries without an end record, then zeros.
-  writeFile("STOCK.INX", wholeBlocks("AA0001/B0002CC0003"));
+  writeFile("STOCK.INX", filledToBlocks("AA0001/B0002CC0003"));
   restart();
   ASSERT_EQ(run([](ProgramState& s) {
               s.baseName = kBase;
@@ -117,6 +117,25 @@ TEST_F(IndexFilesTest, ScanStopsAtTheEndOrTheFirstEntryNotEndingInADigit) {
             Ending::Returned);
   EXPECT_EQ(state().slotCount, 3);
   EXPECT_EQ(state().firstFreeSlot, 2);
+}
+
+TEST_F(IndexFilesTest, ADeletionCutShortIsMendedAtOpenAndItsSlotIsTheFirstFree) {
+  // The data record of slot 1 was deleted, its entry not yet marked free;
+  // slot 2 was deleted whole.
+  layout_ = {{"K", 2}};
+  writeDatabase(layout_, {{{"AA"}, 1, true}, {{"BB"}, 2, true}});
+  writeFile("STOCK.INX", filledToBlocks("AA0001/B0002\\     "));
+  restart();
+  ASSERT_EQ(run([](ProgramState& s) {
+              s.baseName = kBase;
+              kartei::openDatabase(s);
+            }),
+            Ending::Returned);
+  EXPECT_EQ(indexRecord(1), "/A0001");
+  EXPECT_EQ(state().firstFreeSlot, 1);
+  ASSERT_EQ(run([](ProgramState& s) { ASSERT_TRUE(pickAddSlot(s)); }), Ending::Returned);
+  EXPECT_EQ(state().slotNo, 1);
+  EXPECT_EQ(state().dataRecordNo, 1);
 }
 
 TEST_F(IndexFilesTest, AWalkOfStoresAndDeletionsKeepsTheInvariants) {

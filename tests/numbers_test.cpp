@@ -177,7 +177,7 @@ TEST(PatternTest, Total) {
       {"negative rounding to zero keeps its sign", -0.004f, "         0.00-"},
       {"the widest that fits", 9999999.0f, " 9,999,999.00 "},
       {"eight integer digits need the percent sign", 10000000.0f, " %10,000,000.00 "},
-      {"the table's example", 12345678.0f, " %12,345,678.00 "},
+      {"twelve million keeps its separators behind the percent sign", 12345678.0f, " %12,345,678.00 "},
       {"the largest single below ten thousand million", 9999998976.0f, " %9,999,999,000.00 "},
       {"ten thousand million in exponent form", 1e10f, " %1.000000E+10 "},
       {"negative in exponent form", -12345678901.0f, " %1.234568E+10-"},

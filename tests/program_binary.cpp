@@ -2,40 +2,64 @@
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+
+#include "tests/file_test_support.h"
+#include "tests/fixture.h"
 
 namespace kartei::testing {
 namespace {
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
-}
-
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 }  // namespace
+
+std::string outputOf(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return output;
+  char chunk[4096];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+    output.append(chunk, got);
+  pclose(pipe);
+  return output;
+}
 
 std::filesystem::path builtProgram(const std::string& program) {
   return std::filesystem::path(KARTEI_BINARY_DIR) / program;
 }
 
 ProgramRun runHeadless(const std::filesystem::path& directory, const std::string& keys,
-                       const std::string& arguments, const std::string& program) {
-  std::ofstream(directory / "keys.txt", std::ios::binary) << keys;
+                       const std::string& arguments, const std::filesystem::path& program) {
+  writeFile(directory / "keys.txt", keys);
   std::filesystem::remove(directory / "screens.txt");
-  std::string command = "cd " + quoted(directory.string()) + " && " +
-                        quoted(builtProgram(program).string()) +
+  std::string command = "cd " + quoted(directory.string()) + " && KARTEI_TODAY=" +
+                        std::string(kTestDateText) + " " + quoted(program.string()) +
                         " --keys keys.txt --screen-out screens.txt " + arguments +
-                        " >/dev/null 2>&1";
+                        " >output.txt 2>errors.txt </dev/null";
   int result = std::system(command.c_str());
   ProgramRun run;
   run.status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
   run.screens = readFile(directory / "screens.txt");
+  run.output = readFile(directory / "output.txt");
+  run.errors = readFile(directory / "errors.txt");
+  return run;
+}
+
+ToolRun runTool(const std::filesystem::path& directory, const std::string& arguments) {
+  const std::filesystem::path out = directory / "tool.out";
+  const std::filesystem::path err = directory / "tool.err";
+  std::string command = "cd " + quoted(directory.string()) + " && " +
+                        quoted(builtProgram("kartei").string()) + " " + arguments + " >" +
+                        quoted(out.string()) + " 2>" + quoted(err.string()) + " </dev/null";
+  int result = std::system(command.c_str());
+  ToolRun run;
+  run.status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+  run.out = readFile(out);
+  run.err = readFile(err);
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
   return run;
 }
 

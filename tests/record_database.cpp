@@ -80,7 +80,7 @@ std::string RecordDatabaseTest::dataEndRecord() const {
 std::string RecordDatabaseTest::indexBytes(const std::vector<TestSlot>& slots) const {
   std::string bytes;
   for (const TestSlot& slot : slots) bytes += indexEntry(slot);
-  return wholeBlocks(bytes + indexEndRecord());
+  return filledToBlocks(bytes + indexEndRecord());
 }
 
 std::string RecordDatabaseTest::dataBytes(const std::vector<TestSlot>& slots,
@@ -94,7 +94,7 @@ std::string RecordDatabaseTest::dataBytes(const std::vector<TestSlot>& slots,
     bytes += record;
   }
   for (int i = 0; i < dataEndRecords; ++i) bytes += dataEndRecord();
-  return wholeBlocks(bytes);
+  return filledToBlocks(bytes);
 }
 
 int RecordDatabaseTest::shownSlot() const {

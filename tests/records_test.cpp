@@ -42,7 +42,7 @@ TEST_F(RecordsTest, FirstRecordOfAnEmptyDatabaseGoesToSlotOneThroughTheMenu) {
   EXPECT_EQ(cursor(), std::make_pair(3, 14));
   // Placed at the end: the data end record is written one past the new record at once.
   EXPECT_EQ(fileBytes("STOCK.INX"), textFileBytes("\\\r\n"));
-  EXPECT_EQ(dataFileBytes(), wholeBlocks(std::string(26, '\0') + dataEndRecord()));
+  EXPECT_EQ(dataFileBytes(), filledToBlocks(std::string(26, '\0') + dataEndRecord()));
 
   restart();
   typeKeys("C\nSTOCK\n{F1}SMITH\n12\nY\n\n{F10}Y\n");

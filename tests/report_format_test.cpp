@@ -66,10 +66,10 @@ TEST_F(ReportFormatTest, UnknownFieldIsSaidAndAskedAgain) {
 TEST_F(ReportFormatTest, SavedFormatHoldsOnePrintedIntegerALine) {
   EXPECT_EQ(list("NAME\rAMOUNT#\r/\rCITY\r\rY\rsales\r"), Ending::KeysRanOut);
   EXPECT_EQ(screenText(25), kDeviceQuestion);
-  const std::string example =
+  const std::string fieldOneThreeBreakTwo =
       "\x20\x31\x20\x0d\x0a\x20\x33\x20\x0d\x0a\x20\x30\x20\x0d\x0a\x20\x32\x20\x0d\x0a\x1a";
-  EXPECT_EQ(fileBytes("SALES.RPT"), textFileBytes(example.substr(0, 20)));
-  EXPECT_EQ(fileBytes("SALES.RPT").substr(0, 21), example);
+  EXPECT_EQ(fileBytes("SALES.RPT"), textFileBytes(fieldOneThreeBreakTwo.substr(0, 20)));
+  EXPECT_EQ(fileBytes("SALES.RPT").substr(0, 21), fieldOneThreeBreakTwo);
 }
 
 TEST_F(ReportFormatTest, EmptyFormatIsSavedAndWritesNoReport) {
@@ -120,6 +120,28 @@ TEST_F(ReportFormatTest, LoadedFormatIsShownFromRow10) {
   EXPECT_EQ(state().columnCounter, 6) << "the width of the last line";
 }
 
+TEST_F(ReportFormatTest, NumbersOfAFormatFileMayBeSeparatedByBlanks) {
+  struct Case {
+    std::string what;
+    std::string contents;
+  };
+  const std::vector<Case> cases = {
+      {"blanks between the numbers of one line", "1 3 0 2\r\n"},
+      {"blanks and a comma on two lines", " 1 3\r\n 0 , 2 \r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    restart();
+    writeFile("SPACED.RPT", textFileBytes(c.contents));
+    EXPECT_EQ(list("SPACED\r"), Ending::KeysRanOut);
+    EXPECT_EQ(screenText(25), kDeviceQuestion);
+    ASSERT_EQ(state().entryCount, 4);
+    const std::vector<int> entries(state().formatEntry.begin() + 1,
+                                   state().formatEntry.begin() + 5);
+    EXPECT_EQ(entries, (std::vector<int>{1, 3, 0, 2}));
+  }
+}
+
 TEST_F(ReportFormatTest, FormatFileThatIsNoFormatOfTheLayoutLeadsToComposing) {
   std::string fortyTwo;
   for (int i = 0; i < 42; ++i) fortyTwo += i % 2 == 0 ? " 4 \r\n" : " 0 \r\n";
@@ -136,6 +158,7 @@ TEST_F(ReportFormatTest, FormatFileThatIsNoFormatOfTheLayoutLeadsToComposing) {
       {"a negative number", "-1 \r\n", false},
       {"a fraction", " 1.5 \r\n", false},
       {"a letter after the digits", " 1A \r\n", false},
+      {"a letter after a blank", " 1 A\r\n", false},
       {"an empty line", " 1 \r\n\r\n", false},
       {"a line break before the fault", " 0 \r\n 9 \r\n", false},
   };

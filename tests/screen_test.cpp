@@ -114,12 +114,7 @@ TEST_F(ScreenTest, ListingWrapsAfterSixEntriesAndBlanksExtensionsOfFiveRows) {
 
 TEST_F(ScreenTest, ListingWithoutMatchWritesNothing) {
   screen().moveTo(7, 1);
-  try {
-    listDirectory(state(), "C:*.HDR");
-    FAIL() << "no failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.kind(), FailureKind::FileNotFound);
-  }
+  EXPECT_EQ(failureOf([&] { listDirectory(state(), "C:*.HDR"); }), FailureKind::FileNotFound);
   EXPECT_EQ(cursor(), std::make_pair(7, 1));
 }
 

@@ -158,6 +158,14 @@ TEST(TextFileReaderTest, NumberItems) {
   }
 }
 
+TEST(TextFileReaderTest, NumberItemIsTakenAsItsCharacters) {
+  TextFileReader reader(" 12AB 1.5,-3\r\n"s);
+  EXPECT_EQ(reader.readNumberItem(), "12AB");
+  EXPECT_EQ(reader.readNumberItem(), "1.5");
+  EXPECT_EQ(reader.readNumberItem(), "-3");
+  EXPECT_TRUE(reader.atEndOfText());
+}
+
 TEST(TextFileReaderTest, IntegerItemsAreRounded) {
   TextFileReader reader("2.5,-2.5,40000"s);
   EXPECT_EQ(reader.readInteger(), 3);

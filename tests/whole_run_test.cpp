@@ -1,25 +1,14 @@
 // One whole run of the built program in headless mode: a database is
 // defined, records are added, shown, changed, deleted and found, a report
-// is composed, saved and printed, and the program ends.
+// is composed, saved and printed, and the program ends. The run is given
+// its date, so the printed date line is known whenever the test runs.
 #include <gtest/gtest.h>
-
-#include <ctime>
 
 #include "tests/fixture.h"
 #include "tests/program_binary.h"
 
 namespace kartei::testing {
 namespace {
-
-std::string todayText() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday,
-                local.tm_year + 1900);
-  return text;
-}
 
 class WholeRunTest : public DialogueTest {};
 
@@ -43,15 +32,15 @@ TEST_F(WholeRunTest, DefineAddFindChangeDeleteAndPrint) {
 
   const std::string end = "\\" + std::string(25, ' ');
   EXPECT_EQ(fileBytes("STOCK.DTA"),
-            wholeBlocks(std::string(25, '/') + "\r" + "BOLT" + std::string(16, ' ') + "8    \r" + end +
+            filledToBlocks(std::string(25, '/') + "\r" + "BOLT" + std::string(16, ' ') + "8    \r" + end +
                    end));
-  EXPECT_EQ(fileBytes("STOCK.INX"), wholeBlocks("/I120001BO8 0002\\       "));
+  EXPECT_EQ(fileBytes("STOCK.INX"), filledToBlocks("/I120001BO8 0002\\       "));
   EXPECT_EQ(fileBytes("INV.RPT"), textFileBytes(" 1 \r\n 2 \r\n"));
 
   const std::string crlf = "\r\n";
   EXPECT_EQ(printerBytes(),
             "\x12" + std::string(8, ' ') + "STOCK LIST" + crlf +               // title
-            todayText() + std::string(8, ' ') + "Page 1 " + crlf +             // date line
+            std::string(kTestDateText) + std::string(8, ' ') + "Page 1 " + crlf +  // date line
             "NAME" + std::string(17, ' ') + "QTY#  " + crlf +                  // headings
             std::string(20, '=') + " " + std::string(5, '=') + " " + crlf +    // underline
             "BOLT" + std::string(17, ' ') + "    8 " + crlf +                  // the record

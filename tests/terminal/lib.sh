@@ -155,6 +155,24 @@ term_expect_exit() {
     [ "$status" = "$1" ] || term_fail "exit status $status, not $1"
 }
 
+# term_write_stock DIR: writes the database STOCK into DIR: the fields
+# NAME 20 and QTY# 5, no records.
+term_write_stock() {
+    printf 'NAME\r\n 20 \r\nQTY#\r\n 5 \r\n\032' >"$1/STOCK.HDR"
+    printf '\\\r\n\032' >"$1/STOCK.INX"
+}
+
+# term_open_database NAME: answers the first questions of kartei, started by
+# term_start, with drive C and the database NAME, and waits for the menu.
+term_open_database() {
+    term_wait_row 25 "Which drive (ABCD) has the Data:_"
+    term_type C
+    term_keys Enter
+    term_type "$1"
+    term_keys Enter
+    term_wait_row 25 "Your Command:___"
+}
+
 # term_stop: ends the tmux server and removes KT_TMP (also done at exit).
 term_stop() {
     term_tmux kill-server 2>/dev/null

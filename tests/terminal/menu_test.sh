@@ -3,17 +3,10 @@
 source "$(dirname "$0")/lib.sh"
 KARTEI=$1/kartei
 
-printf 'NAME\r\n 20 \r\nQTY#\r\n 5 \r\n\032' >"$KT_TMP/STOCK.HDR"
-printf '\\\r\n\032' >"$KT_TMP/STOCK.INX"
-
+term_write_stock "$KT_TMP"
 term_start -c "$KT_TMP" 80 25 "$KARTEI"
-term_wait_row 25 "Which drive (ABCD) has the Data:_"
-term_type "C"
-term_keys Enter
-term_type "STOCK"
-term_keys Enter
+term_open_database STOCK
 term_wait_row 1 "FILE:STOCK"
-term_wait_row 25 "Your Command:___"
 
 term_keys F8
 term_wait_row 1 "                             THE RECORD LAYOUT"

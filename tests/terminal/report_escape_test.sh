@@ -13,9 +13,7 @@ awk 'BEGIN { for (r = 1; r <= 9999; ++r) printf "R%s%04d", substr(sprintf("%04d"
              printf "\\     " }' >"$KT_TMP/SHOP.INX"
 
 term_start -c "$KT_TMP" 80 25 "$KARTEI"
-term_wait_row 25 "Which drive (ABCD) has the Data:_"
-for answer in C SHOP; do term_type "$answer"; term_keys Enter; done
-term_wait_row 25 "Your Command:___"
+term_open_database SHOP
 term_keys F6
 # A label format of NAME alone, not saved, on the screen, all records.
 for answer in NAME / "" N S; do

@@ -1,0 +1,71 @@
+#include "fuzz/scratch_platform.h"
+
+#include <fstream>
+#include <random>
+
+#include "platform/failure.h"
+
+namespace kartei::fuzzing {
+
+namespace {
+
+std::filesystem::path newDirectory() {
+  std::random_device random;
+  std::filesystem::path directory =
+      std::filesystem::temp_directory_path() /
+      ("kartei-fuzz-" + std::to_string(random()) + std::to_string(random()));
+  std::filesystem::create_directories(directory);
+  return directory;
+}
+
+}  // namespace
+
+void ScratchPlatform::RefusingStarter::start(const std::string&, std::optional<DatabaseLock>&) {
+  fail(FailureKind::IllegalFunctionCall);
+}
+
+ScratchPlatform::ScratchPlatform()
+    : directory_(newDirectory()),
+      terminal_(keys_, nullptr),
+      disk_(std::make_unique<Disk>(
+          std::array<std::filesystem::path, 4>{directory_, directory_, directory_, directory_},
+          directory_)),
+      printer_(std::make_unique<PrinterPort>((directory_ / "LPT1.PRN").string())),
+      platform_(std::make_unique<Platform>(
+          Platform{terminal_, terminal_, *disk_, *printer_, clock_, starter_})),
+      state_(std::make_unique<ProgramState>(*platform_)) {}
+
+ScratchPlatform::~ScratchPlatform() {
+  state_.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(directory_, ignored);
+}
+
+void ScratchPlatform::writeFile(const std::string& name, std::string_view bytes) const {
+  std::ofstream out(directory_ / name, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void ScratchPlatform::writeDatabase(std::string_view input) {
+  const std::vector<std::string> parts = splitParts(input, 3);
+  writeFile("DB.HDR", parts[0]);
+  writeFile("DB.INX", parts[1]);
+  writeFile("DB.DTA", parts[2]);
+  state().baseName = "C:DB";
+}
+
+std::vector<std::string> splitParts(std::string_view input, std::size_t count) {
+  constexpr std::string_view kSeparator = "\n=====\n";
+  std::vector<std::string> parts;
+  while (parts.size() + 1 < count) {
+    const std::size_t cut = input.find(kSeparator);
+    if (cut == std::string_view::npos) break;
+    parts.emplace_back(input.substr(0, cut));
+    input.remove_prefix(cut + kSeparator.size());
+  }
+  parts.emplace_back(input);
+  parts.resize(count);
+  return parts;
+}
+
+}  // namespace kartei::fuzzing

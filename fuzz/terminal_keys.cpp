@@ -1,0 +1,29 @@
+// The terminal key decoder over any bytes. The first byte of the input is
+// the mark of the escape delay: wherever it stands again, the delay passes;
+// every other byte is fed as the terminal sent it. Once the delay has
+// passed nothing is pending, and no byte makes more than its own inputs.
+#include "fuzz/fuzz_target.h"
+#include "platform/terminal_keys.h"
+
+using namespace kartei;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::uint8_t delayMark = data[0];
+  KeyDecoder decoder;
+  std::size_t fed = 0;
+  std::size_t inputs = 0;
+  for (std::size_t i = 1; i < size; ++i) {
+    if (data[i] == delayMark) {
+      inputs += decoder.timeOut().size();
+      fuzzing::expect(!decoder.pending(), "nothing is pending once the delay has passed");
+    } else {
+      inputs += decoder.feed(data[i]).size();
+      ++fed;
+    }
+    fuzzing::expect(inputs <= fed, "every input comes of at least one byte");
+  }
+  inputs += decoder.timeOut().size();
+  fuzzing::expect(!decoder.pending() && inputs <= fed, "the end leaves nothing pending");
+  return 0;
+}

@@ -1,0 +1,50 @@
+// Stored bytes and the UTF-8 text of exchanged files.
+#include "transfer/text_codes.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/cp437.h"
+
+namespace kartei {
+namespace {
+
+TEST(TextCodes, EveryCodeButZeroGoesOutAndComesBack) {
+  std::string bytes;
+  for (int code = 1; code <= 255; ++code) bytes += static_cast<char>(code);
+  const StoredText back = storedOfUtf8(utf8OfStored(bytes));
+  EXPECT_EQ(back.fault, "");
+  EXPECT_EQ(back.bytes, bytes);
+  for (int code = 1; code <= 255; ++code)
+    EXPECT_EQ(cp437Code(cp437Glyph(static_cast<std::uint8_t>(code))), code) << code;
+}
+
+TEST(TextCodes, WhatHasNoStoredBytes) {
+  struct Case {
+    const char* what;
+    std::string utf8;
+    std::string fault;
+  };
+  const Case cases[] = {
+      {"a character no code shows", "a\u20acb",
+       "the character U+20AC (\u20ac) has no code page 437 code"},
+      {"control characters by their number", "a\tb",
+       "the character U+0009 has no code page 437 code"},
+      {"a lone continuation byte", "a\x80", "not UTF-8 text"},
+      {"a character cut short", "a\xc3", "not UTF-8 text"},
+      {"an overlong form of an ASCII letter", "\xe0\x81\x81", "not UTF-8 text"},
+      {"a surrogate", "\xed\xa0\x80", "not UTF-8 text"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(storedOfUtf8(c.utf8).fault, c.fault) << c.what;
+  EXPECT_EQ(storedOfUtf8("Stra\u00dfe").bytes,
+            "Stra\xE1"
+            "e");
+}
+
+TEST(TextCodes, TrailingBlanksOnly) {
+  EXPECT_EQ(withoutTrailingBlanks("  A B  "), "  A B");
+  EXPECT_EQ(withoutTrailingBlanks("   "), "");
+  EXPECT_EQ(withoutTrailingBlanks(""), "");
+}
+
+}  // namespace
+}  // namespace kartei

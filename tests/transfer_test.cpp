@@ -1,0 +1,309 @@
+// Export and import: the exact CSV of small databases, the refusals of an
+// import and the exact bytes it stores, a database defined from a file, the
+// 9,999 limit, the lock, and the round trip of a full database.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/csv_reader.h"
+#include "platform/failure.h"
+#include "tests/file_test_support.h"
+#include "tests/record_database.h"
+#include "transfer/export_database.h"
+#include "transfer/import_csv.h"
+#include "transfer/transfer_tools.h"
+
+namespace kartei::testing {
+namespace {
+
+const TestLayout kStock = {{"NAME", 10}, {"QTY#", 5}, {"NOTE", 8}};
+
+class TransferTest : public RecordDatabaseTest {
+ protected:
+  std::string exportedCsv() { return csvExport(state()); }
+
+  // Imports `csv` into C:STOCK (or `base`) in a fresh program state.
+  ImportOutcome importText(const std::string& csv, bool define = false,
+                           const std::string& base = kBase) {
+    restart();
+    state().baseName = base;
+    return importCsv(state(), csv, define, nullptr);
+  }
+
+  static std::vector<std::string> refusalTexts(const ImportOutcome& outcome) {
+    std::vector<std::string> texts;
+    for (const ImportRefusal& refusal : outcome.refusals) texts.push_back(refusal.text());
+    return texts;
+  }
+};
+
+TEST_F(TransferTest, CsvExportOfSmallDatabases) {
+  struct Case {
+    const char* what;
+    std::vector<TestSlot> slots;
+    std::string csv;
+  };
+  const std::string header = "NAME,QTY#,NOTE\r\n";
+  const std::vector<Case> cases = {
+      {"no records: the header alone", {}, header},
+      {"values as stored less their trailing blanks; numbers as typed",
+       {{{"BOLT", "12.50", " big"}, 1}, {{"NUT", " 7", ""}, 2}},
+       header + "BOLT,12.50, big\r\nNUT, 7,\r\n"},
+      {"a comma or a double quote puts the value in quotes, its quotes doubled",
+       {{{"Smith, J.", "1", "say \"hi\""}, 1}, {{"\"Q\"", "2", "a\"b"}, 2}},
+       header + "\"Smith, J.\",1,\"say \"\"hi\"\"\"\r\n\"\"\"Q\"\"\",2,\"a\"\"b\"\r\n"},
+      {"slot order, not data record order; free entries left out",
+       {{{"C", "3", ""}, 3}, {{"GONE", "9", ""}, 1, true}, {{"A", "1", ""}, 2}},
+       header + "C,3,\r\nA,1,\r\n"},
+      {"each byte as its code page 437 glyph in UTF-8",
+       {{{"M\x81ller", "1", "Zo\x89"}, 1},
+        {{"Stra\xE1"
+          "e",
+          "2", "caf\x82"},
+         2}},
+       header + "M\u00fcller,1,Zo\u00eb\r\nStra\u00dfe,2,caf\u00e9\r\n"},
+      {"codes 13 and 10 are glyphs, not line ends, and need no quotes",
+       {{{"A\rB\nC", "1", "\x01"}, 1}},
+       header + "A\u266aB\u25d9C,1,\u263a\r\n"},
+  };
+  for (const Case& c : cases) {
+    openDatabase(kStock, c.slots);
+    EXPECT_EQ(exportedCsv(), c.csv) << c.what;
+  }
+}
+
+TEST_F(TransferTest, ImportRefusalsWriteNothing) {
+  const std::vector<TestSlot> slots = {{{"BOLT", "5", ""}, 1}};
+  struct Case {
+    const char* what;
+    std::string csv;
+    std::vector<std::string> refusals;
+  };
+  const std::vector<Case> cases = {
+      {"a column that names no field",
+       "NAME,COLOUR\r\nA,red\r\n",
+       {"row 1, column 2 (COLOUR): no field of C:STOCK has this name"}},
+      {"names match exactly",
+       "name\r\nA\r\n",
+       {"row 1, column 1 (name): no field of C:STOCK has this name",
+        "row 1: no column names the first field, NAME, without which no record can be stored"}},
+      {"two columns of one name",
+       "NAME,QTY#,NAME\r\nA,1,B\r\n",
+       {"row 1, column 3 (NAME): the name of column 1 again"}},
+      {"no column for the first field",
+       "QTY#\r\n1\r\n",
+       {"row 1: no column names the first field, NAME, without which no record can be stored"}},
+      {"a value longer than its field",
+       "NAME\r\nABCDEFGHIJK\r\n",
+       {"row 2, column 1 (NAME): 11 characters, more than the field's 10"}},
+      {"a letter beyond ASCII is one character",
+       "NAME\r\n\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\r\n",
+       {"row 2, column 1 (NAME): 11 characters, more than the field's 10"}},
+      {"numbers by the numeric field's rule",
+       "NAME,QTY#\r\nA,12a\r\nB,1 200\r\nC,-.5\r\nD,\r\nE,1e3\r\n",
+       {"row 2, column 2 (QTY#): not a number (digits, \"-\", \".\", \"+\" and blanks)",
+        "row 6, column 2 (QTY#): not a number (digits, \"-\", \".\", \"+\" and blanks)"}},
+      {"a character outside code page 437",
+       "NAME,NOTE\r\nA,5 \u20ac\r\n",
+       {"row 2, column 2 (NOTE): the character U+20AC (\u20ac) has no code page 437 code"}},
+      {"a line end inside quotes stays in the value, which cannot hold it",
+       "NAME,NOTE\r\nA,\"two\r\nlines\"\r\nB,x\r\n",
+       {"row 2, column 2 (NOTE): the character U+000D has no code page 437 code"}},
+      {"the first field empty, or beginning with / or \\",
+       "NAME,NOTE\r\n,x\r\n/A,x\r\n\\B,x\r\n C,x\r\n",
+       {"row 2, column 1 (NAME): the first field is empty",
+        "row 3, column 1 (NAME): the first field begins with \"/\", which would mark the record as "
+        "deleted or as the end of the index",
+        "row 4, column 1 (NAME): the first field begins with \"\\\", which would mark the record "
+        "as "
+        "deleted or as the end of the index"}},
+      {"a row of another length than the header",
+       "NAME,NOTE\r\nA\r\nB,x,y\r\n",
+       {"row 2: 1 values, but the header names 2 columns",
+        "row 3: 3 values, but the header names 2 columns"}},
+      {"not UTF-8", "NAME\r\nM\xfcller\r\n", {"row 2, column 1 (NAME): not UTF-8 text"}},
+      {"a quote inside a value that is not quoted",
+       "NAME\r\nA\"B\r\n",
+       {"line 2: not comma-separated values (a misplaced double quote)"}},
+      {"a quote never closed", "NAME\r\n\"AB\r\n", {"the file ends inside a quoted value"}},
+      {"an empty file", "", {"the file has no header row naming the fields"}},
+  };
+  for (const Case& c : cases) {
+    writeDatabase(kStock, slots);
+    const std::string index = indexFileBytes();
+    const std::string data = dataFileBytes();
+    const ImportOutcome outcome = importText(c.csv);
+    EXPECT_EQ(refusalTexts(outcome), c.refusals) << c.what;
+    EXPECT_TRUE(outcome.slots.empty()) << c.what;
+    EXPECT_EQ(indexFileBytes(), index) << c.what;
+    EXPECT_EQ(dataFileBytes(), data) << c.what;
+  }
+}
+
+TEST_F(TransferTest, ImportStoresAsAddDoesFreeEntriesFirst) {
+  writeDatabase(kStock, {{{"A", "1", ""}, 1}, {{"B", "2", ""}, 2, true}, {{"C", "3", ""}, 3}});
+  // Columns in another order than the fields, NOTE left out (blank), quotes,
+  // commas, empty values and the letters beyond ASCII.
+  const ImportOutcome outcome =
+      importText("QTY#,NAME\r\n 12.5,\"M\u00fcller, J.\"\r\n,\"say \"\"\u00df\"\"\"\r\n-3,Z\r\n");
+  EXPECT_TRUE(outcome.refusals.empty());
+  EXPECT_EQ(outcome.slots, (std::vector<int>{2, 4, 5}));
+  EXPECT_EQ(slotsText(outcome.slots), "slots 2, 4 and 5");
+  const std::vector<TestSlot> expected = {{{"A", "1", ""}, 1},
+                                          {{"M\x81ller, J.", " 12.5", ""}, 2},
+                                          {{"C", "3", ""}, 3},
+                                          {{"say \"\xE1\"", "", ""}, 4},
+                                          {{"Z", "-3", ""}, 5}};
+  EXPECT_EQ(indexFileBytes(), indexBytes(expected));
+  EXPECT_EQ(dataFileBytes(), dataBytes(expected));
+}
+
+TEST_F(TransferTest, DefineFromTheFileWritesWhatTheDialogueWrites) {
+  const ImportOutcome outcome =
+      importText("NAME,QTY#\r\nBOLT,12.50\r\nWASHER, 7\r\nNUT,\r\n", true, "C:PARTS");
+  EXPECT_TRUE(outcome.refusals.empty());
+  EXPECT_EQ(slotsText(outcome.slots), "slots 1 to 3");
+  EXPECT_EQ(fileBytes("PARTS.HDR"), textFileBytes("NAME\r\n 6 \r\nQTY#\r\n 5 \r\n"));
+  layout_ = {{"NAME", 6}, {"QTY#", 5}};
+  const std::vector<TestSlot> expected = {
+      {{"BOLT", "12.50"}, 1}, {{"WASHER", " 7"}, 2}, {{"NUT", ""}, 3}};
+  EXPECT_EQ(fileBytes("PARTS.INX"), indexBytes(expected));
+  EXPECT_EQ(fileBytes("PARTS.DTA"), dataBytes(expected));
+}
+
+TEST_F(TransferTest, DefineRefusesWhatTheDialogueWouldNot) {
+  std::string wide;
+  for (int c = 1; c <= 42; ++c) wide += (c > 1 ? ",F" : "F") + std::to_string(c);
+  struct Case {
+    const char* what;
+    std::string csv;
+    std::vector<std::string> refusals;
+  };
+  const std::string nameRule =
+      "not a field name: 1 to 12 characters from the blank to \"z\", no comma or double quote, "
+      "no blank at either end";
+  const std::vector<Case> cases = {
+      {"names the dialogue refuses",
+       "NAME,\" LEAD\",\"a,b\",,THIRTEEN-LONG,TAIL \r\nA,,,,,\r\n",
+       {"row 1, column 2 ( LEAD): " + nameRule, "row 1, column 3 (a,b): " + nameRule,
+        "row 1, column 4 (): " + nameRule, "row 1, column 5 (THIRTEEN-LONG): " + nameRule,
+        "row 1, column 6 (TAIL ): " + nameRule}},
+      {"more fields than a database has",
+       wide + "\r\n",
+       {"row 1: 42 columns, more than the 41 fields a database can have"}},
+      {"a value longer than a field can be",
+       "NAME\r\n" + std::string(100, 'x') + "\r\n",
+       {"row 2, column 1 (NAME): 100 characters, more than the field's 99"}},
+      {"the rows are checked as for a defined database",
+       "NAME,N#\r\nA,x\r\n",
+       {"row 2, column 2 (N#): not a number (digits, \"-\", \".\", \"+\" and blanks)"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(refusalTexts(importText(c.csv, true, "C:NEW")), c.refusals) << c.what;
+    EXPECT_FALSE(fileExists("NEW.HDR")) << c.what;
+    EXPECT_FALSE(fileExists("NEW.INX")) << c.what;
+  }
+  // 41 fields are as many as the dialogue takes.
+  std::string most = wide.substr(0, wide.rfind(','));
+  EXPECT_TRUE(importText(most + "\r\n", true, "C:NEW").refusals.empty());
+  EXPECT_EQ(state().fieldCount, 41);
+}
+
+TEST_F(TransferTest, AnUndefinedDatabaseNeedsDefine) {
+  restart();
+  state().baseName = "C:NEW";
+  EXPECT_EQ(failureOf([&] { importCsv(state(), "NAME\r\nA\r\n", false, nullptr); }),
+            FailureKind::FileNotFound);
+  EXPECT_FALSE(fileExists("NEW.DTA"));
+}
+
+TEST_F(TransferTest, NoMoreRowsThanTheDatabaseHasRoomFor) {
+  std::vector<TestSlot> slots;
+  for (int s = 1; s <= 9998; ++s) slots.push_back({{"R" + std::to_string(s), "", ""}, s, s == 5});
+  writeDatabase(kStock, slots);
+  EXPECT_EQ(
+      refusalTexts(importText("NAME\r\nX\r\nY\r\nZ\r\n")),
+      (std::vector<std::string>{"3 rows, but C:STOCK has room for 2 more records (9999 at most)"}));
+  const ImportOutcome outcome = importText("NAME\r\nX\r\nY\r\n");
+  EXPECT_EQ(outcome.slots, (std::vector<int>{5, 9999}));
+  EXPECT_TRUE(importText("NAME\r\n").refusals.empty());
+  EXPECT_EQ(
+      refusalTexts(importText("NAME\r\nW\r\n")),
+      (std::vector<std::string>{"1 rows, but C:STOCK has room for 0 more records (9999 at most)"}));
+}
+
+TEST_F(TransferTest, TheToolListsTwentyRefusalsThenACount) {
+  writeDatabase(kStock, {});
+  std::string csv = "NAME\r\n";
+  for (int r = 0; r < 25; ++r) csv += "/" + std::to_string(r) + "\r\n";
+  writeFile("IN.CSV", csv);
+  restart();
+  state().baseName = kBase;
+  std::ostringstream out;
+  std::ostringstream err;
+  TransferOptions options;
+  options.file = (directory() / "IN.CSV").string();
+  EXPECT_EQ(importTool(state(), options, out, err), 1);
+  EXPECT_EQ(out.str(), "");
+  std::vector<std::string> lines;
+  std::istringstream errLines(err.str());
+  for (std::string line; std::getline(errLines, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 22u);
+  EXPECT_TRUE(
+      lines[19].starts_with("kartei: row 21, column 1 (NAME): the first field begins with"));
+  EXPECT_EQ(lines[20], "kartei: and 5 more");
+  EXPECT_EQ(lines[21], "kartei: nothing imported into C:STOCK");
+}
+
+TEST_F(TransferTest, ExportAndImportWaitForNoLock) {
+  writeDatabase(kStock, {{{"A", "1", ""}, 1}});
+  Disk otherRun({directory(), directory(), directory(), directory()}, directory());
+  DatabaseLock held = otherRun.lockDatabase(kBase);
+  restart();
+  state().baseName = kBase;
+  EXPECT_EQ(failureOf([&] { importCsv(state(), "NAME\r\nB\r\n", false, nullptr); }),
+            FailureKind::DatabaseInUse);
+  restart();
+  state().baseName = kBase;
+  std::ostringstream out;
+  TransferOptions options;
+  options.file = (directory() / "OUT.CSV").string();
+  EXPECT_EQ(failureOf([&] { exportTool(state(), options, out); }), FailureKind::DatabaseInUse);
+  EXPECT_FALSE(fileExists("OUT.CSV"));
+}
+
+// A full database with every field filled in some record (so that the
+// definition from the file gives the same lengths), commas, quotes and the
+// letters beyond ASCII: exported and imported with --define, the copy has
+// the same files byte for byte.
+TEST_F(TransferTest, RoundTripOfAFullDatabase) {
+  const TestLayout layout = {{"NAME", 11}, {"CITY", 8}, {"QTY#", 7}, {"NOTE", 3}};
+  const std::vector<std::string> cities = {"Z\x81rich", "K\x94ln, DE", "say \"a\"", "Malm\x94"};
+  std::vector<TestSlot> slots;
+  for (int s = 1; s <= 9999; ++s) {
+    slots.push_back({{"Stra\xE1"
+                      "e " +
+                          std::to_string(s),
+                      cities[static_cast<std::size_t>(s % 4)],
+                      std::to_string(s * 7 % 100000) + (s % 3 == 0 ? ".5" : ""),
+                      s % 5 == 0 ? ""
+                                 : "\x82"
+                                   "t\x82"},
+                     s});
+  }
+  writeDatabase(layout, slots);
+  restart();
+  state().baseName = kBase;
+  openDatabase(layout, slots);
+  const std::string csv = exportedCsv();
+  const ImportOutcome outcome = importText(csv, true, "C:COPY");
+  ASSERT_TRUE(outcome.refusals.empty()) << outcome.refusals.front().text();
+  EXPECT_EQ(outcome.slots.size(), 9999u);
+  EXPECT_EQ(fileBytes("COPY.HDR"), fileBytes("STOCK.HDR"));
+  // Compared whole, and not printed: they are large.
+  EXPECT_TRUE(fileBytes("COPY.INX") == fileBytes("STOCK.INX"));
+  EXPECT_TRUE(fileBytes("COPY.DTA") == fileBytes("STOCK.DTA"));
+}
+
+}  // namespace
+}  // namespace kartei::testing

@@ -1,0 +1,215 @@
+// The built program's --export and --import: the command line, standard
+// output, the SQLite file read back with the sqlite3 shell, and a database
+// that another run has open.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "platform/csv_reader.h"
+#include "tests/program_binary.h"
+#include "tests/record_database.h"
+
+namespace kartei::testing {
+namespace {
+
+const TestLayout kStock = {{"NAME", 12}, {"QTY#", 6}, {"NOTE", 10}};
+const std::vector<TestSlot> kSlots = {
+    {{"Smith, J.", "12.5", "say \"hi\""}, 1},
+    {{"GONE", "1", ""}, 2, true},
+    {{"M\x81ller", "-3",
+      "Stra\xE1"
+      "e"},
+     3},
+    {{"Zo\x89", "", ""}, 4},
+};
+const std::string kCsv =
+    "NAME,QTY#,NOTE\r\n\"Smith, J.\",12.5,\"say \"\"hi\"\"\"\r\nM\u00fcller,-3,Stra\u00dfe\r\n"
+    "Zo\u00eb,,\r\n";
+
+class TransferToolTest : public RecordDatabaseTest {
+ protected:
+  void SetUp() override { writeDatabase(kStock, kSlots); }
+
+  ToolRun tool(const std::string& arguments) {
+    return runTool(directory(), "--drive C=" + directory().string() + " " + arguments);
+  }
+
+  // The sqlite3 shell's answer to `sql` on `file`.
+  std::string sqlite(const std::string& file, const std::string& options, const std::string& sql) {
+    const std::string command =
+        "sqlite3 " + options + " '" + (directory() / file).string() + "' \"" + sql + "\" 2>&1";
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return "popen failed";
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      output.append(buffer, got);
+    ::pclose(pipe);
+    return output;
+  }
+};
+
+TEST_F(TransferToolTest, CsvToStandardOutputAndToAFile) {
+  ToolRun run = tool("--export C:STOCK --to -");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, kCsv);
+  EXPECT_EQ(run.err, "");
+
+  run = tool("--export C:stock --to out.csv");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "C:stock: exported to out.csv\n");
+  EXPECT_EQ(fileBytes("out.csv"), kCsv);
+}
+
+TEST_F(TransferToolTest, AnExistingFileIsReplacedOnlyWithForce) {
+  for (const std::string file : {"old.csv", "old.db"}) {
+    writeFile(file, "keep me");
+    ToolRun run = tool("--export C:STOCK --to " + file);
+    EXPECT_EQ(run.status, 1) << file;
+    EXPECT_EQ(run.err, "kartei: File already exists\nkartei: " + file + "\n");
+    EXPECT_EQ(fileBytes(file), "keep me");
+    run = tool("--export C:STOCK --to " + file + " --force");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(fileBytes(file), "keep me");
+  }
+  EXPECT_EQ(fileBytes("old.csv"), kCsv);
+  // Nothing is left beside the files: the new ones were renamed into place.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"STOCK.DTA", "STOCK.HDR", "STOCK.INX", "old.csv", "old.db"}));
+}
+
+TEST_F(TransferToolTest, SqliteGivesTheRowsOfTheCsvToTheSqliteShell) {
+  ToolRun run = tool("--export C:STOCK --to stock.db");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(sqlite("stock.db", "", ".schema"),
+            "CREATE TABLE IF NOT EXISTS \"STOCK\" (\"slot\" INTEGER PRIMARY KEY, \"NAME\" TEXT, "
+            "\"QTY#\" NUMERIC, \"NOTE\" TEXT);\n");
+  const CsvTable shell =
+      readCsv(sqlite("stock.db", "-csv -header", "SELECT * FROM STOCK ORDER BY slot"));
+  const CsvTable exported = readCsv(kCsv);
+  ASSERT_EQ(shell.error, "");
+  ASSERT_EQ(shell.records.size(), exported.records.size());
+  const std::vector<std::string> slots = {"slot", "1", "3", "4"};
+  for (std::size_t r = 0; r < shell.records.size(); ++r) {
+    CsvRecord expected = exported.records[r];
+    expected.insert(expected.begin(), slots[r]);
+    EXPECT_EQ(shell.records[r], expected) << "row " << r;
+  }
+  // The numeric field holds numbers where its values are numbers.
+  EXPECT_EQ(sqlite("stock.db", "", "SELECT group_concat(typeof(\\\"QTY#\\\"), ' ') FROM STOCK"),
+            "real integer text\n");
+}
+
+TEST_F(TransferToolTest, AnyFieldNameIsAColumnButNotTwoOfOneName) {
+  writeDatabase({{"it's; --", 5}, {"MY NAME", 5}}, {{{"a", "b"}, 1}});
+  ToolRun run = tool("--export C:STOCK --to odd.db");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(sqlite("odd.db", "-csv -header", "SELECT * FROM STOCK"),
+            "slot,\"it's; --\",\"MY NAME\"\n1,a,b\n");
+
+  writeDatabase({{"NAME", 5}, {"name", 5}}, {{{"a", "b"}, 1}});
+  run = tool("--export C:STOCK --to twice.db");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "kartei: Illegal function call\nkartei: an SQLite table cannot hold the columns "
+            "\"NAME\" and \"name\": SQLite takes them for one name\n");
+  EXPECT_FALSE(fileExists("twice.db"));
+}
+
+TEST_F(TransferToolTest, ImportSaysWhatItAdded) {
+  writeFile("in.csv", "NAME,QTY#\r\nNEW,7\r\nM\u00fcller,8\r\n");
+  ToolRun run = tool("--import C:STOCK --from in.csv");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "C:STOCK: 2 records added at slots 2 and 5\n");
+  EXPECT_EQ(run.err, "");
+
+  run = tool("--import C:COPY --from in.csv");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "kartei: File not found\nkartei: C:COPY.HDR: C:COPY is not defined (--define "
+            "defines it from the file's header)\n");
+  run = tool("--import C:COPY --from in.csv --define");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "C:COPY: 2 records added at slots 1 and 2\n");
+  EXPECT_EQ(fileBytes("COPY.HDR"), textFileBytes("NAME\r\n 6 \r\nQTY#\r\n 1 \r\n"));
+
+  writeFile("bad.csv", "NAME,QTY#\r\nX,y\r\n");
+  run = tool("--import C:STOCK --from bad.csv");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "kartei: row 2, column 2 (QTY#): not a number (digits, \"-\", \".\", \"+\" and "
+            "blanks)\nkartei: nothing imported into C:STOCK\n");
+}
+
+TEST_F(TransferToolTest, ABadCommandLine) {
+  struct Case {
+    const char* arguments;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"--export C:STOCK", "--export needs --to FILE"},
+      {"--import C:STOCK", "--import needs --from FILE"},
+      {"--export C:STOCK --to out.txt", "--format csv|sqlite is needed for out.txt"},
+      {"--export C:STOCK --to out.txt --format xml", "--format wants csv or sqlite"},
+      {"--export C:STOCK --to - --format sqlite",
+       "an SQLite database cannot go to standard output"},
+      {"--import C:STOCK --from in.csv --force", "--force belongs to --export"},
+      {"--export C:STOCK --to out.csv --define", "--define belongs to --import"},
+      {"--to out.csv", "--to belongs to --export"},
+      {"--export C:STOCK --import C:STOCK --from x", "one tool at a time"},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = tool(c.arguments);
+    EXPECT_EQ(run.status, 2) << c.arguments;
+    EXPECT_TRUE(run.err.starts_with("kartei: " + std::string(c.error) + "\nusage:"))
+        << c.arguments << "\n"
+        << run.err;
+  }
+  ToolRun run = tool("--export STOCK --to out.csv");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(run.err.starts_with("kartei: STOCK is not a database name")) << run.err;
+  EXPECT_FALSE(fileExists("out.csv"));
+}
+
+// With the database open in another run, both fail at once with the lock's
+// message and change nothing.
+TEST_F(TransferToolTest, ADatabaseOpenInAnotherRun) {
+  const std::string command = "cd '" + directory().string() + "' && '" +
+                              builtProgram("kartei").string() +
+                              "' --keys - --screen-out screens.txt >/dev/null 2>&1";
+  FILE* other = ::popen(command.c_str(), "w");
+  ASSERT_NE(other, nullptr);
+  std::fputs("C\nSTOCK\n{SNAP}", other);
+  std::fflush(other);
+  // The snapshot is written once the database is open and the menu waits.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (fileBytes("screens.txt").find("--- screen 1") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_NE(fileBytes("screens.txt").find("--- screen 1"), std::string::npos);
+
+  const std::string data = dataFileBytes();
+  writeFile("in.csv", "NAME\r\nNEW\r\n");
+  for (const std::string arguments :
+       {"--export C:STOCK --to -", "--import C:STOCK --from in.csv"}) {
+    ToolRun run = tool(arguments);
+    EXPECT_EQ(run.status, 1) << arguments;
+    EXPECT_EQ(run.out, "") << arguments;
+    EXPECT_TRUE(run.err.starts_with("kartei: C:STOCK is open in another run")) << run.err;
+  }
+  EXPECT_EQ(dataFileBytes(), data);
+
+  std::fputs("{F10}Y\n", other);
+  EXPECT_EQ(WEXITSTATUS(::pclose(other)), 0);
+  EXPECT_EQ(tool("--export C:STOCK --to -").out, kCsv);
+}
+
+}  // namespace
+}  // namespace kartei::testing

@@ -1,0 +1,385 @@
+// One run per database, a database that checks itself, and no silent loss:
+// the built programs in headless mode, two real processes for the lock.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/disk.h"
+#include "tests/file_test_support.h"
+#include "tests/program_binary.h"
+
+namespace kartei::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// C:STOCK with NAME 20 and QTY# 5: NUTS 40, BOLTS 7 (deleted), SCREWS 120.
+const std::string kStockKeys =
+    "C\nSTOCK\nY\nNAME\n20\nQTY#\n5\n\n\n"
+    "{F1}NUTS\n40\nY\nBOLTS\n7\nY\nSCREWS\n120\nY\n\n"
+    "{F3}#2\nDELETE\n\n{F10}Y\n";
+const std::string kOpenStock = "C\nSTOCK\n";
+const std::string kEnd = "{F10}Y\n";
+
+// The final screen as one text, its rows joined, so that a message that
+// runs on to the next row reads whole.
+std::string lastScreenRows(const ProgramRun& run) {
+  std::string screen = finalScreen(run.screens);
+  std::erase(screen, '\n');
+  return screen;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class TrustTest : public ::testing::Test {
+ protected:
+  TrustTest() { EXPECT_EQ(runHeadless(directory_.path(), kStockKeys).status, 0); }
+
+  ProgramRun run(const std::string& keys, const std::string& arguments = "",
+                 const std::string& program = "kartei") {
+    return runHeadless(directory_.path(), keys, arguments, builtProgram(program));
+  }
+  std::string bytes(const std::string& name) const { return directory_.fileBytes(name); }
+  void write(const std::string& name, const std::string& bytes) const {
+    directory_.writeFile(name, bytes);
+  }
+  // Overwrites bytes of a file in place.
+  void patch(const std::string& name, std::size_t offset, const std::string& replacement) const {
+    std::string contents = bytes(name);
+    contents.replace(offset, replacement.size(), replacement);
+    write(name, contents);
+  }
+  const fs::path& path() const { return directory_.path(); }
+
+ private:
+  TemporaryDirectory directory_;
+};
+
+// kartei running in the background on keys fed through a pipe, so that a
+// test can hold it at a question while another run starts.
+class BackgroundRun {
+ public:
+  BackgroundRun(const fs::path& directory, const std::string& keys) : directory_(directory) {
+    std::string command = "cd '" + directory.string() + "' && exec '" +
+                          builtProgram("kartei").string() +
+                          "' --keys - --screen-out background.txt 2>background-errors.txt";
+    pipe_ = ::popen(command.c_str(), "w");
+    type(keys);
+  }
+  ~BackgroundRun() {
+    if (pipe_) finish();
+  }
+
+  void type(const std::string& keys) {
+    std::fputs(keys.c_str(), pipe_);
+    std::fflush(pipe_);
+  }
+  // Waits (at most ten seconds) until the run has written `count` snapshots.
+  bool waitForSnapshots(int count) const {
+    for (int tries = 0; tries < 1000; ++tries) {
+      if (snapshotCount() >= count) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  int finish() {
+    int status = ::pclose(std::exchange(pipe_, nullptr));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  int snapshotCount() const {
+    std::ifstream in(directory_ / "background.txt");
+    int count = 0;
+    for (std::string line; std::getline(in, line);)
+      if (line.starts_with("--- screen ") && !line.starts_with("--- screen final")) ++count;
+    return count;
+  }
+
+  fs::path directory_;
+  FILE* pipe_ = nullptr;
+};
+
+void expectRefused(const ProgramRun& second) {
+  EXPECT_EQ(second.status, 1);
+  EXPECT_TRUE(std::regex_search(
+      lastScreenRows(second), std::regex("C:STOCK is open in another run \\(process [0-9]+\\)")))
+      << lastScreenRows(second);
+}
+
+TEST_F(TrustTest, ASecondRunOfEitherProgramIsRefusedAndChangesNothing) {
+  BackgroundRun first(path(), kOpenStock + "{SNAP}");
+  ASSERT_TRUE(first.waitForSnapshots(1));
+  const std::string index = bytes("STOCK.INX");
+  const std::string data = bytes("STOCK.DTA");
+
+  expectRefused(run(kOpenStock + "{F1}NEW\n1\nY\n"));
+  expectRefused(run("C\nSTOCK\n{F9}NAME\nITEM\nY\n"));
+  EXPECT_EQ(run("", "--check C:STOCK").status, 1);
+  EXPECT_EQ(bytes("STOCK.INX"), index);
+  EXPECT_EQ(bytes("STOCK.DTA"), data);
+
+  // A hand-off to the sort program written while the first run has the database.
+  write("CHAIN.EZ", std::string("\"C:STOCK\",25,8,80\r\n\x1a", 21));
+  expectRefused(run("", "", "ixorder"));
+  EXPECT_TRUE(fs::exists(path() / "CHAIN.EZ")) << "the hand-off stays for its owner";
+  fs::remove(path() / "CHAIN.EZ");
+
+  first.type(kEnd);
+  EXPECT_EQ(first.finish(), 0);
+  EXPECT_EQ(run(kOpenStock + kEnd).status, 0) << "the lock ends with the run";
+}
+
+TEST_F(TrustTest, NoThirdRunSlipsIntoARoundOfSor) {
+  BackgroundRun first(path(), kOpenStock + "{F7}{SNAP}");
+  ASSERT_TRUE(first.waitForSnapshots(1)) << "ixorder asks for the field";
+  ASSERT_TRUE(fs::exists(path() / "CHAIN.EZ"));
+
+  // While ixorder has the database: a start is a normal one and leaves the
+  // hand-off alone; opening the database is refused.
+  ProgramRun second = run("{SNAP}" + kOpenStock);
+  expectRefused(second);
+  EXPECT_TRUE(contains(second.screens, "Which drive (ABCD) has the Data:"));
+  EXPECT_TRUE(fs::exists(path() / "CHAIN.EZ"));
+
+  // Sorted by quantity, descending; kartei starts again on the sorted index.
+  first.type("QTY#\nD\n{SNAP}");
+  ASSERT_TRUE(first.waitForSnapshots(2));
+  expectRefused(run(kOpenStock));
+  first.type(kEnd);
+  EXPECT_EQ(first.finish(), 0);
+
+  ProgramRun after = run(kOpenStock + "{F4}#1\n{SNAP}\n\n" + kEnd);
+  EXPECT_EQ(after.status, 0);
+  EXPECT_TRUE(contains(after.screens, "SCREWS")) << "the third run finds the finished index";
+}
+
+TEST_F(TrustTest, TheMomentsBetweenTheProgramsOfASortAreCovered) {
+  Disk disk({path(), path(), path(), path()}, path());
+  {
+    // ixorder has written the hand-back and is about to start kartei.
+    DatabaseLock held = disk.lockDatabase("C:STOCK");
+    write("CHAIN.EZ", std::string("\"C:STOCK\",-1\r\n\x1a", 15));
+    expectRefused(run(""));
+    EXPECT_TRUE(fs::exists(path() / "CHAIN.EZ"));
+  }
+  ProgramRun reopened = run("{SNAP}" + kEnd);
+  EXPECT_EQ(reopened.status, 0);
+  EXPECT_TRUE(reopened.screens.find("FILE:STOCK") < reopened.screens.find("--- screen final"))
+      << "no question before the menu";
+  EXPECT_FALSE(fs::exists(path() / "CHAIN.EZ"));
+}
+
+// A database that breaks what a sound one keeps, made by changing a few
+// bytes of C:STOCK (entries of 8 bytes, data records of 26).
+struct Damage {
+  const char* what;
+  std::string file;
+  std::size_t offset;
+  std::string bytes;
+  std::string fault;     // the first fault --check names
+  bool openRefused;      // false: the next opening mends it without asking
+};
+
+TEST_F(TrustTest, DamagedDatabasesAreCheckedRefusedOrMendedAndRepaired) {
+  const std::vector<Damage> damages = {
+      {"a number beyond the slots", "STOCK.INX", 20, "0005",
+       "C:STOCK.INX slot 3 names data record 5, but the index has 3 slots", true},
+      {"record 9999", "STOCK.INX", 20, "9999",
+       "C:STOCK.INX slot 3 names data record 9999, but the index has 3 slots", true},
+      {"two entries naming one record", "STOCK.INX", 20, "0001",
+       "C:STOCK.INX slot 3 names data record 1 twice", true},
+      {"digits that are not digits", "STOCK.INX", 4, "00a1",
+       "C:STOCK.INX slot 1 has \"00a1\" as its data record number, not four digits", true},
+      {"an entry that ends in a blank", "STOCK.INX", 15, " ",
+       "C:STOCK.INX slot 2 is neither an entry nor the end record", true},
+      {"prefixes that disagree", "STOCK.INX", 0, "XX",
+       "C:STOCK.INX slot 1 has prefixes that do not agree with data record 1", false},
+      {"a live entry of a deleted record", "STOCK.INX", 8, "B",
+       "C:STOCK.INX slot 2 is live but data record 2 is deleted", false},
+      {"a free entry of a stored record", "STOCK.INX", 16, "/",
+       "C:STOCK.INX slot 3 is free but data record 3 holds a record", false},
+      {"no data end record", "STOCK.DTA", 78, std::string(26, '\0'),
+       "C:STOCK.DTA has no end record at data record 4", false},
+      {"no index end record", "STOCK.INX", 24, std::string(8, '\0'),
+       "C:STOCK.INX has no end record at slot 4", false},
+  };
+  const std::string index = bytes("STOCK.INX");
+  const std::string data = bytes("STOCK.DTA");
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    write("STOCK.INX", index);
+    write("STOCK.DTA", data);
+    patch(damage.file, damage.offset, damage.bytes);
+
+    ProgramRun check = run("", "--check C:STOCK");
+    EXPECT_EQ(check.status, 1);
+    EXPECT_TRUE(check.output.starts_with(damage.fault + "\n")) << check.output;
+
+    ProgramRun opened = run(kOpenStock + kEnd);
+    if (damage.openRefused) {
+      EXPECT_EQ(opened.status, 1);
+      EXPECT_TRUE(contains(lastScreenRows(opened), damage.fault + " in line ")) << opened.screens;
+      EXPECT_TRUE(contains(opened.errors, "kartei --repair C:STOCK")) << opened.errors;
+      EXPECT_EQ(bytes(damage.file).substr(damage.offset, damage.bytes.size()), damage.bytes)
+          << "nothing is written";
+      ProgramRun repaired = run("", "--repair C:STOCK");
+      EXPECT_EQ(repaired.status, 0) << repaired.output << repaired.errors;
+      EXPECT_TRUE(fs::exists(path() / "STOCK.BAK"));
+      EXPECT_EQ(run(kOpenStock + kEnd).status, 0);
+    } else {
+      EXPECT_EQ(opened.status, 0) << opened.screens;
+    }
+    ProgramRun sound = run("", "--check C:STOCK");
+    EXPECT_EQ(sound.status, 0) << sound.output;
+    EXPECT_EQ(sound.output, "C:STOCK: no faults\n");
+    // Both stored records are still there, each under its key.
+    ProgramRun shown = run(kOpenStock + "{F4}NUTS\n{SNAP}SCREWS\n{SNAP}\n" + kEnd);
+    EXPECT_TRUE(contains(shown.screens, "QTY#         40")) << shown.screens;
+    EXPECT_TRUE(contains(shown.screens, "QTY#         120")) << shown.screens;
+  }
+}
+
+TEST_F(TrustTest, TheHiddenFileOfAKilledReplaceIsRemovedAtTheNextOpening) {
+  write(".STOCK.INX.999999999.1", std::string(4096, 'x'));   // a process that cannot exist
+  write(".SALES.RPT.999999999.2", "x");
+  write(".notes", "a file of the user's own");
+  EXPECT_EQ(run(kOpenStock + kEnd).status, 0);
+  EXPECT_FALSE(fs::exists(path() / ".STOCK.INX.999999999.1"));
+  EXPECT_FALSE(fs::exists(path() / ".SALES.RPT.999999999.2"));
+  EXPECT_TRUE(fs::exists(path() / ".notes"));
+}
+
+// The slots a script of ADD, MOD and DEL leaves after its first `done`
+// commands: slot -> name and quantity.
+using Records = std::map<int, std::pair<std::string, std::string>>;
+
+constexpr int kAdds = 60;
+constexpr int kModifies = 20;
+constexpr int kDeletes = 20;
+
+std::string numbered(const char* prefix, int n) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%s%03d", prefix, n);
+  return text;
+}
+
+// Every command ends with {SNAP}: its snapshot shows that it was confirmed.
+std::string killScript() {
+  std::string keys = "C\nKILL\nY\nNAME\n20\nQTY#\n5\n\n\n{F1}";
+  for (int i = 1; i <= kAdds; ++i)
+    keys += numbered("R", i) + "\n" + std::to_string(i) + "\nY\n{SNAP}";
+  keys += "\n";
+  for (int i = 1; i <= kModifies; ++i)
+    keys += "{F2}#" + std::to_string(i) + "\nM\n" + numbered("M", i) + "\n\nY\n{SNAP}\n";
+  for (int i = 1; i <= kDeletes; ++i)
+    keys += "{F3}#" + std::to_string(kAdds - i + 1) + "\nDELETE\n{SNAP}\n";
+  return keys + kEnd;
+}
+
+Records expectedAfter(int done) {
+  Records records;
+  int step = 0;
+  for (int i = 1; i <= kAdds && step < done; ++i, ++step)
+    records[i] = {numbered("R", i), std::to_string(i)};
+  for (int i = 1; i <= kModifies && step < done; ++i, ++step) records[i].first = numbered("M", i);
+  for (int i = 1; i <= kDeletes && step < done; ++i, ++step) records.erase(kAdds - i + 1);
+  return records;
+}
+
+std::string trimmed(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// The live records of KILL as the files hold them.
+Records storedRecords(const TemporaryDirectory& directory) {
+  const std::string index = directory.fileBytes("KILL.INX");
+  const std::string data = directory.fileBytes("KILL.DTA");
+  Records records;
+  for (std::size_t slot = 1; slot * 8 <= index.size(); ++slot) {
+    const std::string entry = index.substr((slot - 1) * 8, 8);
+    if (entry[0] == '\\' || entry[0] == '\0') break;
+    if (entry[0] == '/') continue;
+    const std::size_t record = static_cast<std::size_t>(std::stoi(entry.substr(4)));
+    const std::string bytes = data.substr((record - 1) * 26, 26);
+    records[static_cast<int>(slot)] = {trimmed(bytes.substr(0, 20)), trimmed(bytes.substr(20, 5))};
+  }
+  return records;
+}
+
+int confirmedCommands(const std::string& screens) {
+  int count = 0;
+  for (std::size_t at = screens.find("--- screen "); at != std::string::npos;
+       at = screens.find("--- screen ", at + 1))
+    if (screens.compare(at, 16, "--- screen final") != 0) ++count;
+  return count;
+}
+
+// Runs the kill script to its end once: how long a whole run takes here.
+std::chrono::microseconds wholeScriptTime(const std::string& keys) {
+  TemporaryDirectory directory;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(runHeadless(directory.path(), keys).status, 0);
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                               start);
+}
+
+TEST(KillTest, ARunKilledAtAnyMomentLosesNothingThatWasConfirmed) {
+  constexpr int kRuns = 40;
+  std::mt19937 random(20261224);
+  const std::string keys = killScript();
+  const auto span = static_cast<unsigned>(wholeScriptTime(keys).count());
+  int mended = 0;
+  std::vector<int> killedAfter;
+  for (int round = 0; round < kRuns; ++round) {
+    SCOPED_TRACE(round);
+    TemporaryDirectory directory;
+    directory.writeFile("keys.txt", keys);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::chdir(directory.path().c_str());
+      ::execl(builtProgram("kartei").c_str(), "kartei", "--keys", "keys.txt", "--screen-out",
+              "screens.txt", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % span));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!fs::exists(directory / "KILL.HDR")) continue;  // killed before the definition
+
+    const int confirmed = confirmedCommands(directory.fileBytes("screens.txt"));
+    killedAfter.push_back(confirmed);
+    const std::string before = directory.fileBytes("KILL.INX") + directory.fileBytes("KILL.DTA");
+    ProgramRun opened = runHeadless(directory.path(), "C\nKILL\n" + kEnd);
+    ASSERT_EQ(opened.status, 0) << opened.screens;
+    mended += before != directory.fileBytes("KILL.INX") + directory.fileBytes("KILL.DTA");
+    ProgramRun check = runHeadless(directory.path(), "", "--check C:KILL");
+    EXPECT_EQ(check.status, 0) << check.output;
+
+    const Records stored = storedRecords(directory);
+    EXPECT_TRUE(stored == expectedAfter(confirmed) || stored == expectedAfter(confirmed + 1))
+        << "killed after " << confirmed << " confirmed commands";
+  }
+  std::string figures;
+  for (int confirmed : killedAfter) figures += " " + std::to_string(confirmed);
+  std::printf("kill test: %zu runs killed after confirmed commands%s; %d mended at opening\n",
+              killedAfter.size(), figures.c_str(), mended);
+}
+
+}  // namespace
+}  // namespace kartei::testing

@@ -1,0 +1,68 @@
+#include "transfer/text_codes.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/cp437.h"
+
+namespace kartei {
+namespace {
+
+// "U+20AC (€)"; a control character by its number alone.
+std::string characterName(char32_t point) {
+  char number[16];
+  std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(point));
+  const bool control = point < 0x20 || (point >= 0x7F && point < 0xA0);
+  return control ? number : std::string(number) + " (" + utf8Bytes(point) + ")";
+}
+
+// The length of the well-formed UTF-8 character at the start of `bytes`, or 0.
+std::size_t wellFormedLength(std::string_view bytes) {
+  const std::size_t length = utf8Length(static_cast<std::uint8_t>(bytes[0]));
+  if (length == 0 || bytes.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i)
+    if (!isUtf8Continuation(static_cast<std::uint8_t>(bytes[i]))) return 0;
+  const char32_t point = utf8CodePoint(bytes.substr(0, length));
+  const bool surrogate = point >= 0xD800 && point <= 0xDFFF;
+  // An overlong form encodes its character in more bytes than it needs.
+  if (surrogate || point > 0x10FFFF || utf8Bytes(point).size() != length) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string utf8OfStored(std::string_view stored) {
+  std::string text;
+  text.reserve(stored.size());
+  for (char byte : stored) text += cp437Utf8(static_cast<std::uint8_t>(byte));
+  return text;
+}
+
+std::string_view withoutTrailingBlanks(std::string_view stored) {
+  const std::size_t end = stored.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : stored.substr(0, end + 1);
+}
+
+StoredText storedOfUtf8(std::string_view utf8) {
+  StoredText result;
+  result.bytes.reserve(utf8.size());
+  while (!utf8.empty()) {
+    const auto lead = static_cast<std::uint8_t>(utf8[0]);
+    const std::size_t length = lead < 0x80 ? 1 : wellFormedLength(utf8);
+    if (length == 0) {
+      result.fault = "not UTF-8 text";
+      return result;
+    }
+    const char32_t point = length == 1 ? lead : utf8CodePoint(utf8.substr(0, length));
+    const auto code = cp437Code(point);
+    if (!code) {
+      result.fault = "the character " + characterName(point) + " has no code page 437 code";
+      return result;
+    }
+    result.bytes += static_cast<char>(*code);
+    utf8.remove_prefix(length);
+  }
+  return result;
+}
+
+}  // namespace kartei

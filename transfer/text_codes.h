@@ -1,0 +1,25 @@
+// Stored text and the text of exchanged files: a stored byte is a code page
+// 437 code; outside, each code is the Unicode character of its glyph, in
+// UTF-8. So the stored bytes 4D 81 6C 6C 65 72 are "Müller" outside.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kartei {
+
+// The UTF-8 text of stored bytes, each byte as its glyph.
+std::string utf8OfStored(std::string_view stored);
+
+// Stored bytes less their trailing blanks.
+std::string_view withoutTrailingBlanks(std::string_view stored);
+
+// The stored bytes of a UTF-8 text; `fault` says why there are none (a
+// byte sequence that is not UTF-8, a character that no code shows).
+struct StoredText {
+  std::string bytes;
+  std::string fault;  // empty when every character has its code
+};
+StoredText storedOfUtf8(std::string_view utf8);
+
+}  // namespace kartei

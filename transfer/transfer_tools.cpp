@@ -1,0 +1,79 @@
+#include "transfer/transfer_tools.h"
+
+#include <iostream>
+
+#include "app/database.h"
+#include "app/database_tools.h"
+#include "app/run.h"
+#include "platform/host_files.h"
+#include "transfer/export_database.h"
+#include "transfer/import_csv.h"
+
+namespace kartei {
+namespace {
+
+constexpr std::size_t kRefusalsShown = 20;
+// Files of more rows than this show how far the import is.
+constexpr std::size_t kProgressRows = 2000;
+
+void writeCsvFile(const std::string& text, const TransferOptions& options) {
+  if (options.file == kStandardStream) {
+    writeStandardOutput(text);
+    return;
+  }
+  FileReplacement file(options.file, options.force);
+  file.write(text);
+  file.commit();
+}
+
+std::string recordsText(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " record" : " records");
+}
+
+// A progress line on a terminal, rewritten in place.
+void showProgress(std::size_t stored, std::size_t total) {
+  if (total <= kProgressRows || !standardErrorIsTerminal()) return;
+  std::cerr << "\rimporting: " << stored << " of " << total << " records" << std::flush;
+  if (stored == total) std::cerr << "\n";
+}
+
+}  // namespace
+
+int runTransferTool(const CommandLine& commandLine) {
+  return runDatabaseTool(commandLine, [&commandLine](ProgramState& state) {
+    return commandLine.action == CommandLineAction::Export
+               ? exportTool(state, commandLine.transfer, std::cout)
+               : importTool(state, commandLine.transfer, std::cout, std::cerr);
+  });
+}
+
+int exportTool(ProgramState& state, const TransferOptions& options, std::ostream& out) {
+  openDatabase(state);
+  if (options.format == ExportFormat::Sqlite)
+    sqliteExport(state, options.file, options.force);
+  else
+    writeCsvFile(csvExport(state), options);
+  if (options.file != kStandardStream)
+    out << state.baseName << ": exported to " << options.file << "\n";
+  return kExitNormal;
+}
+
+int importTool(ProgramState& state, const TransferOptions& options, std::ostream& out,
+               std::ostream& err) {
+  const Bytes text = readHostFile(options.file);
+  const ImportOutcome outcome = importCsv(state, text, options.define, showProgress);
+  if (!outcome.refusals.empty()) {
+    for (std::size_t i = 0; i < outcome.refusals.size() && i < kRefusalsShown; ++i)
+      err << "kartei: " << outcome.refusals[i].text() << "\n";
+    if (outcome.refusals.size() > kRefusalsShown)
+      err << "kartei: and " << outcome.refusals.size() - kRefusalsShown << " more\n";
+    err << "kartei: nothing imported into " << state.baseName << "\n";
+    return kExitFailure;
+  }
+  out << state.baseName << ": " << recordsText(outcome.slots.size()) << " added";
+  if (!outcome.slots.empty()) out << " at " << slotsText(outcome.slots);
+  out << "\n";
+  return kExitNormal;
+}
+
+}  // namespace kartei
