@@ -32,7 +32,7 @@ make_database() {
 # sqlite3's statements for the same result. @KEY@ stands for the key of the
 # database's last record, @NUMBER@ for its number: both jobs that look for
 # a record look for the last one, found only at the end of the index.
-jobs=(open fin scan dis lis sor)
+jobs=(open fin scan dis lis sorted sor)
 declare -A title keys sql
 title[open]="open and END"
 keys[open]=""
@@ -49,9 +49,15 @@ sql[dis]="SELECT * FROM records WHERE NAME GLOB '@KEY@*' LIMIT 1;"
 title[lis]="LIS 2 columns, total, printer file"
 keys[lis]=$'{F6}NAME\nAMOUNT#\n\nN\nP\nTITLE\nA\n\n'
 sql[lis]="SELECT NAME, \"AMOUNT#\" FROM records; SELECT total(\"AMOUNT#\") FROM records;"
-title[sor]="SOR on CITY (ixorder)"
-keys[sor]=$'{F7}CITY\nA\n'
-sql[sor]="SELECT rowid FROM records ORDER BY CITY;"
+# SOR leaves a new index by CITY on the disk, durably: sqlite3 reading the
+# records in that order, then sqlite3 building such an index (timed after
+# the reading, which would otherwise use it).
+title[sorted]="SOR on CITY (ixorder) / SELECT ... ORDER BY"
+keys[sorted]=$'{F7}CITY\nA\n'
+sql[sorted]="SELECT rowid FROM records ORDER BY CITY;"
+title[sor]="SOR on CITY (ixorder) / CREATE INDEX"
+keys[sor]=${keys[sorted]}
+sql[sor]="DROP INDEX IF EXISTS by_city; CREATE INDEX by_city ON records(CITY);"
 
 # fill_in DATABASE TEXT: sets `filled` to the text with @KEY@ and @NUMBER@
 # filled in (a variable, so that the line ends at its end stay).
@@ -139,6 +145,7 @@ growth() {
     echo "|---|---:|---:|---:|"
     local job small large
     for job in "${jobs[@]}"; do
+        [ "$job" = sorted ] && continue  # kartei's job is SOR again
         small=$(time_job QUARTER "$job" | cut -d' ' -f1)
         large=$(median_ms "$work/SHOP-$job.csv" kartei)
         echo "| ${title[$job]} | $small | $large | $(ratio "$large" "$small") |"
