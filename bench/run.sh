@@ -10,22 +10,25 @@
 #   bench/run.sh BUILD_DIR
 #
 # The databases are written by BUILD_DIR/make_bench_database into
-# BUILD_DIR/bench; nothing here is a test and no time is judged.
+# BUILD_DIR/bench/drive, the drive C: of the jobs, which holds nothing else
+# (kartei looks names up in it); the rest is in BUILD_DIR/bench. Nothing
+# here is a test and no time is judged.
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
 work=$build/bench
+drive=$work/drive
 runs=${BENCH_RUNS:-30}
 rm -rf "$work"
-mkdir -p "$work"
+mkdir -p "$drive"
 cd "$work"
 
 # make_database NAME LAYOUT RECORDS: the kartei files, a CSV file and an
 # SQLite file of the same records.
 make_database() {
-    "$build/make_bench_database" "$work" "$1" "$2" "$3" "$work/$1.csv"
+    "$build/make_bench_database" "$drive" "$1" "$2" "$3" "$work/$1.csv"
     sqlite3 "$work/$1.sqlite" ".import --csv $work/$1.csv records"
-    cp "$work/$1.INX" "$work/$1.INX.unsorted"
+    cp "$drive/$1.INX" "$work/$1.INX.unsorted"
 }
 
 # The jobs: a name, kartei's keys after the database is open (then END), and
@@ -73,7 +76,7 @@ fill_in() {
 kartei_command() {
     fill_in "$1" "${keys[$2]}"
     printf 'C\n%s\n%s{F10}Y\n' "$1" "$filled" >"$work/$1-$2.keys"
-    echo "$build/kartei --drive C=$work --printer $work/PRINTER.PRN --keys $work/$1-$2.keys"
+    echo "$build/kartei --drive C=$drive --printer $work/PRINTER.PRN --keys $work/$1-$2.keys"
 }
 
 # sqlite_command DATABASE JOB: sqlite3 doing the same job (a report to a file).
@@ -87,7 +90,7 @@ $statements"
 }
 
 # Every job starts from the unsorted index and an empty printer file.
-prepare_command() { echo "sh -c 'cp $work/$1.INX.unsorted $work/$1.INX; rm -f $work/PRINTER.PRN $work/SQLITE.PRN'"; }
+prepare_command() { echo "sh -c 'cp $work/$1.INX.unsorted $drive/$1.INX; rm -f $work/PRINTER.PRN $work/SQLITE.PRN'"; }
 
 # median_ms CSV NAME: the median time of the named command in milliseconds.
 median_ms() { awk -F, -v name="$2" '$1 == name { printf "%.1f", $4 * 1000 }' "$1"; }
@@ -114,7 +117,7 @@ time_job() {
     hyperfine -N --output=pipe --style=none --warmup 3 --runs "$runs" \
         --prepare "$(prepare_command "$1")" --export-csv "$csv" \
         -n kartei "$kartei" -n sqlite3 "$sqlite" \
-        -n cat "cat $work/$1.HDR $work/$1.INX $work/$1.DTA" >/dev/null 2>>"$work/hyperfine.log"
+        -n cat "cat $drive/$1.HDR $drive/$1.INX $drive/$1.DTA" >/dev/null 2>>"$work/hyperfine.log"
     echo "$(median_ms "$csv" kartei) $(median_ms "$csv" sqlite3) $(median_ms "$csv" cat)"
 }
 
@@ -122,7 +125,7 @@ table() {
     local database=$1
     echo
     echo "$database: $(grep -c . "$work/$database.csv" | awk '{ print $1 - 1 }') records," \
-        "$(wc -c <"$work/$database.DTA") bytes of data, $(wc -c <"$work/$database.INX") of index"
+        "$(wc -c <"$drive/$database.DTA") bytes of data, $(wc -c <"$drive/$database.INX") of index"
     echo
     echo "| job | kartei ms | sqlite3 ms | cat ms | kartei/sqlite3 | kartei/cat | kartei peak KB |"
     echo "|---|---:|---:|---:|---:|---:|---:|"
