@@ -3,9 +3,10 @@
 # by side with sqlite3 doing the same job on the same records and with cat
 # reading the database's files once, each timed as whole processes by
 # hyperfine. Prints a table of medians, the ratios kartei/sqlite3 and
-# kartei/cat and kartei's peak memory, on two databases of 9,999 records:
-# SHOP (10 fields, record length 160) and WIDE (41 fields, length 970); then
-# how each job's time grows from 2,500 to 9,999 records of SHOP.
+# kartei/cat, the processor times and kartei's peak memory, on two
+# databases of 9,999 records: SHOP (10 fields, record length 160) and WIDE
+# (41 fields, length 970); then how each job's time grows from 2,500 to
+# 9,999 records of SHOP.
 #
 #   bench/run.sh BUILD_DIR
 #
@@ -94,6 +95,9 @@ prepare_command() { echo "sh -c 'cp $work/$1.INX.unsorted $drive/$1.INX; rm -f $
 
 # median_ms CSV NAME: the median time of the named command in milliseconds.
 median_ms() { awk -F, -v name="$2" '$1 == name { printf "%.1f", $4 * 1000 }' "$1"; }
+# cpu_ms CSV NAME: its processor time (user and system, mean), which a busy
+# machine disturbs less than the time on the clock.
+cpu_ms() { awk -F, -v name="$2" '$1 == name { printf "%.1f", ($5 + $6) * 1000 }' "$1"; }
 
 # peak_kb DATABASE JOB: kartei's peak resident memory in KB (across the
 # programs that SOR passes control through).
@@ -105,7 +109,8 @@ peak_kb() {
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-# time_job DATABASE JOB: times the three commands; prints "kartei sqlite cat".
+# time_job DATABASE JOB: times the three commands; prints the medians of
+# kartei, sqlite3 and cat, then the processor times of kartei and sqlite3.
 time_job() {
     local csv=$work/$1-$2.csv
     local kartei sqlite
@@ -118,7 +123,8 @@ time_job() {
         --prepare "$(prepare_command "$1")" --export-csv "$csv" \
         -n kartei "$kartei" -n sqlite3 "$sqlite" \
         -n cat "cat $drive/$1.HDR $drive/$1.INX $drive/$1.DTA" >/dev/null 2>>"$work/hyperfine.log"
-    echo "$(median_ms "$csv" kartei) $(median_ms "$csv" sqlite3) $(median_ms "$csv" cat)"
+    echo "$(median_ms "$csv" kartei) $(median_ms "$csv" sqlite3) $(median_ms "$csv" cat)" \
+        "$(cpu_ms "$csv" kartei) $(cpu_ms "$csv" sqlite3)"
 }
 
 table() {
@@ -127,14 +133,15 @@ table() {
     echo "$database: $(grep -c . "$work/$database.csv" | awk '{ print $1 - 1 }') records," \
         "$(wc -c <"$drive/$database.DTA") bytes of data, $(wc -c <"$drive/$database.INX") of index"
     echo
-    echo "| job | kartei ms | sqlite3 ms | cat ms | kartei/sqlite3 | kartei/cat | kartei peak KB |"
-    echo "|---|---:|---:|---:|---:|---:|---:|"
+    echo "| job | kartei ms | sqlite3 ms | cat ms | kartei/sqlite3 | kartei/cat" \
+        "| kartei CPU ms | sqlite3 CPU ms | kartei peak KB |"
+    echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|"
     local job times
     for job in "${jobs[@]}"; do
         read -r -a times <<<"$(time_job "$database" "$job")"
         echo "| ${title[$job]} | ${times[0]} | ${times[1]} | ${times[2]} |" \
             "$(ratio "${times[0]}" "${times[1]}") | $(ratio "${times[0]}" "${times[2]}") |" \
-            "$(peak_kb "$database" "$job") |"
+            "${times[3]} | ${times[4]} | $(peak_kb "$database" "$job") |"
     done
 }
 
