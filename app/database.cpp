@@ -82,9 +82,9 @@ void openDatabase(ProgramState& state) {
   disk.removeLeftTemporaries(state.baseName);
   readLayoutFile(state);
   state.indexFile.emplace(disk, state.baseName + ".INX", state.indexEntryLength);
-  const std::vector<std::string> entries = scanIndex(state);
+  std::vector<std::string> entries = scanIndex(state);
   state.dataFile.emplace(disk, state.baseName + ".DTA", state.recordLength + 1);
-  mendInterruptedCommand(state, entries);
+  mendInterruptedCommand(state, std::move(entries));
   for (std::size_t key = 0; key < kFunctionKeyWords.size(); ++key)
     state.programFunctionKey(static_cast<int>(key), std::string(kFunctionKeyWords[key]) + "\r");
 }

@@ -13,8 +13,10 @@ namespace kartei {
 namespace {
 
 // Locks the database and opens its files as openDatabase does, without
-// the scan that refuses a damaged index.
+// the scan that refuses a damaged index. A name that no .HDR stands for is
+// "File not found", with nothing created.
 void openForTool(ProgramState& state) {
+  state.platform.disk.existingPath(state.baseName + ".HDR");
   state.lockDatabase();
   state.platform.disk.removeLeftTemporaries(state.baseName);
   readLayoutFile(state);

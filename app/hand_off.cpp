@@ -27,7 +27,10 @@ SortRequest readSortRequest(const Disk& disk) {
   TextFileReader file(disk, kHandOffFile);
   SortRequest request;
   request.baseName = file.readText();
-  if (!isBaseName(request.baseName)) fail(FailureKind::BadFileName);
+  if (!isBaseName(request.baseName))
+    failWithDetail(FailureKind::BadFileName,
+                   std::string(kHandOffFile) + " names \"" + request.baseName +
+                       "\", not a database such as C:STOCK");
   request.recordLength = file.readInteger();
   request.indexEntryLength = file.readInteger();
   request.screenWidth = file.readInteger();

@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "app/database_tools.h"
@@ -18,21 +19,28 @@ int endWith(ProgramState& state, int status) {
   return status;
 }
 
-int endWithFailure(ProgramState& state, const Failure& failure) {
+// What happened, in words a user can act on: the detail, or else the
+// message itself. One line on standard error once the terminal is restored.
+void writeFailureLine(const std::string& program, const Failure& failure) {
+  std::cerr << program << ": " << (failure.detail().empty() ? failure.what() : failure.detail())
+            << "\n";
+}
+
+int endWithFailure(const std::string& program, ProgramState& state, const Failure& failure) {
   state.closeAllFiles();
   state.databaseLock.reset();
   reportFailure(state, failure);
   // The terminal keeps the report on the screen; headless mode has it in
   // its final snapshot.
   state.platform.display.finish(state.cells);
-  // Once the terminal is restored: what happened, in words a user can act on.
-  if (!failure.detail().empty()) std::cerr << "kartei: " << failure.detail() << "\n";
+  writeFailureLine(program, failure);
   return kExitFailure;
 }
 
 }  // namespace
 
-int runProgramState(Platform& platform, const std::function<void(ProgramState&)>& body) {
+int runProgramState(const std::string& program, Platform& platform,
+                    const std::function<void(ProgramState&)>& body) {
   ProgramState state(platform);
   try {
     body(state);
@@ -41,29 +49,37 @@ int runProgramState(Platform& platform, const std::function<void(ProgramState&)>
   } catch (const KeysExhausted&) {
     return endWith(state, kExitKeysExhausted);
   } catch (const Failure& failure) {
-    return endWithFailure(state, failure);
+    return endWithFailure(program, state, failure);
   } catch (const std::bad_alloc&) {
-    return endWithFailure(state, Failure(FailureKind::OutOfStringSpace, "Out of string space",
-                                         std::source_location::current()));
+    return endWithFailure(program, state,
+                          Failure(FailureKind::OutOfStringSpace, "Out of string space",
+                                  std::source_location::current()));
+  } catch (const std::exception& error) {
+    // A fault of the program itself: still reported, the files closed and
+    // the terminal restored.
+    return endWithFailure(program, state,
+                          Failure(FailureKind::IllegalFunctionCall, "Illegal function call",
+                                  std::source_location::current(), error.what()));
   }
   return endWith(state, kExitNormal);
 }
 
-int runWithPlatform(const PlatformOptions& options,
+int runWithPlatform(const std::string& program, const PlatformOptions& options,
                     const std::function<void(ProgramState&)>& body) {
   try {
     PlatformRuntime runtime(options);
-    return runProgramState(runtime.platform(), body);
+    return runProgramState(program, runtime.platform(), body);
   } catch (const Failure& failure) {
-    // The platform itself could not be set up (a key file that cannot be opened).
-    std::cerr << failure.what() << " in line " << failure.line() << "\n";
+    // The platform itself could not be set up (a key file that cannot be
+    // opened): there is no screen to report on.
+    writeFailureLine(program, failure);
     return kExitFailure;
   }
 }
 
 int runFromCommandLine(const std::string& program, int argc, char** argv,
                        const std::function<void(ProgramState&)>& body,
-                       const MoreTools& moreTools) {
+                       const MoreTools& moreTools, const StartCheck& startCheck) {
   CommandLine commandLine = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (commandLine.action) {
     case CommandLineAction::Help: std::cout << usageText(program); return kExitNormal;
@@ -90,7 +106,13 @@ int runFromCommandLine(const std::string& program, int argc, char** argv,
     std::cerr << program << ": the tools are kartei's\n" << usageText(program);
     return kExitBadCommandLine;
   }
-  return runWithPlatform(commandLine.options, body);
+  if (startCheck) {
+    if (const std::string refusal = startCheck(); !refusal.empty()) {
+      std::cerr << program << ": " << refusal << "\n";
+      return kExitBadCommandLine;
+    }
+  }
+  return runWithPlatform(program, commandLine.options, body);
 }
 
 }  // namespace kartei

@@ -184,10 +184,11 @@ int main(int argc, char** argv) {
   options.drives[2] = directory;
   options.keysFile = "/dev/null";  // headless: nothing is typed, nothing is shown
   const std::vector<BenchField> layout = layoutName == "wide" ? wideLayout() : addressLayout();
-  const int status = kartei::runWithPlatform(options, [&](ProgramState& state) {
-    writeDatabase(state, name, layout, records, csv);
-    state.closeAllFiles();
-  });
+  const int status =
+      kartei::runWithPlatform("make_bench_database", options, [&](ProgramState& state) {
+        writeDatabase(state, name, layout, records, csv);
+        state.closeAllFiles();
+      });
   csv.close();
   if (!csv) {
     std::cerr << "make_bench_database: cannot write " << argv[5] << "\n";

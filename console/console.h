@@ -16,14 +16,17 @@ namespace kartei {
 // characters ("AZaz09"); `lengthCode` is minimum * 100 + maximum;
 // `upperCase` makes askQuestion upper-case the answer (and is then cleared).
 // `refusedFirst` lists characters refused at the first place of the answer
-// and `refuseTrailingBlank` refuses Enter after a blank; both hold for one
-// question only, like the minimum.
+// and `refuseTrailingBlank` refuses Enter after a blank; `refuseNonNumber`
+// refuses Enter on an answer that is no number of the system (readFieldNumber),
+// as the value of a numeric field. The three hold for one question only,
+// like the minimum.
 struct InputRule {
   std::string allowedPairs;
   int lengthCode = 0;
   bool upperCase = false;
   std::string refusedFirst;
   bool refuseTrailingBlank = false;
+  bool refuseNonNumber = false;
 };
 
 class Console {

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "console/numbers.h"
+
 namespace kartei {
 namespace {
 
@@ -59,16 +61,23 @@ class FieldPlaces {
   std::vector<Place> places_;  // one per character, and the place after the field
 };
 
+// True when Enter may end `answer` under the rule of this question, whose
+// minimum length is `minimum`.
+bool endsAnswer(const InputRule& rule, int minimum, std::string_view answer) {
+  return static_cast<int>(answer.size()) >= minimum &&
+         !(rule.refuseTrailingBlank && answer.ends_with(' ')) &&
+         !(rule.refuseNonNumber && !readFieldNumber(answer));
+}
+
 }  // namespace
 
 void setInputRule(Console& console, std::string_view allowedPairs, int lengthCode, bool upperCase) {
-  console.inputRule = InputRule{std::string(allowedPairs), lengthCode, upperCase, {}, false};
+  console.inputRule = InputRule{std::string(allowedPairs), lengthCode, upperCase, {}, false, false};
 }
 
 bool ruleAccepts(const InputRule& rule, std::string_view answer) {
-  const auto length = static_cast<int>(answer.size());
-  if (length < rule.lengthCode / 100 || length > rule.lengthCode % 100) return false;
-  if (rule.refuseTrailingBlank && answer.ends_with(' ')) return false;
+  if (static_cast<int>(answer.size()) > rule.lengthCode % 100) return false;
+  if (!endsAnswer(rule, rule.lengthCode / 100, answer)) return false;
   for (std::size_t i = 0; i < answer.size(); ++i)
     if (!isAllowed(rule, i, Key::character(static_cast<std::uint8_t>(answer[i])))) return false;
   return true;
@@ -82,6 +91,7 @@ std::string editLine(Console& console) {
   const InputRule thisQuestion = rule;
   rule.refusedFirst.clear();
   rule.refuseTrailingBlank = false;
+  rule.refuseNonNumber = false;
 
   std::string answer;
   FieldPlaces places(console.screen, maximum);
@@ -100,9 +110,7 @@ std::string editLine(Console& console) {
       places.moveTo(answer.size());
       continue;
     }
-    bool acceptable = static_cast<int>(answer.size()) >= minimum &&
-                      !(thisQuestion.refuseTrailingBlank && answer.ends_with(' '));
-    if (key != Key::character(kEnter) || !acceptable) {
+    if (key != Key::character(kEnter) || !endsAnswer(thisQuestion, minimum, answer)) {
       console.screen.beep();
       continue;
     }

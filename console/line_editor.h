@@ -24,13 +24,15 @@ inline constexpr std::string_view kValueCharacters = " z\x80\x9a\xa0\xa5\xe1\xe1
 
 // Edits one answer at the cursor under the rule in force: underscores show
 // the field, allowed characters are taken, Backspace and Left arrow remove
-// the last one, Enter ends an answer of at least the minimum; every other
-// key beeps. Unused underscores are blanked; the cursor stays after them.
+// the last one, Enter ends an answer that the rule lets end (at least the
+// minimum, and the rule's refusals kept); every other key beeps. Unused
+// underscores are blanked; the cursor stays after them.
 std::string editLine(Console& console);
 
 // True when editLine could give `answer` under `rule`: its length between
 // the minimum and the maximum, every character in an allowed pair, and the
-// rule's refusals of the first place and of a trailing blank kept.
+// rule's refusals of the first place, of a trailing blank and of an answer
+// that is no number kept.
 bool ruleAccepts(const InputRule& rule, std::string_view answer);
 
 // Blanks row 25 except its last column; cursor to row 25, column 1.

@@ -170,6 +170,23 @@ double readNumber(std::string_view text) {
   return negative && value != 0 ? -value : value;
 }
 
+std::optional<double> readNumberInRange(std::string_view text) {
+  try {
+    return readNumber(text);
+  } catch (const Failure& failure) {
+    if (failure.kind() != FailureKind::Overflow) throw;
+    return std::nullopt;
+  }
+}
+
+bool fitsSingle(double value) { return std::fabs(value) <= std::numeric_limits<float>::max(); }
+
+std::optional<double> readFieldNumber(std::string_view text) {
+  const std::optional<double> value = readNumberInRange(text);
+  if (!value || !fitsSingle(*value)) return std::nullopt;
+  return value;
+}
+
 int roundToInteger(double value) {
   const double rounded = std::round(value);  // halves away from zero
   if (!(rounded >= -32768 && rounded <= 32767)) fail(FailureKind::Overflow);
@@ -177,7 +194,7 @@ int roundToInteger(double value) {
 }
 
 float toSingle(double value) {
-  if (!(std::fabs(value) <= std::numeric_limits<float>::max())) fail(FailureKind::Overflow);
+  if (!fitsSingle(value)) fail(FailureKind::Overflow);
   return static_cast<float>(value);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,17 @@ std::string zeroFilled(int value, std::size_t width);
 // 0. An exponent above 38, or more than 16 bits after "&", is "Overflow";
 // a number below 1E-38 reads as 0. A sign may stand before "&".
 double readNumber(std::string_view text);
+
+// readNumber's value, or nothing where readNumber would be "Overflow".
+std::optional<double> readNumberInRange(std::string_view text);
+
+// True when `value` lies within the range of a single (toSingle takes it).
+bool fitsSingle(double value);
+
+// The value of a numeric field's text as reports compare and total it:
+// readNumber's value, or nothing when the text is no number of the system,
+// too large to read or to round to a single (40 nines are).
+std::optional<double> readFieldNumber(std::string_view text);
 
 // Nearest integer, halves away from zero; outside -32768..32767 "Overflow".
 int roundToInteger(double value);

@@ -76,8 +76,10 @@ void writeCommaLine(TextFileWriter& file, const std::vector<CommaItem>& items) {
   file.lineEnd();
 }
 
-TextFileReader::TextFileReader(const Disk& disk, std::string_view dosName)
-    : TextFileReader(disk.readAll(dosName)) {}
+TextFileReader::TextFileReader(const Disk& disk, std::string_view dosName, Where where)
+    : TextFileReader(disk.readAll(dosName, Disk::TextEnd{kEndOfFile, kLargestFile}, where)) {
+  name_ = dosName;
+}
 
 TextFileReader::TextFileReader(Bytes contents) : data_(textData(contents)) {}
 
@@ -156,7 +158,10 @@ void TextFileReader::finishItem() {
 }
 
 void TextFileReader::requireData() const {
-  if (atEndOfText()) fail(FailureKind::InputPastEnd);
+  if (!atEndOfText()) return;
+  if (name_.empty()) fail(FailureKind::InputPastEnd);
+  failWithDetail(FailureKind::InputPastEnd,
+                 name_ + ": the file ends before all the items that are read from it");
 }
 
 }  // namespace kartei

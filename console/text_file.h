@@ -56,13 +56,20 @@ void writeCommaLine(TextFileWriter& file, const std::vector<CommaItem>& items);
 // at the first byte 26; zero bytes are dropped wherever they stand.
 class TextFileReader {
  public:
-  // Opening for reading: "File not found" when there is no such file.
-  TextFileReader(const Disk& disk, std::string_view dosName);
+  // The most bytes before the byte 26 that a text file may hold: far more
+  // than any the system writes (a layout of 42 fields is under 1 KB).
+  static constexpr std::size_t kLargestFile = 1 << 20;
+
+  // Opening for reading: "File not found" when there is no such file. The
+  // file is read up to its byte 26 only; one with more than kLargestFile
+  // bytes before it is "File too large", the failures raised as from `where`.
+  TextFileReader(const Disk& disk, std::string_view dosName, Where where = Where::current());
   explicit TextFileReader(Bytes contents);
 
   // True when no byte of data is left.
   bool atEndOfText() const;
-  // The next text item ("Input past end" when no data is left).
+  // The next text item ("Input past end" when no data is left, its detail
+  // naming the file).
   std::string readText();
   // The characters of the next number item, which ends at a comma, a blank
   // or a line end; for a caller that must see what readNumber would ignore.
@@ -83,6 +90,7 @@ class TextFileReader {
 
   Bytes data_;
   std::size_t position_ = 0;
+  std::string name_;  // the file's DOS name, when it was read from the disk
 };
 
 }  // namespace kartei

@@ -31,7 +31,7 @@ class ScratchPlatform {
   void writeDatabase(std::string_view input);
 
   Disk& disk() { return *disk_; }
-  // A fresh program state on this platform, as at a start of the program.
+  // The program state on this platform, fresh as at a start of the program.
   ProgramState& state() { return *state_; }
 
  private:

@@ -5,5 +5,6 @@
 
 int main(int argc, char** argv) {
   return kartei::runFromCommandLine(
-      "ixorder", argc, argv, [](kartei::ProgramState& state) { kartei::runSortProgram(state); });
+      "ixorder", argc, argv, [](kartei::ProgramState& state) { kartei::runSortProgram(state); },
+      nullptr, kartei::sortStartRefusal);
 }

@@ -1,6 +1,7 @@
 #include "ixorder/sort_index.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,8 @@ struct IndexEntries {
   std::vector<std::string> scanned;
   std::size_t textLength = 0;
   Bytes texts;
-  std::vector<double> numbers;  // for a numeric field, its values by slot
+  // For a numeric field, its values by slot: nothing for one too large to read.
+  std::vector<std::optional<double>> numbers;
   std::vector<int> live;
   std::vector<int> free;
 
@@ -50,7 +52,7 @@ void addLiveEntry(ProgramState& state, RecordPass& data, IndexEntries& entries, 
   splitRecord(state, data.view(entryDataRecord(entries.scanned[at(slot)])));
   const std::string& value = state.fieldValues[at(field)];
   entries.texts.replace(at(slot) * entries.textLength, value.size(), value);
-  if (state.isNumericField(field)) entries.numbers[at(slot)] = readNumber(value);
+  if (state.isNumericField(field)) entries.numbers[at(slot)] = readNumberInRange(value);
   entries.live.push_back(slot);
 }
 
@@ -62,7 +64,7 @@ IndexEntries readEntries(ProgramState& state, int field) {
   entries.scanned = scanIndex(state);
   entries.textLength = at(state.fieldLengths[at(field)]);
   entries.texts.assign(at(state.slotCount) * entries.textLength, ' ');
-  if (state.isNumericField(field)) entries.numbers.assign(at(state.slotCount), 0);
+  if (state.isNumericField(field)) entries.numbers.assign(at(state.slotCount), 0.0);
   RecordPass data(*state.dataFile);
   for (int slot = 0; slot < state.slotCount; ++slot) {
     if (isFreeEntry(entries.scanned[at(slot)]))
@@ -77,16 +79,22 @@ IndexEntries readEntries(ProgramState& state, int field) {
 }
 
 void orderEntries(IndexEntries& entries, bool numeric, SortOrder order) {
+  std::vector<int>& live = entries.live;
+  auto sorted = live.end();
+  // Numeric values too large to read go after all the others in either
+  // order, keeping their old order among themselves.
+  if (numeric)
+    sorted = std::stable_partition(live.begin(), live.end(),
+                                   [&entries](int slot) { return entries.numbers[at(slot)]; });
   // Texts compare their characters as unsigned char.
   auto before = [&entries, numeric](int a, int b) {
-    if (numeric) return entries.numbers[at(a)] < entries.numbers[at(b)];
+    if (numeric) return *entries.numbers[at(a)] < *entries.numbers[at(b)];
     return entries.text(a) < entries.text(b);
   };
-  std::vector<int>& live = entries.live;
   if (order == SortOrder::Ascending)
-    std::stable_sort(live.begin(), live.end(), before);
+    std::stable_sort(live.begin(), sorted, before);
   else
-    std::stable_sort(live.begin(), live.end(), [&before](int a, int b) { return before(b, a); });
+    std::stable_sort(live.begin(), sorted, [&before](int a, int b) { return before(b, a); });
 }
 
 void writeIndex(const ProgramState& state, const IndexEntries& entries) {

@@ -14,6 +14,7 @@ enum class SortOrder { Ascending, Descending };
 
 // Sorts the index of baseName (whose layout is read) on `field`. A numeric
 // field (name ending in "#") is ordered by the readNumber value of its text,
+// a value too large to read ("Overflow") coming after all the others,
 // any other field byte by byte as unsigned codes; the sort is stable in
 // both orders, so entries of equal value keep their old order. A line on
 // row 24 tells how many entries have been read, every 250 entries and at

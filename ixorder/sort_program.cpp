@@ -1,5 +1,6 @@
 #include "ixorder/sort_program.h"
 
+#include <filesystem>
 #include <string>
 
 #include "app/hand_off.h"
@@ -76,6 +77,18 @@ void runSortProgram(ProgramState& state) {
   if (field != kNoField) sortIndex(state, field, askSortOrder(state));
   writeHandBack(disk, state.baseName);
   state.platform.starter.start("kartei", state.databaseLock);
+}
+
+std::string sortStartRefusal() {
+  // CHAIN.EZ lies in the current directory, whatever the drives are.
+  const std::filesystem::path here = std::filesystem::current_path();
+  try {
+    if (Disk({}, here).exists(kHandOffFile)) return {};
+  } catch (const Failure&) {
+    return {};  // the run itself meets the failure and reports it
+  }
+  return "ixorder is started by kartei's SOR command, which hands it the database in " +
+         std::string(kHandOffFile) + "; there is none in " + here.string();
 }
 
 }  // namespace kartei

@@ -5,6 +5,8 @@
 // database at once.
 #pragma once
 
+#include <string>
+
 #include "app/program_state.h"
 
 namespace kartei {
@@ -26,5 +28,10 @@ namespace kartei {
 // the old index and the old CHAIN.EZ in place, so kartei's next start is a
 // normal one.
 void runSortProgram(ProgramState& state);
+
+// Before a start: empty when a hand-off waits in the current directory
+// (CHAIN.EZ), otherwise why ixorder cannot run: it is started by kartei's
+// SOR command, not by hand.
+std::string sortStartRefusal();
 
 }  // namespace kartei

@@ -17,8 +17,7 @@ std::optional<int> digitsAt(std::string_view text, std::size_t from, std::size_t
   int value = 0;
   const char* first = text.data() + from;
   const auto [end, error] = std::from_chars(first, first + count, value);
-  if (error != std::errc{} || end != first + count || *first == '-')
-    return std::nullopt;
+  if (error != std::errc{} || end != first + count || *first == '-') return std::nullopt;
   return value;
 }
 
@@ -53,9 +52,9 @@ std::unique_ptr<Clock> clockOfRun(bool headless) {
   if (given == nullptr) return std::make_unique<SystemClock>();
   const std::optional<Date> date = parseDate(given);
   if (!date)
-    failWithMessage(FailureKind::IllegalFunctionCall,
-                    std::string("Illegal function call: ") + kDateVariable + "=" + given +
-                        " is no date MM-DD-YYYY");
+    failWithMessage(FailureKind::IllegalFunctionCall, std::string("Illegal function call: ") +
+                                                          kDateVariable + "=" + given +
+                                                          " is no date MM-DD-YYYY");
   return std::make_unique<FixedClock>(*date);
 }
 

@@ -13,7 +13,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How often a wait on the server looks for a Break and the time-out.
-constexpr double kWatchSeconds = 0.2;
+constexpr auto kWatch = std::chrono::milliseconds(200);
 
 struct Connection {
   explicit Connection(std::chrono::milliseconds timeout) : deadline(Clock::now() + timeout) {}
@@ -23,24 +23,31 @@ struct Connection {
 
 // libcups asks on every pause of the server whether to go on waiting.
 int goOnWaiting(http_t*, void* connection) {
-  return !breakRequested() && Clock::now() < static_cast<Connection*>(connection)->deadline;
+  return !breakPending() && Clock::now() < static_cast<Connection*>(connection)->deadline;
 }
 
 // The failure of an exchange that did not succeed.
 [[noreturn]] void failExchange(const Connection& connection, const std::string& what) {
   if (breakRequested()) fail(FailureKind::Break);
   if (Clock::now() >= connection.deadline) fail(FailureKind::DeviceTimeout);
-  failWithDetail(FailureKind::DeviceFault,
-                 "printer: CUPS: " + what + ": " + cupsLastErrorString());
+  failWithDetail(FailureKind::DeviceFault, "printer: CUPS: " + what + ": " + cupsLastErrorString());
 }
 
-void connect(Connection& connection, std::chrono::milliseconds timeout) {
-  connection.http.reset(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC,
-                                     cupsEncryption(), 1, static_cast<int>(timeout.count()),
-                                     nullptr));
-  if (!connection.http)
-    failExchange(connection, std::string("cannot reach the server ") + cupsServer());
-  httpSetTimeout(connection.http.get(), kWatchSeconds, goOnWaiting, &connection);
+// Connects in tries of kWatch each, so that a server that does not answer
+// is waited for until the deadline and a Break ends the wait. A try that
+// fails before its time is up was refused: that is the answer.
+void connect(Connection& connection) {
+  for (;;) {
+    const auto tried = Clock::now();
+    connection.http.reset(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC,
+                                       cupsEncryption(), 1, static_cast<int>(kWatch.count()),
+                                       nullptr));
+    if (connection.http) break;
+    if (Clock::now() - tried < kWatch / 2 || breakPending() || Clock::now() >= connection.deadline)
+      failExchange(connection, std::string("cannot reach the server ") + cupsServer());
+  }
+  httpSetTimeout(connection.http.get(), std::chrono::duration<double>(kWatch).count(), goOnWaiting,
+                 &connection);
 }
 
 }  // namespace
@@ -48,9 +55,9 @@ void connect(Connection& connection, std::chrono::milliseconds timeout) {
 CupsQueue::CupsQueue(const std::string& queue, std::chrono::milliseconds timeout)
     : timeout_(timeout) {
   Connection connection(timeout_);
-  connect(connection, timeout_);
-  cups_dest_t* dest = cupsGetNamedDest(connection.http.get(),
-                                       queue.empty() ? nullptr : queue.c_str(), nullptr);
+  connect(connection);
+  cups_dest_t* dest =
+      cupsGetNamedDest(connection.http.get(), queue.empty() ? nullptr : queue.c_str(), nullptr);
   if (!dest)
     failExchange(connection, queue.empty() ? "no default destination" : "no queue " + queue);
   destination_ = dest->name;
@@ -59,16 +66,15 @@ CupsQueue::CupsQueue(const std::string& queue, std::chrono::milliseconds timeout
 
 void CupsQueue::print(const std::string& pdf, const std::string& title) const {
   Connection connection(timeout_);
-  connect(connection, timeout_);
+  connect(connection);
   http_t* http = connection.http.get();
   const char* name = destination_.c_str();
   const int job = cupsCreateJob(http, name, title.c_str(), 0, nullptr);
   if (job == 0) failExchange(connection, "the job was refused by " + destination_);
-  const bool sent =
-      cupsStartDocument(http, name, job, title.c_str(), CUPS_FORMAT_PDF, 1) ==
-          HTTP_STATUS_CONTINUE &&
-      cupsWriteRequestData(http, pdf.data(), pdf.size()) == HTTP_STATUS_CONTINUE &&
-      cupsFinishDocument(http, name) == IPP_STATUS_OK;
+  const bool sent = cupsStartDocument(http, name, job, title.c_str(), CUPS_FORMAT_PDF, 1) ==
+                        HTTP_STATUS_CONTINUE &&
+                    cupsWriteRequestData(http, pdf.data(), pdf.size()) == HTTP_STATUS_CONTINUE &&
+                    cupsFinishDocument(http, name) == IPP_STATUS_OK;
   // A job whose document did not arrive whole is aborted by the server.
   if (!sent) failExchange(connection, "the job could not be sent to " + destination_);
 }

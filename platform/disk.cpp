@@ -310,6 +310,14 @@ bool sameFile(int fd, const fs::path& path) {
          open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
+[[noreturn]] void failBadName(std::string_view dosName, Where where) {
+  failWithDetail(FailureKind::BadFileName,
+                 "\"" + std::string(dosName) +
+                     "\": not a file name of the system (a drive A: to D:, 1 to 8 letters, "
+                     "digits or !#$%&'()-@^_`{}~, a point and 1 to 3 more)",
+                 where);
+}
+
 }  // namespace
 
 bool isDosName(std::string_view name) { return hasDosShape(name, isNameCharacter); }
@@ -320,7 +328,7 @@ Disk::Disk(std::array<fs::path, 4> drives, fs::path currentDirectory)
 Disk::Parsed Disk::splitDrive(std::string_view dosName) const {
   if (dosName.size() >= 2 && dosName[1] == ':') {
     const char letter = upper(dosName[0]);
-    if (letter < 'A' || letter > 'D') fail(FailureKind::BadFileName);
+    if (letter < 'A' || letter > 'D') failBadName(dosName, Where::current());
     return {drives_[static_cast<std::size_t>(letter - 'A')], upperCase(dosName.substr(2))};
   }
   return {currentDirectory_, upperCase(dosName)};
@@ -328,14 +336,14 @@ Disk::Parsed Disk::splitDrive(std::string_view dosName) const {
 
 Disk::Parsed Disk::parse(std::string_view dosName) const {
   Parsed parsed = splitDrive(dosName);
-  if (!isDosName(parsed.name)) fail(FailureKind::BadFileName);
+  if (!isDosName(parsed.name)) failBadName(dosName, Where::current());
   return parsed;
 }
 
 fs::path Disk::existingPath(std::string_view dosName, Where where) const {
   const Parsed parsed = parse(dosName);
   const std::optional<fs::path> path = findExisting(parsed.directory, parsed.name, where);
-  if (!path) fail(FailureKind::FileNotFound, where);
+  if (!path) failForErrno(ENOENT, fileSubject(dosName, parsed.directory / parsed.name), where);
   return *path;
 }
 
@@ -357,19 +365,23 @@ void Disk::remove(std::string_view dosName, Where where) const {
 
 std::vector<std::string> Disk::list(std::string_view pattern, Where where) const {
   const Parsed parsed = splitDrive(pattern);
-  if (!hasDosShape(parsed.name, isPatternCharacter)) fail(FailureKind::BadFileName, where);
+  if (!hasDosShape(parsed.name, isPatternCharacter)) failBadName(pattern, where);
   std::vector<std::string> names;
   for (const DosFile& file : dosFiles(parsed.directory, where)) {
     if (matchesPattern(parsed.name, file.name)) names.push_back(file.name);
   }
-  if (names.empty()) fail(FailureKind::FileNotFound, where);
+  if (names.empty())
+    failWithDetail(FailureKind::FileNotFound,
+                   std::string(pattern) + " (" + orCurrent(parsed.directory).string() +
+                       "): no file matches",
+                   where);
   std::sort(names.begin(), names.end());
   // Names differing only in case are one name here.
   names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;
 }
 
-Bytes Disk::readAll(std::string_view dosName, Where where) const {
+Bytes Disk::readAll(std::string_view dosName, std::optional<TextEnd> textEnd, Where where) const {
   const fs::path path = existingPath(dosName, where);
   Descriptor descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC), fileSubject(dosName, path),
                         where);
@@ -380,7 +392,14 @@ Bytes Disk::readAll(std::string_view dosName, Where where) const {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) failForErrno(errno, descriptor.subject(), where);
     if (got == 0) return contents;
-    contents.append(buffer, static_cast<std::size_t>(got));
+    const std::string_view piece(buffer, static_cast<std::size_t>(got));
+    contents.append(piece);
+    if (!textEnd) continue;
+    if (piece.find(textEnd->endByte) != std::string_view::npos) return contents;
+    if (contents.size() > textEnd->limit)
+      throw Failure(FailureKind::FileTooLarge, "File too large: " + std::string(dosName), where,
+                    descriptor.subject() + ": more than " + std::to_string(textEnd->limit) +
+                        " bytes before its end, larger than any text file of the system");
   }
 }
 

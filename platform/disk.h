@@ -52,8 +52,16 @@ class Disk {
   // "File not found" when nothing matches.
   std::vector<std::string> list(std::string_view pattern, Where where = Where::current()) const;
 
-  // Reads the whole file; "File not found" if there is none.
-  Bytes readAll(std::string_view dosName, Where where = Where::current()) const;
+  // Reads the file from its start in bounded pieces; "File not found" if
+  // there is none. Without `textEnd` all of it; with it, up to the piece
+  // that holds the first end byte, and a file with more than `limit` bytes
+  // before that is the failure "File too large" naming the file.
+  struct TextEnd {
+    char endByte;
+    std::size_t limit;
+  };
+  Bytes readAll(std::string_view dosName, std::optional<TextEnd> textEnd = std::nullopt,
+                Where where = Where::current()) const;
   // Replaces the file with `contents` as one step: written to a hidden
   // temporary file in the same directory, flushed to disk and renamed over
   // the old one, so a failure or crash leaves either the old file or the

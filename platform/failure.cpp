@@ -25,6 +25,7 @@ std::string_view failureMessage(FailureKind kind) {
     case FailureKind::DatabaseInUse: return "Database in use";
     case FailureKind::DamagedDatabase: return "Damaged database";
     case FailureKind::FileAlreadyExists: return "File already exists";
+    case FailureKind::FileTooLarge: return "File too large";
   }
   return "Device I/O Error";
 }

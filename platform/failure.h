@@ -33,6 +33,7 @@ enum class FailureKind {
   DatabaseInUse,    // another run holds the database's lock; the message names it
   DamagedDatabase,  // the index breaks what a sound database keeps; the message names the fault
   FileAlreadyExists,  // a file that is not to be replaced; the message names it
+  FileTooLarge,  // a text file larger than any the system writes; the message names it
 };
 
 // The system's own message for a kind ("Overflow", "File not found", ...).

@@ -3,16 +3,25 @@
 #include <cctype>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 namespace kartei {
 namespace {
 
-bool parseDrive(const std::string& value, PlatformOptions& options) {
-  if (value.size() < 3 || value[1] != '=') return false;
+// Sets the drive of `value` ("X=DIR"); empty when it is right, otherwise
+// what is wrong. DIR must be a directory now (a relative one lies in the
+// current directory), so that no layout is typed for a drive that is not.
+std::string parseDrive(const std::string& value, PlatformOptions& options) {
+  if (value.size() < 3 || value[1] != '=') return "--drive wants X=DIR with X one of A to D";
   int letter = std::toupper(static_cast<unsigned char>(value[0]));
-  if (letter < 'A' || letter > 'D') return false;
-  options.drives[static_cast<std::size_t>(letter - 'A')] = value.substr(2);
-  return true;
+  if (letter < 'A' || letter > 'D') return "--drive wants X=DIR with X one of A to D";
+  const std::filesystem::path directory = value.substr(2);
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(directory, error);
+  if (error) return "--drive " + value + ": " + error.message();
+  if (!std::filesystem::is_directory(status)) return "--drive " + value + ": not a directory";
+  options.drives[static_cast<std::size_t>(letter - 'A')] = directory;
+  return {};
 }
 
 // Whole seconds from 1 to a day.
@@ -47,7 +56,8 @@ std::string settleTransfer(CommandLine& result, const std::optional<std::string>
   }
   if (!exporting && !importing) return {};
   TransferOptions& transfer = result.transfer;
-  if (transfer.file.empty()) return exporting ? "--export needs --to FILE" : "--import needs --from FILE";
+  if (transfer.file.empty())
+    return exporting ? "--export needs --to FILE" : "--import needs --from FILE";
   if (importing) return {};
   if (format == "csv" || (!format && (transfer.file == "-" || endsWith(transfer.file, ".csv")))) {
     transfer.format = ExportFormat::Csv;
@@ -98,7 +108,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     if (i + 1 >= arguments.size()) return bad(argument + " needs a value");
     const std::string& value = arguments[++i];
     if (argument == "--drive") {
-      if (!parseDrive(value, result.options)) return bad("--drive wants X=DIR with X one of A to D");
+      if (std::string error = parseDrive(value, result.options); !error.empty())
+        return bad(std::move(error));
     } else if (argument == "--printer") {
       if (value.empty()) return bad("--printer needs a target");
       result.options.printerTarget = value;
@@ -166,7 +177,8 @@ std::string usageText(const std::string& program) {
          "       " + std::string(program.size(), ' ') +
          " [--printer-timeout SECONDS] [--keys FILE] [--screen-out FILE]\n"
          "       " + program + " [--drive X=DIR]... --check C:NAME | --repair C:NAME\n"
-         "       " + program + " [--drive X=DIR]... --export C:NAME --to FILE [--format csv|sqlite] [--force]\n"
+         "       " + program + " [--drive X=DIR]... --export C:NAME --to FILE\n"
+         "       " + std::string(program.size(), ' ') + " [--format csv|sqlite] [--force]\n"
          "       " + program + " [--drive X=DIR]... --import C:NAME --from FILE.csv [--define]\n"
          "       " + program + " --help | --version\n"
          "\n"

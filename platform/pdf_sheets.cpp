@@ -54,8 +54,8 @@ Owned<PangoFontDescription, pango_font_description_free> fontFor(const PrintStyl
 }
 
 // A pango context whose glyphs stand where the font's outlines put them:
-// sizes in the sheet's points, positions neither rounded nor hinted, so that a stretched run is exactly
-// as wide as its characters' pitches.
+// sizes in the sheet's points, positions neither rounded nor hinted, so that a stretched run is
+// exactly as wide as its characters' pitches.
 Owned<PangoContext, freeContext> unroundedContext(cairo_t* cr) {
   Owned<PangoContext, freeContext> context(pango_cairo_create_context(cr));
   // A point of the font is a point of the sheet (pango's default is 96 dots
@@ -88,7 +88,8 @@ void drawRun(cairo_t* cr, PangoContext* context, const GlyphRun& run, double lef
   pango_layout_get_extents(layout.get(), nullptr, &logical);
   const double naturalWidth = static_cast<double>(logical.width) / PANGO_SCALE;
   const double wantedWidth = static_cast<double>(run.codes.size()) * run.pitch * kPointsPerInch;
-  const double baseline = static_cast<double>(pango_layout_get_baseline(layout.get())) / PANGO_SCALE;
+  const double baseline =
+      static_cast<double>(pango_layout_get_baseline(layout.get())) / PANGO_SCALE;
 
   cairo_translate(cr, left + run.left * kPointsPerInch,
                   top + (run.line - 1) * kLinePoints + kBaselinePoints - baseline);

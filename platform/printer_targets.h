@@ -24,11 +24,13 @@ class PrinterTarget {
 
 // Each opens the target for a job, or fails as the port says.
 // The raw targets (raw_printer.cpp): the bytes go out unchanged.
-std::unique_ptr<PrinterTarget> openFileTarget(const std::string& path, const PrinterSettings& settings);
+std::unique_ptr<PrinterTarget> openFileTarget(const std::string& path,
+                                              const PrinterSettings& settings);
 std::unique_ptr<PrinterTarget> openCommandTarget(const std::string& command,
                                                  const PrinterSettings& settings);
 // The targets printed as sheets (rendered_printer.cpp).
-std::unique_ptr<PrinterTarget> openPdfTarget(const std::string& path, const PrinterSettings& settings);
+std::unique_ptr<PrinterTarget> openPdfTarget(const std::string& path,
+                                             const PrinterSettings& settings);
 std::unique_ptr<PrinterTarget> openCupsTarget(const std::string& queue,
                                               const PrinterSettings& settings);
 

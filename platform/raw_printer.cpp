@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/failure.h"
 #include "platform/printer_targets.h"
@@ -84,7 +85,8 @@ void writeAll(int fd, std::string_view bytes, std::chrono::milliseconds timeout,
       continue;
     }
     if (written < 0 && errno != EAGAIN && errno != EINTR) failForWriteError(errno);
-    std::array<pollfd, 2> waits{pollfd{fd, POLLOUT, 0}, pollfd{errors ? errors->fd() : -1, POLLIN, 0}};
+    std::array<pollfd, 2> waits{pollfd{fd, POLLOUT, 0},
+                                pollfd{errors ? errors->fd() : -1, POLLIN, 0}};
     if (!waitUnlessBreak(waits, deadline)) fail(FailureKind::DeviceTimeout);
     if (waits[1].revents != 0) errors->take();
   }
@@ -147,11 +149,26 @@ class FileTarget : public PrinterTarget {
   _exit(127);
 }
 
-struct Pipe {
+// A pipe whose ends are closed with it unless they are taken.
+class Pipe {
+ public:
   Pipe() {
-    if (pipe2(ends.data(), O_CLOEXEC) != 0) fail(FailureKind::DeviceFault);
+    if (pipe2(ends_.data(), O_CLOEXEC) != 0) fail(FailureKind::DeviceFault);
   }
-  std::array<int, 2> ends{-1, -1};  // read end, write end
+  ~Pipe() {
+    for (const int end : ends_)
+      if (end >= 0) ::close(end);
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+
+  int readEnd() const { return ends_[0]; }
+  int writeEnd() const { return ends_[1]; }
+  int takeWriteEnd() { return std::exchange(ends_[1], -1); }
+  int takeReadEnd() { return std::exchange(ends_[0], -1); }
+
+ private:
+  std::array<int, 2> ends_{-1, -1};
 };
 
 class CommandTarget : public PrinterTarget {
@@ -159,20 +176,14 @@ class CommandTarget : public PrinterTarget {
   CommandTarget(const std::string& command, const PrinterSettings& settings)
       : command_(command), timeout_(settings.timeout) {
     ignoreBrokenPipes();
-    const Pipe input;
+    Pipe input;
     Pipe errors;
     child_ = fork();
-    if (child_ == 0) runCommand(input.ends[0], errors.ends[1], command.c_str());
-    ::close(input.ends[0]);
-    ::close(errors.ends[1]);
-    if (child_ < 0) {
-      ::close(input.ends[1]);
-      ::close(errors.ends[0]);
-      fail(FailureKind::DeviceFault);
-    }
+    if (child_ == 0) runCommand(input.readEnd(), errors.writeEnd(), command.c_str());
+    if (child_ < 0) fail(FailureKind::DeviceFault);
     setpgid(child_, child_);  // as the child does, whichever comes first
-    input_ = input.ends[1];
-    errors_.emplace(errors.ends[0]);
+    input_ = input.takeWriteEnd();
+    errors_.emplace(errors.takeReadEnd());
     makeNonBlocking(input_);
     childEnd_ = openChildEnd(child_);
     if (childEnd_ < 0) {
@@ -182,9 +193,7 @@ class CommandTarget : public PrinterTarget {
   }
   ~CommandTarget() override { abandon(); }
 
-  void write(std::string_view bytes) override {
-    writeAll(input_, bytes, timeout_, &*errors_);
-  }
+  void write(std::string_view bytes) override { writeAll(input_, bytes, timeout_, &*errors_); }
 
   void finish(const std::string&) override {
     closeInput();

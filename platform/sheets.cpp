@@ -1,6 +1,7 @@
 #include "platform/sheets.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace kartei {
 namespace {
@@ -26,19 +27,16 @@ constexpr std::uint8_t kDoubleWidthOff = 20;
 constexpr std::uint8_t kEscape = 27;
 constexpr std::uint8_t kFirstGlyph = 32;
 
-// How many parameter bytes follow the escape commands that take any, so that
-// an unknown command's parameters are left out with it.
+// The escape commands that take parameter bytes, by how many they take, so
+// that an unknown command's parameters are left out with it.
+constexpr std::string_view kOneParameter = "-!Wx3AJQlSktRNCwpUa";
+constexpr std::string_view kTwoParameters = "$\\";
+
 int parameterCount(std::uint8_t command) {
-  switch (command) {
-    case '-': case '!': case 'W': case 'x': case '3': case 'A': case 'J': case 'Q':
-    case 'l': case 'S': case 'k': case 't': case 'R': case 'N': case 'C': case 'w':
-    case 'p': case 'U': case 'a':
-      return 1;
-    case '$': case '\\':
-      return 2;
-    default:
-      return 0;
-  }
+  const char c = static_cast<char>(command);
+  if (kOneParameter.find(c) != std::string_view::npos) return 1;
+  if (kTwoParameters.find(c) != std::string_view::npos) return 2;
+  return 0;
 }
 
 class SheetPrinter {
@@ -47,15 +45,33 @@ class SheetPrinter {
     if (command_ != 0) return takeParameter(byte);
     if (escaped_) return takeCommand(byte);
     switch (byte) {
-      case kCarriageReturn: x_ = 0; return;
-      case kLineFeed: lineFeed(); return;
-      case kFormFeed: newSheet(); return;
-      case kTab: tab(); return;
-      case kCondensedOn: style_.condensed = true; return;
-      case kCondensedOff: style_.condensed = false; return;
-      case kDoubleWidthOn: style_.doubleWidth = true; return;
-      case kDoubleWidthOff: style_.doubleWidth = false; return;
-      case kEscape: escaped_ = true; return;
+      case kCarriageReturn:
+        x_ = 0;
+        return;
+      case kLineFeed:
+        lineFeed();
+        return;
+      case kFormFeed:
+        newSheet();
+        return;
+      case kTab:
+        tab();
+        return;
+      case kCondensedOn:
+        style_.condensed = true;
+        return;
+      case kCondensedOff:
+        style_.condensed = false;
+        return;
+      case kDoubleWidthOn:
+        style_.doubleWidth = true;
+        return;
+      case kDoubleWidthOff:
+        style_.doubleWidth = false;
+        return;
+      case kEscape:
+        escaped_ = true;
+        return;
       default:
         if (byte >= kFirstGlyph) print(static_cast<char>(byte));
     }
@@ -71,9 +87,15 @@ class SheetPrinter {
   void takeCommand(std::uint8_t command) {
     escaped_ = false;
     switch (command) {
-      case 'E': style_.bold = true; return;
-      case 'F': style_.bold = false; return;
-      case '@': style_ = PrintStyle{}; return;
+      case 'E':
+        style_.bold = true;
+        return;
+      case 'F':
+        style_.bold = false;
+        return;
+      case '@':
+        style_ = PrintStyle{};
+        return;
       default:
         parametersLeft_ = parameterCount(command);
         if (parametersLeft_ > 0) command_ = command;

@@ -32,7 +32,7 @@ namespace kartei {
 
 inline constexpr int kSheetLines = 66;
 inline constexpr double kLinesPerInch = 6;
-inline constexpr int kMarginLines = 3;  // above the first and below the last printed line
+inline constexpr int kMarginLines = 3;        // above the first and below the last printed line
 inline constexpr double kPrintableWidth = 8;  // inches
 
 struct PrintStyle {
@@ -45,9 +45,9 @@ struct PrintStyle {
 
 // Characters of one style printed side by side on one line.
 struct GlyphRun {
-  int line = 1;          // the sheet's line, 1 to kSheetLines, from the top edge
-  double left = 0;       // inches from the left end of the printable width
-  double pitch = 0.1;    // inches from one character to the next
+  int line = 1;        // the sheet's line, 1 to kSheetLines, from the top edge
+  double left = 0;     // inches from the left end of the printable width
+  double pitch = 0.1;  // inches from one character to the next
   PrintStyle style;
   std::string codes;  // one character code each (32 to 255), blanks included
   bool operator==(const GlyphRun&) const = default;

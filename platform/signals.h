@@ -7,6 +7,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <functional>
 #include <span>
 
 namespace kartei {
@@ -24,6 +25,21 @@ void ignoreBrokenPipes();
 // For a child between fork and exec: SIGPIPE back to its default, so that
 // the command started gets the usual end of a broken pipe. Async-signal-safe.
 void restoreBrokenPipesForChild();
+
+// A terminal in raw mode, where Ctrl-C is a key rather than a signal: `fd`
+// is its input, `breakTyped` takes what is there without waiting, keeps the
+// keys for later and says whether Ctrl-C was among them, and `showScreen`
+// draws what the terminal still owes the user. From then on until
+// unwatchTerminal, the waits below first bring the screen up to date and
+// watch the terminal's input, so that Ctrl-C ends them as the Break
+// signals do.
+void watchTerminal(int fd, std::function<bool()> breakTyped, std::function<void()> showScreen);
+void unwatchTerminal();
+
+// True when a Break has come: a signal, or Ctrl-C on the watched keyboard
+// (looked at without waiting). For waits that others run and that ask
+// from time to time whether to go on (CUPS's).
+bool breakPending();
 
 // Waits until one of `descriptors` is ready (true) or `deadline` passes
 // (false). A Break that came before the wait or comes during it ends the

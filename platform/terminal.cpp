@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <langinfo.h>
 #include <poll.h>
 #include <string>
@@ -101,7 +102,12 @@ Terminal::Terminal() {
   installSignalHandlers();
   std::setlocale(LC_ALL, "");
   utf8_ = localeIsUtf8();
-  if (newterm(nullptr, stdout, stdin) == nullptr) fail(FailureKind::DeviceIOError);
+  if (newterm(nullptr, stdout, stdin) == nullptr) {
+    const char* type = std::getenv("TERM");
+    failWithDetail(FailureKind::DeviceIOError,
+                   std::string("the terminal cannot be set up (TERM is \"") + (type ? type : "") +
+                       "\"); headless mode (--keys FILE) needs none");
+  }
   active_ = true;
   raw();
   noecho();
@@ -110,6 +116,22 @@ Terminal::Terminal() {
   // switch the keypad to its transmit mode.
   keypad(stdscr, FALSE);
   learnTerminfoKeys(decoder_);
+  // While the program waits for something else (the printer), the user
+  // sees the last screen, and Ctrl-C typed ends that wait; the keys typed
+  // with it wait for their question.
+  watchTerminal(
+      STDIN_FILENO,
+      [this] {
+        try {
+          readInput(0);
+        } catch (const Failure&) {
+          return true;  // Ctrl-C, or a terminal that has gone away
+        }
+        return false;
+      },
+      [this] {
+        if (undrawn_) draw();
+      });
   draw();
 }
 
@@ -127,6 +149,7 @@ void Terminal::beep() {
 
 void Terminal::restore() {
   if (!active_) return;
+  unwatchTerminal();
   if (undrawn_) draw();
   endwin();
   active_ = false;
@@ -216,8 +239,7 @@ std::optional<Key> Terminal::takeKey(int waitMilliseconds) {
   const Key key = keys_.front();
   keys_.pop_front();
   if (active_ && !screenFits()) {
-    // The user cannot see the screen the key would act on.
-    ::beep();
+    beep();  // the user cannot see the screen the key would act on
     return std::nullopt;
   }
   return key;

@@ -36,8 +36,13 @@ std::string indexEndRecord(const ProgramState& state) {
 std::string readIndexEntry(const ProgramState& state, int slot) { return state.indexFile->read(slot); }
 
 int entryDataRecord(std::string_view entry) {
-  const std::string_view digits = entry.substr(entry.size() - kRecordNumberDigits);
-  if (!hasRecordNumberDigits(entry)) return roundToInteger(readNumber(digits));
+  const std::string_view digits =
+      entry.substr(entry.size() - std::min<std::size_t>(entry.size(), kRecordNumberDigits));
+  // The open-time scan refuses such an entry; one met here came from a file
+  // changed under the run.
+  if (!hasRecordNumberDigits(entry))
+    failWithMessage(FailureKind::DamagedDatabase, "an index entry has \"" + std::string(digits) +
+                                                      "\" as its data record number, not four digits");
   // Four decimal digits, as in every sound entry: their value at once.
   int number = 0;
   for (char digit : digits) number = number * 10 + (digit - '0');
@@ -71,11 +76,14 @@ std::vector<std::string> scanIndex(ProgramState& state) {
                       " lists its faults, kartei --repair " + state.baseName +
                       " rebuilds its index (with the same --drive options)");
   state.slotCount = static_cast<int>(scan.entries.size());
-  state.firstFreeSlot = 0;
-  for (int slot = 1; slot <= state.slotCount && state.firstFreeSlot == 0; ++slot)
-    if (isFreeEntry(scan.entries[static_cast<std::size_t>(slot - 1)])) state.firstFreeSlot = slot;
-  if (state.firstFreeSlot == 0) state.firstFreeSlot = state.slotCount;
+  state.firstFreeSlot = firstFreeSlot(scan.entries);
   return std::move(scan.entries);
+}
+
+int firstFreeSlot(const std::vector<std::string>& entries) {
+  const auto free = std::find_if(entries.begin(), entries.end(), isFreeEntry);
+  if (free == entries.end()) return static_cast<int>(entries.size());
+  return static_cast<int>(free - entries.begin()) + 1;
 }
 
 bool pickAddSlot(ProgramState& state, Durability durability) {

@@ -40,6 +40,9 @@ inline constexpr char kEndMark = '\\';
 // and its detail says how to repair it; nothing is written.
 std::vector<std::string> scanIndex(ProgramState& state);
 
+// The slot of the first free one of `entries` (slots 1 to n), or n when none is free.
+int firstFreeSlot(const std::vector<std::string>& entries);
+
 // True for the record at which a scan of the index stops: one whose first
 // byte is "\" or whose last byte is below "0" (zeros past the end included).
 bool endsIndex(const std::string& record);
@@ -86,7 +89,8 @@ std::string deletedRecord(const ProgramState& state);
 
 // The index entry at `slot`.
 std::string readIndexEntry(const ProgramState& state, int slot);
-// The data record number an entry names (its last four characters).
+// The data record number an entry names (its last four characters, which
+// must be digits: anything else is "Damaged database").
 int entryDataRecord(std::string_view entry);
 // True when the entry's last four characters are decimal digits.
 bool hasRecordNumberDigits(std::string_view entry);

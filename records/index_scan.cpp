@@ -175,9 +175,11 @@ IndexScan readIndexScan(ProgramState& state) {
   IndexScan scan;
   RecordPass index(*state.indexFile);
   std::string record;
+  // Four digits number no more than kMaxSlots entries: what stands after
+  // them is never an entry, however large a damaged file is.
   for (int slot = 1;; ++slot) {
     record = index.read(slot);
-    if (endsIndex(record)) break;
+    if (endsIndex(record) || slot > kMaxSlots) break;
     scan.entries.push_back(record);
   }
   addNumberingFaults(state, scan);
@@ -187,7 +189,7 @@ IndexScan readIndexScan(ProgramState& state) {
   return scan;
 }
 
-void mendInterruptedCommand(ProgramState& state, const std::vector<std::string>& entries) {
+void mendInterruptedCommand(ProgramState& state, std::vector<std::string> entries) {
   const std::vector<int> slotOf = slotsByRecord(entries, state.slotCount);
   RecordFile& index = *state.indexFile;
   // The data records in their order, each against the entry (as scanned)
@@ -197,22 +199,25 @@ void mendInterruptedCommand(ProgramState& state, const std::vector<std::string>&
   for (int number = 1; number <= state.slotCount; ++number) {
     const int slot = slotOf[static_cast<std::size_t>(number)];
     if (slot == 0) continue;  // only after a numbering fault, which scanIndex refuses
-    const std::string& entry = entries[static_cast<std::size_t>(slot - 1)];
-    const std::string agreeing = agreeingEntry(state, entry, data.view(number), number);
+    std::string& entry = entries[static_cast<std::size_t>(slot - 1)];
+    std::string agreeing = agreeingEntry(state, entry, data.view(number), number);
     if (agreeing == entry) continue;
     index.write(slot, agreeing);
+    entry = std::move(agreeing);
     wrote = true;
-    // A deletion cut short frees its entry now, perhaps below the scan's first free one.
-    if (isFreeEntry(agreeing) && slot < state.firstFreeSlot) state.firstFreeSlot = slot;
   }
   const std::string next = data.read(state.slotCount + 1);
   if (kindOf(next) == RecordKind::Live) {
     // A record added at the end whose entry was not written yet.
     const int slot = ++state.slotCount;
+    entries.push_back(indexEntryFor(state, next, slot));
     wrote |= writeIfDifferent(data, slot + 1, dataEndRecord(state));
     wrote |= writeIfDifferent(index, slot + 1, indexEndRecord(state));
-    wrote |= writeIfDifferent(index, slot, indexEntryFor(state, next, slot));
+    wrote |= writeIfDifferent(index, slot, entries.back());
   }
+  // A deletion cut short frees an entry, perhaps below the scan's first free
+  // one; an addition cut short adds one, the last when none is free.
+  state.firstFreeSlot = firstFreeSlot(entries);
   if (state.slotCount > 0) {
     wrote |= writeIfDifferent(data, state.slotCount + 1, dataEndRecord(state));
     wrote |= writeIfDifferent(index, state.slotCount + 1, indexEndRecord(state));

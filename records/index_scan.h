@@ -26,10 +26,11 @@
 
 namespace kartei {
 
-// The entries of the index from slot 1 to where a scan stops (endsIndex),
-// read in one pass, and the faults of their numbering: digits that are not
-// digits, a number outside 1 to the number of entries, a number named twice,
-// a record at the stop that is neither an end record nor past the end.
+// The entries of the index from slot 1 to where a scan stops (endsIndex, or
+// slot kMaxSlots + 1 at the latest), read in one pass, and the faults of
+// their numbering: digits that are not digits, a number outside 1 to the
+// number of entries, a number named twice, a record at the stop that is
+// neither an end record nor past the end.
 struct IndexScan {
   std::vector<std::string> entries;  // slots 1 to n
   std::vector<std::string> faults;   // in slot order
@@ -42,10 +43,9 @@ IndexScan readIndexScan(ProgramState& state);
 // modified, deleted or reused record), a live record just past the last
 // slot becomes the last slot (a record added at the end), and missing end
 // records are written. Writes only what disagrees, then makes it durable.
-// Needs the files open, slotCount and firstFreeSlot set by scanIndex and the
-// entries it read; an entry it frees below firstFreeSlot becomes the first
-// free one.
-void mendInterruptedCommand(ProgramState& state, const std::vector<std::string>& entries);
+// Needs the files open, slotCount set by scanIndex and the entries it read;
+// sets slotCount and firstFreeSlot anew for the index as mended.
+void mendInterruptedCommand(ProgramState& state, std::vector<std::string> entries);
 
 // Every fault of the open database (files open, layout read), as lines that
 // name the file and the place; none for a sound database.

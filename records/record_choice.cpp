@@ -1,6 +1,7 @@
 #include "records/record_choice.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "console/line_editor.h"
@@ -21,15 +22,9 @@ constexpr int kShortestRecordAnswer = 5;
 // beyond every slot, even one too large to be read at all, is simply not
 // found; rounding is done only for numbers that can be slots.
 int numberedSlot(std::string_view text) {
-  double value = 0;
-  try {
-    value = readNumber(text);
-  } catch (const Failure& failure) {
-    if (failure.kind() != FailureKind::Overflow) throw;
-    return 0;
-  }
-  if (value < 0.5 || value >= kMaxSlots + 0.5) return 0;
-  return roundToInteger(value);
+  const std::optional<double> value = readNumberInRange(text);
+  if (!value || *value < 0.5 || *value >= kMaxSlots + 0.5) return 0;
+  return roundToInteger(*value);
 }
 
 // The first live entry in index order whose data record begins with `key`.

@@ -83,6 +83,8 @@ InputRule fieldValueRule(const ProgramState& state, int field) {
   InputRule rule;
   rule.allowedPairs = state.isNumericField(field) ? kNumberCharacters : kValueCharacters;
   rule.lengthCode = state.fieldLengths[static_cast<std::size_t>(field)];
+  // A value that is no number would end every report that totals it.
+  rule.refuseNonNumber = state.isNumericField(field);
   // A first field beginning with "/" or "\\" would read as a free entry or
   // as the end of the index, and the record would be lost.
   if (field == 1) rule.refusedFirst = std::string(kFirstFieldRefused);

@@ -39,7 +39,9 @@ inline constexpr std::string_view kFirstFieldRefused = "/\\";
 
 // The rule under which field i's value is typed: the digits, signs, point
 // and blank for a numeric field, kValueCharacters for the others; at most
-// the field's length; kFirstFieldRefused at the first place of field 1.
+// the field's length; kFirstFieldRefused at the first place of field 1. A
+// numeric field's value must be a number of the system (refuseNonNumber):
+// one too large to read would end every report that totals the field.
 InputRule fieldValueRule(const ProgramState& state, int field);
 // Splits the bytes of a data record into fieldValues.
 void splitRecord(ProgramState& state, std::string_view record);

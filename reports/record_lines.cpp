@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "console/numbers.h"
 
@@ -54,8 +55,13 @@ void writeRecord(ProgramState& state, Device& channel) {
 std::string addToTotal(ProgramState& state, std::string value, int field) {
   std::size_t kept = value.find_last_not_of(' ') + 1;  // 0 for a blank value
   value = std::string(value.size() - kept, ' ') + value.substr(0, kept);
+  // A value that is no number of the system (one stored by an older file),
+  // or one that would carry the total beyond every single, is printed as it
+  // stands and left out of the total.
   float& total = state.columnTotals[static_cast<std::size_t>(field)];
-  total = toSingle(static_cast<double>(total) + readNumber(value));
+  const std::optional<double> number = readFieldNumber(value);
+  if (number && fitsSingle(static_cast<double>(total) + *number))
+    total = toSingle(static_cast<double>(total) + *number);
   return value;
 }
 

@@ -1,5 +1,6 @@
 #include "reports/selection.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,8 +38,6 @@ bool compare(std::string_view op, const T& a, const T& b) {
   return false;
 }
 
-float singleOf(std::string_view text) { return toSingle(readNumber(text)); }
-
 }  // namespace
 
 void askSelection(ProgramState& state) {
@@ -58,6 +57,8 @@ void askSelection(ProgramState& state) {
   // The editor takes no more characters than the field holds.
   const int length = state.fieldLengths[static_cast<std::size_t>(state.selectField)];
   setInputRule(state, kValueCharacters, 100 + length);
+  // A compare value that is no number could not be compared.
+  state.inputRule.refuseNonNumber = state.isNumericField(state.selectField);
   state.compareValue = askQuestion(state, "Compared to value:");
 }
 
@@ -65,8 +66,11 @@ bool recordSelected(const ProgramState& state) {
   const std::string_view op = state.compareOperator;
   if (op == kAllRecords) return true;
   const std::string_view value = state.fieldValues[static_cast<std::size_t>(state.selectField)];
-  if (state.isNumericField(state.selectField))
-    return compare(op, singleOf(value), singleOf(state.compareValue));
+  if (state.isNumericField(state.selectField)) {
+    const std::optional<double> number = readFieldNumber(value);
+    const std::optional<double> wanted = readFieldNumber(state.compareValue);
+    return number && wanted && compare(op, toSingle(*number), toSingle(*wanted));
+  }
   // std::string_view compares bytes as unsigned characters.
   const std::string_view wanted = state.compareValue;
   if (op == "=" || op == "<>") return compare(op, value.substr(0, wanted.size()), wanted);

@@ -10,12 +10,15 @@ namespace kartei {
 // selectField 1, compareOperator "X" and compareValue the character 0.
 // Otherwise shows the field names on the record form and asks the field
 // (by exact name), the operator (two characters only as "<>") and the value
-// (1 to the field's length); a field or operator not accepted is asked again.
+// (1 to the field's length; for a numeric field a number of the system,
+// readFieldNumber); a field or operator not accepted is asked again.
 void askSelection(ProgramState& state);
 
 // Whether the current fieldValues meet the selection. A numeric field (name
 // ending in "#") compares its value and compareValue read as numbers and
-// rounded to single precision. Any other field compares the stored text,
+// rounded to single precision; a stored value that is no number of the
+// system (readFieldNumber: one from an older file, too large to read) meets no
+// comparison. Any other field compares the stored text,
 // trailing blanks included, byte by byte (unsigned): "=" and "<>" its first
 // characters, as many as compareValue has; "<" and ">" the whole value.
 bool recordSelected(const ProgramState& state);

@@ -66,7 +66,8 @@ TEST_F(BinaryTest, ASignalWhileWaitingForKeysEndsAsBreak) {
   // written the program waits for a key, with its handlers in place.
   writeFile("signal.sh",
             "mkfifo keys\n"
-            "'" + builtProgram("kartei").string() + "' --keys keys --screen-out screens.txt &\n"
+            "'" + builtProgram("kartei").string() +
+                "' --keys keys --screen-out screens.txt 2>errors.txt &\n"
             "pid=$!\n"
             "exec 3>keys\n"
             "printf '{SNAP}' >&3\n"
@@ -78,6 +79,7 @@ TEST_F(BinaryTest, ASignalWhileWaitingForKeysEndsAsBreak) {
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(fileBytes("status.txt"), "1\n");
   EXPECT_NE(fileBytes("screens.txt").find("Break in line"), std::string::npos);
+  EXPECT_EQ(fileBytes("errors.txt"), "kartei: Break\n");
 }
 
 TEST_F(BinaryTest, CommandLine) {

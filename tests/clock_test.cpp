@@ -19,18 +19,12 @@ TEST(ClockTest, DatesAreReadAsAReportPrintsThem) {
     std::optional<Date> date;
   };
   const std::vector<Row> rows = {
-      {"12-24-2026", Date{12, 24, 2026}},
-      {"02-29-2024", Date{2, 29, 2024}},
-      {"02-29-2026", std::nullopt},
-      {"02-29-2100", std::nullopt},
-      {"13-01-2026", std::nullopt},
-      {"00-10-2026", std::nullopt},
-      {"04-31-2026", std::nullopt},
-      {"1-2-2026", std::nullopt},
-      {"12/24/2026", std::nullopt},
-      {"12-24-26", std::nullopt},
-      {"-1-24-2026", std::nullopt},
-      {"", std::nullopt},
+      {"12-24-2026", Date{12, 24, 2026}}, {"02-29-2024", Date{2, 29, 2024}},
+      {"02-29-2026", std::nullopt},       {"02-29-2100", std::nullopt},
+      {"13-01-2026", std::nullopt},       {"00-10-2026", std::nullopt},
+      {"04-31-2026", std::nullopt},       {"1-2-2026", std::nullopt},
+      {"12/24/2026", std::nullopt},       {"12-24-26", std::nullopt},
+      {"-1-24-2026", std::nullopt},       {"", std::nullopt},
   };
   for (const Row& row : rows) {
     EXPECT_TRUE(parseDate(row.text) == row.date) << row.text;

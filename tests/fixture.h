@@ -21,7 +21,7 @@ namespace kartei::testing {
 // The date of every test: the dialogue tests' clock, and the built
 // program's in headless runs (runHeadless).
 inline constexpr Date kTestDate{12, 22, 2026};
-inline constexpr std::string_view kTestDateText = "12-22-2026";
+inline const std::string kTestDateText = "12-22-2026";
 
 // A key source that the test can go on filling.
 class KeyQueue : public ByteSource {

@@ -9,8 +9,10 @@
 #include <set>
 
 #include "app/database.h"
+#include "console/numbers.h"
 #include "console/record_file.h"
 #include "records/index_files.h"
+#include "records/index_scan.h"
 #include "records/record_form.h"
 #include "tests/file_test_support.h"
 #include "tests/record_database.h"
@@ -23,6 +25,16 @@ class IndexFilesTest : public RecordDatabaseTest {
   void setValues(const std::vector<std::string>& values) {
     for (std::size_t f = 0; f < values.size(); ++f)
       state().fieldValues[f + 1] = fillToLength(values[f], layout_[f].length);
+  }
+
+  // Opens the database anew from its files, as the next start does.
+  void reopen() {
+    restart();
+    ASSERT_EQ(run([](ProgramState& s) {
+                s.baseName = kBase;
+                kartei::openDatabase(s);
+              }),
+              Ending::Returned);
   }
 
   std::string indexRecord(int slot) const {
@@ -109,12 +121,7 @@ TEST_F(IndexFilesTest, ScanStopsAtTheEndOrTheFirstEntryNotEndingInADigit) {
   EXPECT_EQ(state().firstFreeSlot, 0);
   // Entries without an end record, then zeros.
   writeFile("STOCK.INX", filledToBlocks("AA0001/B0002CC0003"));
-  restart();
-  ASSERT_EQ(run([](ProgramState& s) {
-              s.baseName = kBase;
-              kartei::openDatabase(s);
-            }),
-            Ending::Returned);
+  reopen();
   EXPECT_EQ(state().slotCount, 3);
   EXPECT_EQ(state().firstFreeSlot, 2);
 }
@@ -125,17 +132,44 @@ TEST_F(IndexFilesTest, ADeletionCutShortIsMendedAtOpenAndItsSlotIsTheFirstFree) 
   layout_ = {{"K", 2}};
   writeDatabase(layout_, {{{"AA"}, 1, true}, {{"BB"}, 2, true}});
   writeFile("STOCK.INX", filledToBlocks("AA0001/B0002\\     "));
-  restart();
-  ASSERT_EQ(run([](ProgramState& s) {
-              s.baseName = kBase;
-              kartei::openDatabase(s);
-            }),
-            Ending::Returned);
+  reopen();
   EXPECT_EQ(indexRecord(1), "/A0001");
   EXPECT_EQ(state().firstFreeSlot, 1);
   ASSERT_EQ(run([](ProgramState& s) { ASSERT_TRUE(pickAddSlot(s)); }), Ending::Returned);
   EXPECT_EQ(state().slotNo, 1);
   EXPECT_EQ(state().dataRecordNo, 1);
+}
+
+TEST_F(IndexFilesTest, TheFirstAdditionCutShortIsMendedAtOpenAndTheNextGoesAfterIt) {
+  // The data record was written, the entry not: the index is a new one's.
+  layout_ = {{"K", 2}};
+  writeDatabase(layout_, {});
+  writeFile("STOCK.DTA", filledToBlocks("AA\r"));
+  reopen();
+  EXPECT_EQ(indexRecord(1), "AA0001");
+  EXPECT_EQ(state().slotCount, 1);
+  EXPECT_EQ(state().firstFreeSlot, 1);
+  ASSERT_EQ(run([](ProgramState& s) { ASSERT_TRUE(pickAddSlot(s)); }), Ending::Returned);
+  EXPECT_EQ(state().slotNo, 2);
+}
+
+TEST_F(IndexFilesTest, TheScanReadsNoMoreThanTheSlotsFourDigitsCanNumber) {
+  layout_ = {{"K", 2}};
+  writeDatabase(layout_, {});
+  std::string index;
+  for (int slot = 1; slot <= 10001; ++slot) index += "AA" + zeroFilled(slot % 10000, 4);
+  writeFile("STOCK.INX", filledToBlocks(index + "\\     "));
+  restart();
+  ASSERT_EQ(run([](ProgramState& s) {
+              s.baseName = kBase;
+              s.indexFile.emplace(s.platform.disk, "C:STOCK.INX", 6);
+              const IndexScan scan = readIndexScan(s);
+              EXPECT_EQ(scan.entries.size(), 9999u);
+              ASSERT_FALSE(scan.faults.empty());
+              EXPECT_EQ(scan.faults.back(),
+                        "C:STOCK.INX slot 10000 is neither an entry nor the end record");
+            }),
+            Ending::Returned);
 }
 
 TEST_F(IndexFilesTest, AWalkOfStoresAndDeletionsKeepsTheInvariants) {

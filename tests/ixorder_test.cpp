@@ -78,6 +78,26 @@ TEST_F(SortTest, SortsLiveEntriesByTheFieldAndPutsFreeOnesLast) {
   }
 }
 
+TEST_F(SortTest, ValuesTooLargeToReadGoAfterAllTheOthersInEitherOrder) {
+  // Values an older file may hold: 9E99 and 1D40 are too large to read.
+  const std::vector<TestSlot> slots = {{{"A", "9E99"}, 1}, {{"B", "5"}, 2}, {{"C", "1D40"}, 3},
+                                       {{"D", "-1"}, 4},   {{"E", "5E38"}, 5}, {{"F", "x"}, 6, true}};
+  auto naming = [&slots](const std::vector<int>& dataRecords) {
+    std::vector<TestSlot> ordered;
+    for (int d : dataRecords) ordered.push_back(slots[static_cast<std::size_t>(d - 1)]);
+    return ordered;
+  };
+  for (const auto& [keys, dataRecords] : std::vector<std::pair<std::string, std::vector<int>>>{
+           {"QTY#\rA\r", {4, 2, 5, 1, 3, 6}}, {"QTY#\rD\r", {5, 2, 4, 1, 3, 6}}}) {
+    SCOPED_TRACE(keys);
+    writeSortRequest(slots);
+    restart();
+    EXPECT_EQ(sort(keys), Ending::HandedOver);
+    EXPECT_EQ(indexFileBytes(), indexBytes(naming(dataRecords)));
+    expectHandedBack();
+  }
+}
+
 TEST_F(SortTest, EnterAloneLeavesTheIndexAsItWasAndStillHandsBack) {
   writeSortRequest(kSlots);
   // Bytes after the end record are never read, nor rewritten.

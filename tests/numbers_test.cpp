@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,29 @@ TEST(ToSingleTest, NearestSingleOrOverflow) {
   EXPECT_EQ(toSingle(-1e38), -1e38f);
   EXPECT_EQ(failureOf([] { toSingle(1e39); }), FailureKind::Overflow);
   EXPECT_EQ(failureOf([] { toSingle(-1e39); }), FailureKind::Overflow);
+}
+
+TEST(ReadFieldNumberTest, NothingForATextThatIsNoNumberOfTheSystem) {
+  struct Row {
+    std::string text;
+    std::optional<double> value;
+  };
+  const std::vector<Row> rows = {
+      {"12.50", 12.5},
+      {"", 0},
+      {"34" + std::string(37, '0'), 3.4e38},
+      {"-34" + std::string(37, '0'), -3.4e38},
+      {std::string(39, '9'), std::nullopt},  // read, but beyond every single
+      {std::string(40, '9'), std::nullopt},  // too large to read
+      {"9E99", std::nullopt},
+      {"&H10000", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(readFieldNumber(row.text), row.value);
+  }
+  EXPECT_TRUE(readNumberInRange(std::string(39, '9')).has_value());
+  EXPECT_EQ(readNumberInRange(std::string(40, '9')), std::nullopt);
 }
 
 TEST(PatternTest, ThreeDigits) {

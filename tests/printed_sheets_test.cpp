@@ -67,8 +67,9 @@ std::vector<std::vector<std::string>> expectedSheets(const std::string& printed)
 }
 
 std::size_t glyphCount(const std::string& utf8) {
-  return static_cast<std::size_t>(std::count_if(
-      utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
 }
 
 std::string unescaped(std::string text) {
@@ -98,8 +99,8 @@ std::vector<std::vector<std::string>> sheetsOfPdf(const std::filesystem::path& p
       sheets.emplace_back();
       continue;
     }
-    if (std::sscanf(row.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &xMin,
-                    &yMin, &xMax, &yMax) != 4)
+    if (std::sscanf(row.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"",
+                    &xMin, &yMin, &xMax, &yMax) != 4)
       continue;
     const std::size_t open = row.find('>');
     const std::string word = unescaped(row.substr(open + 1, row.rfind("</word>") - open - 1));
@@ -191,8 +192,8 @@ class PrintedSheetsTest : public ReportTest {
     const std::filesystem::path picture = directory() / "sheet";
     const int height = static_cast<int>(inches * dotsPerInch);
     std::system(("pdftoppm -gray -singlefile -r " + std::to_string(dotsPerInch) +
-                 " -x 0 -y 0 -W 100000 -H " + std::to_string(height) + " '" + pdf.string() +
-                 "' '" + picture.string() + "'")
+                 " -x 0 -y 0 -W 100000 -H " + std::to_string(height) + " '" + pdf.string() + "' '" +
+                 picture.string() + "'")
                     .c_str());
     return readPgm(picture.string() + ".pgm");
   }
@@ -240,7 +241,8 @@ TEST_F(PrintedSheetsTest, AColumnReportReadsBackSheetBySheet) {
   const std::filesystem::path pdf = printPdf(printed);
   const std::vector<std::vector<std::string>> sheets = sheetsOfPdf(pdf);
   ASSERT_GE(sheets.size(), expected.size());
-  for (std::size_t s = 0; s < expected.size(); ++s) EXPECT_EQ(sheets[s], expected[s]) << "sheet " << s + 1;
+  for (std::size_t s = 0; s < expected.size(); ++s)
+    EXPECT_EQ(sheets[s], expected[s]) << "sheet " << s + 1;
   EXPECT_NE(outputOf("pdfinfo '" + pdf.string() + "'").find("Pages:           2\n"),
             std::string::npos);
   expectLooksLikeReference(pdf, "columns");
@@ -298,10 +300,16 @@ TEST_F(PrintedSheetsTest, BoldAndUnderlinedModeStringsChangeThePrint) {
   ASSERT_EQ(list("LABEL\rP\rA\r\r"), Ending::Returned);
   const std::string labels = printerBytes().substr(kNormal.size());
 
-  const std::string fonts = outputOf("pdffonts '" + printPdf(kNormal + labels, "plain").string() + "'");
+  const std::string fonts =
+      outputOf("pdffonts '" + printPdf(kNormal + labels, "plain").string() + "'");
   EXPECT_EQ(fonts.find("DejaVuSansMono-Bold"), std::string::npos) << fonts;
-  const std::string boldFonts =
-      outputOf("pdffonts '" + printPdf("\x1b" "E" + labels, "bold").string() + "'");
+  const std::string boldFonts = outputOf("pdffonts '" +
+                                         printPdf("\x1b"
+                                                  "E" +
+                                                      labels,
+                                                  "bold")
+                                             .string() +
+                                         "'");
   EXPECT_NE(boldFonts.find("DejaVuSansMono-Bold"), std::string::npos) << boldFonts;
 
   const Picture plain = firstSheet(directory() / "plain.pdf", 72, 3);

@@ -8,8 +8,8 @@ namespace kartei {
 namespace {
 
 TEST(PrinterOptionsTest, PaperAndTimeOutAreReadAndHandedOn) {
-  CommandLine line = parseCommandLine(
-      {"--printer", "lp:office", "--paper", "Letter", "--printer-timeout", "5"});
+  CommandLine line =
+      parseCommandLine({"--printer", "lp:office", "--paper", "Letter", "--printer-timeout", "5"});
   ASSERT_EQ(line.action, CommandLineAction::Run) << line.error;
   EXPECT_EQ(line.options.printerTarget, "lp:office");
   EXPECT_EQ(line.options.paper, Paper::Letter);
@@ -27,9 +27,12 @@ TEST(PrinterOptionsTest, PaperAndTimeOutAreReadAndHandedOn) {
 
 TEST(PrinterOptionsTest, BadValuesAreABadCommandLine) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--paper", "b5"},           {"--paper"},
-      {"--printer-timeout", "0"},  {"--printer-timeout", "-3"},
-      {"--printer-timeout", "1.5"}, {"--printer-timeout", "86401"},
+      {"--paper", "b5"},
+      {"--paper"},
+      {"--printer-timeout", "0"},
+      {"--printer-timeout", "-3"},
+      {"--printer-timeout", "1.5"},
+      {"--printer-timeout", "86401"},
   };
   for (const std::vector<std::string>& arguments : bad)
     EXPECT_EQ(parseCommandLine(arguments).action, CommandLineAction::Bad) << arguments[0];

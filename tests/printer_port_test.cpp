@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
@@ -97,8 +97,8 @@ TEST_F(PrinterPortTest, FailuresOfTheTargetAreTheSystemsPrinterFailures) {
       {"a file in a missing directory cannot be opened", path("missing/LPT1.PRN").string(),
        [](PrinterPort& port) { port.open(); }, FailureKind::DeviceFault, ""},
       {"a full disk is out of paper", "/dev/full", print("x"), FailureKind::OutOfPaper, ""},
-      {"a command that fails reports a fault, and what it said", "|cat > /dev/null; echo jammed >&2; exit 3",
-       print("x"), FailureKind::DeviceFault,
+      {"a command that fails reports a fault, and what it said",
+       "|cat > /dev/null; echo jammed >&2; exit 3", print("x"), FailureKind::DeviceFault,
        "printer command \"cat > /dev/null; echo jammed >&2; exit 3\" ended with status 3: jammed"},
       {"a command that is not there fails the same way", "|kartei-no-such-command", print(""),
        FailureKind::DeviceFault,
@@ -139,7 +139,7 @@ TEST_F(PrinterPortTest, APrinterThatTakesNoBytesTimesOut) {
     return std::thread([fifo, reads] {
       std::ifstream in(fifo, std::ios::binary);
       if (reads) {
-        std::string all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        in.ignore(std::numeric_limits<std::streamsize>::max());
       } else {
         std::this_thread::sleep_for(std::chrono::seconds(2));
       }
@@ -185,7 +185,7 @@ TEST_F(PrinterPortTest, APrinterThatTakesNoBytesTimesOut) {
 
 TEST_F(PrinterPortTest, APdfTargetReplacesItsFileOnlyWhenTheJobIsComplete) {
   const fs::path pdf = path("report.pdf");
-  std::ofstream(pdf) << "old";
+  testing::writeFile(pdf, "old");
   PrinterPort port(pdf.string());
   port.open();
   port.send("a report cut short");

@@ -10,11 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 #include "tests/program_binary.h"
@@ -26,13 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kPrintSales = "C\nSTOCK\n{F6}SALES\nP\nSALES LIST\nA\n\n{F10}Y\n";
-
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::stringstream stream(text);
-  for (std::string part; std::getline(stream, part, separator);) parts.push_back(part);
-  return parts;
-}
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
@@ -63,10 +55,10 @@ class PrintingBinaryTest : public ReportTest {
   // Runs kartei in the test's directory with the keys, the printer
   // arguments and the environment settings given.
   KarteiRun runKartei(const std::string& keys, const std::string& arguments,
-                const std::string& environment = "") {
+                      const std::string& environment = "") {
     writeFile("keys.txt", keys);
-    const std::string command = "cd " + quoted(directory().string()) + " && " + environment +
-                                " " + quoted(builtProgram("kartei").string()) +
+    const std::string command = "cd " + quoted(directory().string()) + " && " + environment + " " +
+                                quoted(builtProgram("kartei").string()) +
                                 " --keys keys.txt --screen-out screens.txt " + arguments +
                                 " >/dev/null 2>errors.txt";
     const int status = std::system(command.c_str());
@@ -115,12 +107,16 @@ TEST_F(PrintingBinaryTest, APrinterThatCannotBeOpenedFailsBeforeTheTitleIsAsked)
     std::string message;
     std::string errors;  // a part of what standard error says
   };
+  writeFile("no-fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
   const std::string fifo = (directory() / "nobody-reads").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::vector<Case> cases = {
       {"a PDF in a missing directory", "--printer missing/report.pdf", "", "Device Fault", ""},
       {"a FIFO that nobody reads", "--printer-timeout 1 --printer " + quoted(fifo), "",
        "Device Timeout", ""},
+      {"a PDF without its font", "--printer report.pdf",
+       "FONTCONFIG_FILE=" + (directory() / "no-fonts.conf").string(), "Device Fault",
+       "printer: the font DejaVu Sans Mono is not installed"},
       {"a CUPS that cannot be reached", "--printer lp:OFFICE", "CUPS_SERVER=127.0.0.1:1",
        "Device Fault", "printer: CUPS: cannot reach the server 127.0.0.1"},
   };
@@ -128,16 +124,19 @@ TEST_F(PrintingBinaryTest, APrinterThatCannotBeOpenedFailsBeforeTheTitleIsAsked)
     KarteiRun result = runKartei(kPrintSales, c.arguments, c.environment);
     EXPECT_EQ(result.status, 1) << c.what;
     EXPECT_NE(result.finalScreen.find(c.message + " in line"), std::string::npos)
-        << c.what << "\n" << result.finalScreen;
+        << c.what << "\n"
+        << result.finalScreen;
     EXPECT_EQ(result.finalScreen.find("Title of Report:"), std::string::npos) << c.what;
     EXPECT_NE(result.errors.find(c.errors), std::string::npos) << c.what << ": " << result.errors;
   }
 }
 
 TEST_F(PrintingBinaryTest, AFailingPrintCommandIsReportedWithWhatItSaid) {
-  KarteiRun result = runKartei(kPrintSales, "--printer '|cat >/dev/null; echo the tray is empty >&2; exit 2'");
+  KarteiRun result =
+      runKartei(kPrintSales, "--printer '|cat >/dev/null; echo the tray is empty >&2; exit 2'");
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.finalScreen.find("Device Fault in line"), std::string::npos) << result.finalScreen;
+  EXPECT_NE(result.finalScreen.find("Device Fault in line"), std::string::npos)
+      << result.finalScreen;
   EXPECT_NE(result.errors.find("ended with status 2: the tray is empty\n"), std::string::npos)
       << result.errors;
 }
@@ -152,19 +151,20 @@ void PrintingBinaryTest::hangAndSignal(const std::string& signal) {
   // program is told to stop.
   std::filesystem::remove(directory() / "command.pid");
   writeFile("keys.txt", kPrintSales);
-  writeFile("hang.sh",
-            quoted(builtProgram("kartei").string()) +
-                " --keys keys.txt --screen-out screens.txt"
-                " --printer '|echo $$ > command.pid; exec sleep 20' &\n"
-                "pid=$!\n"
-                "for i in $(seq 100); do [ -s command.pid ] && break; sleep 0.05; done\n"
-                "sleep 0.5\n"
-                "kill -" + signal + " $pid\n"
-                "( sleep 15; kill -KILL $pid ) >/dev/null 2>&1 &\n"
-                "watchdog=$!\n"
-                "wait $pid\n"
-                "echo $? > status.txt\n"
-                "kill $watchdog\n");
+  writeFile("hang.sh", quoted(builtProgram("kartei").string()) +
+                           " --keys keys.txt --screen-out screens.txt"
+                           " --printer '|echo $$ > command.pid; exec sleep 20' &\n"
+                           "pid=$!\n"
+                           "for i in $(seq 100); do [ -s command.pid ] && break; sleep 0.05; done\n"
+                           "sleep 0.5\n"
+                           "kill -" +
+                           signal +
+                           " $pid\n"
+                           "( sleep 15; kill -KILL $pid ) >/dev/null 2>&1 &\n"
+                           "watchdog=$!\n"
+                           "wait $pid\n"
+                           "echo $? > status.txt\n"
+                           "kill $watchdog\n");
   const auto started = std::chrono::steady_clock::now();
   ASSERT_EQ(std::system(("cd " + quoted(directory().string()) + " && bash hang.sh").c_str()), 0);
   const auto took = std::chrono::steady_clock::now() - started;
@@ -189,14 +189,13 @@ class OwnCups {
     write("cupsd.conf", "Listen 127.0.0.1:" + std::to_string(port_) +
                             "\nLogLevel warn\n<Location />\n  Order allow,deny\n  Allow all\n"
                             "</Location>\n");
-    write("cups-files.conf", "FileDevice Yes\nServerRoot " + root_.string() +
-                                 "\nRequestRoot " + (root_ / "spool").string() +
-                                 "\nCacheDir " + (root_ / "cache").string() +
-                                 "\nStateDir " + (root_ / "state").string() +
-                                 "\nTempDir " + (root_ / "tmp").string() +
-                                 "\nErrorLog " + (root_ / "log/error_log").string() +
-                                 "\nAccessLog " + (root_ / "log/access_log").string() +
-                                 "\nPageLog " + (root_ / "log/page_log").string() + "\n");
+    write("cups-files.conf",
+          "FileDevice Yes\nServerRoot " + root_.string() + "\nRequestRoot " +
+              (root_ / "spool").string() + "\nCacheDir " + (root_ / "cache").string() +
+              "\nStateDir " + (root_ / "state").string() + "\nTempDir " + (root_ / "tmp").string() +
+              "\nErrorLog " + (root_ / "log/error_log").string() + "\nAccessLog " +
+              (root_ / "log/access_log").string() + "\nPageLog " +
+              (root_ / "log/page_log").string() + "\n");
     write("printers.conf", "<DefaultPrinter PDF>\nDeviceURI file://" + output().string() +
                                "\nState Idle\nAccepting Yes\n</DefaultPrinter>\n");
     fs::permissions(root_ / "printers.conf", fs::perms::owner_read | fs::perms::owner_write);
@@ -224,7 +223,8 @@ class OwnCups {
   ~OwnCups() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
-    if (!waitFor([&] { return waitpid(pid_, nullptr, WNOHANG) == pid_; }, std::chrono::seconds(10))) {
+    if (!waitFor([&] { return waitpid(pid_, nullptr, WNOHANG) == pid_; },
+                 std::chrono::seconds(10))) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
@@ -243,10 +243,7 @@ class OwnCups {
   }
   std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
   fs::path output() const { return root_ / "printed.out"; }
-  std::string log() const {
-    std::ifstream in(root_ / "log/error_log");
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  std::string log() const { return readFile(root_ / "log/error_log"); }
 
  private:
   static int freePort() {
@@ -261,7 +258,7 @@ class OwnCups {
     return ntohs(address.sin_port);
   }
   void write(const std::string& name, const std::string& text) const {
-    std::ofstream(root_ / name, std::ios::binary) << text;
+    writeFile(root_ / name, text);
   }
 
   fs::path root_;
@@ -279,11 +276,9 @@ TEST_F(PrintingBinaryTest, AReportGoesToACupsQueueAsPdf) {
                       std::chrono::seconds(30)))
       << cups.log();
   // The device file is complete once the job is done.
-  ASSERT_TRUE(waitFor(
-      [&] {
-        return outputOf("lpstat -h " + cups.server() + " -o PDF 2>&1").empty();
-      },
-      std::chrono::seconds(30)));
+  ASSERT_TRUE(
+      waitFor([&] { return outputOf("lpstat -h " + cups.server() + " -o PDF 2>&1").empty(); },
+              std::chrono::seconds(30)));
   EXPECT_EQ(fileBytes("cups/printed.out").substr(0, 5), "%PDF-");
   const std::string text = outputOf("pdftotext -layout " + quoted(cups.output().string()) + " -");
   EXPECT_NE(text.find("SALES LIST"), std::string::npos) << text;
@@ -295,7 +290,9 @@ TEST_F(PrintingBinaryTest, AReportGoesToACupsQueueAsPdf) {
   ASSERT_EQ(runKartei(kPrintSales, "--printer lp", "CUPS_SERVER=" + cups.server()).status, 0);
   EXPECT_TRUE(waitFor(
       [&] {
-        return split(outputOf("lpstat -h " + cups.server() + " -W completed -o PDF"), '\n').size() == 2;
+        // One line a completed job.
+        const std::string jobs = outputOf("lpstat -h " + cups.server() + " -W completed -o PDF");
+        return std::count(jobs.begin(), jobs.end(), '\n') == 2;
       },
       std::chrono::seconds(30)))
       << cups.log();

@@ -34,8 +34,8 @@ ProgramRun runHeadless(const std::filesystem::path& directory, const std::string
                        const std::string& arguments, const std::filesystem::path& program) {
   writeFile(directory / "keys.txt", keys);
   std::filesystem::remove(directory / "screens.txt");
-  std::string command = "cd " + quoted(directory.string()) + " && KARTEI_TODAY=" +
-                        std::string(kTestDateText) + " " + quoted(program.string()) +
+  std::string command = "cd " + quoted(directory.string()) + " && KARTEI_TODAY=" + kTestDateText +
+                        " " + quoted(program.string()) +
                         " --keys keys.txt --screen-out screens.txt " + arguments +
                         " >output.txt 2>errors.txt </dev/null";
   int result = std::system(command.c_str());

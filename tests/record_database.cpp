@@ -7,7 +7,7 @@
 namespace kartei::testing {
 namespace {
 
-int recordLength(const TestLayout& layout) {
+int fieldLengthSum(const TestLayout& layout) {
   int length = 0;
   for (const TestField& field : layout) length += field.length;
   return length;
@@ -67,14 +67,14 @@ std::string RecordDatabaseTest::indexEndRecord() const {
 }
 
 std::string RecordDatabaseTest::dataRecord(const TestSlot& slot) const {
-  if (slot.free) return std::string(static_cast<std::size_t>(recordLength(layout_)), '/') + "\r";
+  if (slot.free) return std::string(static_cast<std::size_t>(fieldLengthSum(layout_)), '/') + "\r";
   std::string record;
   for (std::size_t f = 0; f < layout_.size(); ++f) record += padded(slot.values[f], layout_[f].length);
   return record + "\r";
 }
 
 std::string RecordDatabaseTest::dataEndRecord() const {
-  return "\\" + std::string(static_cast<std::size_t>(recordLength(layout_)), ' ');
+  return "\\" + std::string(static_cast<std::size_t>(fieldLengthSum(layout_)), ' ');
 }
 
 std::string RecordDatabaseTest::indexBytes(const std::vector<TestSlot>& slots) const {

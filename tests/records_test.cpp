@@ -161,6 +161,50 @@ TEST_F(RecordsTest, ModifyingTheKeyChangesTheEntryInPlace) {
   EXPECT_EQ(state().firstFreeSlot, 3);
 }
 
+TEST_F(RecordsTest, ANumericValueThatIsNoNumberIsRefusedAtEnter) {
+  const TestLayout wide = {{"NAME", 20}, {"AMOUNT#", 45}};
+  struct Case {
+    std::string what;
+    std::string value;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"40 nines: too large to read", std::string(40, '9'), true},
+      {"39 nines: read, but beyond every single", std::string(39, '9'), true},
+      {"the same after a point", "0." + std::string(39, '9'), false},
+      {"34 and 37 zeros: just within the singles", "34" + std::string(37, '0'), false},
+      {"a small number", "12.50", false},
+      {"no number at all reads as 0", "--.+", false},
+      {"blank", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    openDatabase(wide, {});
+    takeBeeps();
+    ASSERT_EQ(runCommand(addCommand, "SMITH\n" + c.value + "\n"), Ending::KeysRanOut);
+    if (c.refused) {
+      // The editor keeps waiting after the value, which stays as typed.
+      EXPECT_EQ(takeBeeps(), 1);
+      EXPECT_EQ(cursor(), std::make_pair(4, 14 + static_cast<int>(c.value.size())));
+      EXPECT_EQ(screenText(4).substr(13, c.value.size()), c.value);
+    } else {
+      EXPECT_EQ(takeBeeps(), 0);
+      EXPECT_EQ(screenText(1), formHeader(25, "THIS DATA WAS ENTERED:"));
+    }
+  }
+
+  // Corrected, the record is stored; in MOD the same value is refused again.
+  openDatabase(wide, {});
+  const std::string nines(40, '9');
+  ASSERT_EQ(runCommand(addCommand, "SMITH\n" + nines + "\n{BS}{BS}{BS}1\nY\n\n"),
+            Ending::Returned);
+  EXPECT_EQ(takeBeeps(), 1);
+  expectFiles({live("SMITH", std::string(37, '9') + "1", 1)}, 2);
+  ASSERT_EQ(runCommand(modifyCommand, "SMITH\n\nM\n" + nines + "\n"), Ending::KeysRanOut);
+  EXPECT_EQ(takeBeeps(), 1);
+  EXPECT_EQ(screenText(1), formHeader(26, "MODIFYING # 1"));
+}
+
 TEST_F(RecordsTest, ModifyingAnsweredNoWritesNothing) {
   openDatabase(kStock, kThreeRecords);
   ASSERT_EQ(runCommand(modifyCommand, "#2\n"), Ending::KeysRanOut);

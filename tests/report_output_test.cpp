@@ -41,7 +41,7 @@ const std::string kUnderline = std::string(15, '=') + " " + std::string(8, '=') 
 
 // Title SALES over a 25-column line: column 10. "Page" at column 17.
 std::vector<std::string> printedHeader(int page) {
-  return {blanks(9) + "SALES", "12-22-2026" + blanks(6) + "Page " + std::to_string(page) + " ",
+  return {blanks(9) + "SALES", kTestDateText + blanks(6) + "Page " + std::to_string(page) + " ",
           kHeading, kUnderline};
 }
 
@@ -81,6 +81,32 @@ TEST_F(ReportOutputTest, PrintedReportFillsSheetsOf54Records) {
                          printedLines(printedHeader(2)) + printedLines(salesLines(55, 60)) +
                          kNormalPrint + "\r\n" + printedLines(totalsAndCount("1,845.00", 60, 60));
   EXPECT_EQ(printerBytes(), expected);
+}
+
+TEST_F(ReportOutputTest, StoredValuesThatAreNoNumbersArePrintedAndLeftOutOfTheTotals) {
+  // Values an older file may hold: too large to read, or to be a single.
+  writeDatabase(kSalesFields, {{"NAME01", "1.25"}, {"HUGE", "9E99"}, {"NAME03", "3.25"},
+                               {"WIDE", "&H10000"}, {"SINGLE", "5E38"}});
+  const std::vector<std::string> oddLines = {"HUGE" + blanks(11) + "     9E99 ",
+                                             "WIDE" + blanks(11) + "  &H10000 ",
+                                             "SINGLE" + blanks(9) + "     5E38 "};
+  EXPECT_EQ(list("SALES\rP\rSALES\rA\r\r"), Ending::Returned);
+  EXPECT_EQ(printerBytes(), kNormalPrint + printedLines(printedHeader(1)) +
+                                printedLines({salesLine(1), oddLines[0], salesLine(3), oddLines[1],
+                                              oddLines[2]}) +
+                                kNormalPrint + "\r\n" + printedLines(totalsAndCount("4.50", 5, 5)));
+
+  // They meet no numeric comparison, not even "<>".
+  for (const std::string op : {">", "<>"}) {
+    SCOPED_TRACE(op);
+    std::remove((directory() / "LPT1.PRN").c_str());
+    restart();
+    state().printerNormal = kNormalPrint;
+    EXPECT_EQ(list("SALES\rP\rSALES\rS\rAMOUNT#\r" + op + "\r0\r\r"), Ending::Returned);
+    EXPECT_EQ(printerBytes(), kNormalPrint + printedLines(printedHeader(1)) +
+                                  printedLines({salesLine(1), salesLine(3)}) + kNormalPrint +
+                                  "\r\n" + printedLines(totalsAndCount("4.50", 2, 5)));
+  }
 }
 
 TEST_F(ReportOutputTest, PrintedReportWithSelection) {
@@ -203,16 +229,16 @@ TEST_F(ReportOutputTest, PageHeaderCentresTheTitleAndPlacesThePage) {
   };
   const std::vector<Case> cases = {
       {"title SALES over 25 columns: column 10", {1, 2}, "SALES",
-       {blanks(9) + "SALES", "12-22-2026" + blanks(6) + "Page 1 ", kHeading, kUnderline}},
+       {blanks(9) + "SALES", kTestDateText + blanks(6) + "Page 1 ", kHeading, kUnderline}},
       {"a 4-character title: 10.5 rounds to column 11", {1, 2}, "ABCD",
-       {blanks(10) + "ABCD", "12-22-2026" + blanks(6) + "Page 1 ", kHeading, kUnderline}},
+       {blanks(10) + "ABCD", kTestDateText + blanks(6) + "Page 1 ", kHeading, kUnderline}},
       {"10 columns: the page column is 13", {3}, "",
-       {blanks(4), "12-22-2026" + blanks(2) + "Page 1 ", "X" + blanks(8) + " ", "========= "}},
+       {blanks(4), kTestDateText + blanks(2) + "Page 1 ", "X" + blanks(8) + " ", "========= "}},
       {"a title wider than the line starts in column 1", {3}, "A VERY LONG TITLE",
-       {"A VERY LONG TITLE", "12-22-2026" + blanks(2) + "Page 1 ", "X" + blanks(8) + " ",
+       {"A VERY LONG TITLE", kTestDateText + blanks(2) + "Page 1 ", "X" + blanks(8) + " ",
         "========= "}},
       {"a name longer than its field is cut", {4}, "",
-       {blanks(2), "12-22-2026" + blanks(2) + "Page 1 ", "LONGN ", "===== "}},
+       {blanks(2), kTestDateText + blanks(2) + "Page 1 ", "LONGN ", "===== "}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -41,6 +41,8 @@ TEST_F(SelectionTest, RecordSelectedCases) {
       {"numeric: compared in single precision", 2, "=", "0.1000000001", "0.1", true},
       {"numeric: > by value, not by text", 2, ">", "9", "10", true},
       {"numeric: <>", 2, "<>", "5", "5.0", false},
+      {"numeric: a value too large to read meets no comparison", 2, "<>", "5", "9E99", false},
+      {"numeric: nor does one beyond every single", 2, ">", "0", "5E38", false},
       {"an operator askSelection never gives", 1, "<=", "A", "B", false},
   };
   for (const Case& c : cases) {
@@ -53,6 +55,20 @@ TEST_F(SelectionTest, RecordSelectedCases) {
     s.fieldValues[2] = fillToLength(c.field == 2 ? c.stored : "", 8);
     EXPECT_EQ(recordSelected(s), c.selected);
   }
+}
+
+TEST_F(SelectionTest, ACompareValueThatIsNoNumberIsRefusedForANumericField) {
+  typeKeys("S\rAMOUNT#\r<\r9E99\r{BS}{BS}{BS}\r");
+  EXPECT_EQ(run(askSelection), Ending::Returned);
+  EXPECT_EQ(takeBeeps(), 1);
+  EXPECT_EQ(state().compareValue, "9");
+
+  restart();
+  setLayout({{"NAME", 10}, {"AMOUNT#", 8}});
+  typeKeys("S\rNAME\r<\r9E99\r");
+  EXPECT_EQ(run(askSelection), Ending::Returned);
+  EXPECT_EQ(takeBeeps(), 0) << "a text field takes any text";
+  EXPECT_EQ(state().compareValue, "9E99");
 }
 
 TEST_F(SelectionTest, AllRecordsByALowerCaseAnswer) {

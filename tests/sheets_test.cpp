@@ -45,32 +45,54 @@ TEST(SheetsTest, TheBytesOfOneSheet) {
   };
   const int l = kFirstLine;
   const std::vector<Case> cases = {
-      {"a line end is 13 10; blanks belong to the run", "AB C\r\nD",
+      {"a line end is 13 10; blanks belong to the run",
+       "AB C\r\nD",
        {run(l, 0, "AB C"), run(l + 1, 0, "D")}},
       {"13 alone goes back over the same line", "ABC\r__", {run(l, 0, "ABC"), run(l, 0, "__")}},
       {"10 alone goes down and keeps the column", "AB\nC", {run(l, 0, "AB"), run(l + 1, 0.2, "C")}},
-      {"9 goes to the next tab stop of eight", "A\tB\t\tC",
+      {"9 goes to the next tab stop of eight",
+       "A\tB\t\tC",
        {run(l, 0, "A"), run(l, 0.8, "B"), run(l, 2.4, "C")}},
-      {"15 and 18: condensed on and off", "A\x0f" "BC\x12" "D",
+      {"15 and 18: condensed on and off",
+       "A\x0f"
+       "BC\x12"
+       "D",
        {run(l, 0, "A"), run(l, 0.1, "BC", condensed(), kCondensed),
         run(l, 0.1 + 2 * kCondensed, "D")}},
-      {"14 doubles the width for the rest of the line; 20 ends it", "\x0e" "AB\x14" "C\r\n\x0e" "D\r\nE",
+      {"14 doubles the width for the rest of the line; 20 ends it",
+       "\x0e"
+       "AB\x14"
+       "C\r\n\x0e"
+       "D\r\nE",
        {run(l, 0, "AB", doubleWidth(), 0.2), run(l, 0.4, "C"),
         run(l + 1, 0, "D", doubleWidth(), 0.2), run(l + 2, 0, "E")}},
-      {"27 E and 27 F: bold", "A\x1b" "EB\x1b" "FC",
+      {"27 E and 27 F: bold",
+       "A\x1b"
+       "EB\x1b"
+       "FC",
        {run(l, 0, "A"), run(l, 0.1, "B", bold()), run(l, 0.2, "C")}},
-      {"27 - with 1 or \"1\", 0 or \"0\": underline", "\x1b-\x01" "A\x1b-0B\x1b-1C\x1b-\x00" "D"s,
+      {"27 - with 1 or \"1\", 0 or \"0\": underline",
+       "\x1b-\x01"
+       "A\x1b-0B\x1b-1C\x1b-\x00"
+       "D"s,
        {run(l, 0, "A", underlined()), run(l, 0.1, "B"), run(l, 0.2, "C", underlined()),
         run(l, 0.3, "D")}},
-      {"27 @ is back to normal", "\x0f\x1b" "E\x1b-1A\x1b@B",
+      {"27 @ is back to normal",
+       "\x0f\x1b"
+       "E\x1b-1A\x1b@B",
        {run(l, 0, "A", PrintStyle{.condensed = true, .bold = true, .underline = true}, kCondensed),
         run(l, kCondensed, "B")}},
       {"other control codes and escapes print nothing and move nothing",
-       "A\x07\x1b" "x\x01\x1b" "P\x1b$\x10\x00" "B\x7f\xc9\xcd"s,
+       "A\x07\x1b"
+       "x\x01\x1b"
+       "P\x1b$\x10\x00"
+       "B\x7f\xc9\xcd"s,
        {run(l, 0, "AB\x7f\xc9\xcd")}},
-      {"a line longer than 8 inches goes on at the start of the next", std::string(81, 'x'),
+      {"a line longer than 8 inches goes on at the start of the next",
+       std::string(81, 'x'),
        {run(l, 0, std::string(80, 'x')), run(l + 1, 0, "x")}},
-      {"132 condensed characters fit on a line", "\x0f" + std::string(132, 'y'),
+      {"132 condensed characters fit on a line",
+       "\x0f" + std::string(132, 'y'),
        {run(l, 0, std::string(132, 'y'), condensed(), kCondensed)}},
   };
   for (const Case& c : cases) {

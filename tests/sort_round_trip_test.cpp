@@ -76,7 +76,8 @@ TEST_F(RoundTripTest, SortHandsTheDatabaseToIxorderAndBack) {
     ProgramRun finished = run(builtProgram("kartei"), c.keys);
     EXPECT_EQ(finished.status, 0) << finished.errors;
     // By quantity, descending: SCREWS 120, NUTS 40, BOLTS 7.
-    EXPECT_EQ(readFile(driveC() / "STOCK.INX"), filledToBlocks("SC120003NU400001BO7 0002\\       "));
+    EXPECT_EQ(readFile(driveC() / "STOCK.INX"),
+              filledToBlocks("SC120003NU400001BO7 0002\\       "));
     EXPECT_FALSE(fs::exists(path("CHAIN.EZ")));
 
     std::vector<std::string> headers = snapshotHeaders(finished.screens);

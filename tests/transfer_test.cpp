@@ -119,7 +119,7 @@ TEST_F(TransferTest, ImportRefusalsWriteNothing) {
         "deleted or as the end of the index"}},
       {"a row of another length than the header",
        "NAME,NOTE\r\nA\r\nB,x,y\r\n",
-       {"row 2: 1 values, but the header names 2 columns",
+       {"row 2: 1 value, but the header names 2 columns",
         "row 3: 3 values, but the header names 2 columns"}},
       {"not UTF-8", "NAME\r\nM\xfcller\r\n", {"row 2, column 1 (NAME): not UTF-8 text"}},
       {"a quote inside a value that is not quoted",
@@ -160,7 +160,9 @@ TEST_F(TransferTest, ImportStoresAsAddDoesFreeEntriesFirst) {
 
 TEST_F(TransferTest, DefineFromTheFileWritesWhatTheDialogueWrites) {
   const ImportOutcome outcome =
-      importText("NAME,QTY#\r\nBOLT,12.50\r\nWASHER, 7\r\nNUT,\r\n", true, "C:PARTS");
+      // A byte order mark, line ends of either kind, a line with nothing on
+      // it (no row) and no line end after the last row.
+      importText("\xEF\xBB\xBFNAME,QTY#\r\nBOLT,12.50\nWASHER, 7\r\n\r\nNUT,", true, "C:PARTS");
   EXPECT_TRUE(outcome.refusals.empty());
   EXPECT_EQ(slotsText(outcome.slots), "slots 1 to 3");
   EXPECT_EQ(fileBytes("PARTS.HDR"), textFileBytes("NAME\r\n 6 \r\nQTY#\r\n 5 \r\n"));
@@ -229,7 +231,7 @@ TEST_F(TransferTest, NoMoreRowsThanTheDatabaseHasRoomFor) {
   EXPECT_TRUE(importText("NAME\r\n").refusals.empty());
   EXPECT_EQ(
       refusalTexts(importText("NAME\r\nW\r\n")),
-      (std::vector<std::string>{"1 rows, but C:STOCK has room for 0 more records (9999 at most)"}));
+      (std::vector<std::string>{"1 row, but C:STOCK has room for 0 more records (9999 at most)"}));
 }
 
 TEST_F(TransferTest, TheToolListsTwentyRefusalsThenACount) {

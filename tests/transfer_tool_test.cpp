@@ -84,6 +84,21 @@ TEST_F(TransferToolTest, AnExistingFileIsReplacedOnlyWithForce) {
             (std::vector<std::string>{"STOCK.DTA", "STOCK.HDR", "STOCK.INX", "old.csv", "old.db"}));
 }
 
+TEST_F(TransferToolTest, NoFileOfTheDatabaseIsReplacedNorMade) {
+  const std::string data = dataFileBytes();
+  ToolRun run = tool("--export C:STOCK --to STOCK.DTA --force --format csv");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "kartei: File already exists\nkartei: STOCK.DTA is C:STOCK.DTA, a file of "
+            "the database exported\n");
+  EXPECT_EQ(dataFileBytes(), data);
+
+  run = tool("--export C:NOPE --to -");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "kartei: File not found\nkartei: C:NOPE.HDR: C:NOPE is not defined\n");
+  EXPECT_FALSE(fileExists("NOPE.DTA"));
+}
+
 TEST_F(TransferToolTest, SqliteGivesTheRowsOfTheCsvToTheSqliteShell) {
   ToolRun run = tool("--export C:STOCK --to stock.db");
   ASSERT_EQ(run.status, 0) << run.err;

@@ -204,6 +204,8 @@ TEST_F(TrustTest, DamagedDatabasesAreCheckedRefusedOrMendedAndRepaired) {
        "C:STOCK.INX slot 3 names data record 1 twice", true},
       {"digits that are not digits", "STOCK.INX", 4, "00a1",
        "C:STOCK.INX slot 1 has \"00a1\" as its data record number, not four digits", true},
+      {"a number with an exponent, too large to read", "STOCK.INX", 4, "9E99",
+       "C:STOCK.INX slot 1 has \"9E99\" as its data record number, not four digits", true},
       {"an entry that ends in a blank", "STOCK.INX", 15, " ",
        "C:STOCK.INX slot 2 is neither an entry nor the end record", true},
       {"prefixes that disagree", "STOCK.INX", 0, "XX",
@@ -251,6 +253,13 @@ TEST_F(TrustTest, DamagedDatabasesAreCheckedRefusedOrMendedAndRepaired) {
     EXPECT_TRUE(contains(shown.screens, "QTY#         40")) << shown.screens;
     EXPECT_TRUE(contains(shown.screens, "QTY#         120")) << shown.screens;
   }
+}
+
+TEST_F(TrustTest, ACheckOfADatabaseThatIsNotThereCreatesNothing) {
+  ProgramRun check = run("", "--check C:NOPE");
+  EXPECT_EQ(check.status, 1);
+  EXPECT_TRUE(contains(check.errors, "kartei: File not found")) << check.errors;
+  EXPECT_FALSE(fs::exists(path() / "NOPE.DTA"));
 }
 
 TEST_F(TrustTest, TheHiddenFileOfAKilledReplaceIsRemovedAtTheNextOpening) {

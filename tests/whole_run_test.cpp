@@ -32,15 +32,15 @@ TEST_F(WholeRunTest, DefineAddFindChangeDeleteAndPrint) {
 
   const std::string end = "\\" + std::string(25, ' ');
   EXPECT_EQ(fileBytes("STOCK.DTA"),
-            filledToBlocks(std::string(25, '/') + "\r" + "BOLT" + std::string(16, ' ') + "8    \r" + end +
-                   end));
+            filledToBlocks(std::string(25, '/') + "\r" + "BOLT" + std::string(16, ' ') + "8    \r" +
+                           end + end));
   EXPECT_EQ(fileBytes("STOCK.INX"), filledToBlocks("/I120001BO8 0002\\       "));
   EXPECT_EQ(fileBytes("INV.RPT"), textFileBytes(" 1 \r\n 2 \r\n"));
 
   const std::string crlf = "\r\n";
   EXPECT_EQ(printerBytes(),
             "\x12" + std::string(8, ' ') + "STOCK LIST" + crlf +               // title
-            std::string(kTestDateText) + std::string(8, ' ') + "Page 1 " + crlf +  // date line
+            kTestDateText + std::string(8, ' ') + "Page 1 " + crlf +             // date line
             "NAME" + std::string(17, ' ') + "QTY#  " + crlf +                  // headings
             std::string(20, '=') + " " + std::string(5, '=') + " " + crlf +    // underline
             "BOLT" + std::string(17, ' ') + "    8 " + crlf +                  // the record

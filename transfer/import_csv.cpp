@@ -7,7 +7,6 @@
 #include "app/define_database.h"
 #include "app/layout_file.h"
 #include "console/line_editor.h"
-#include "console/numbers.h"
 #include "console/record_file.h"
 #include "platform/csv_reader.h"
 #include "platform/failure.h"
@@ -36,7 +35,8 @@ class Refusals {
   std::vector<ImportRefusal> list_;
 };
 
-// The rows of the file after the header, as they stand in it.
+// The header's names in stored bytes, and the rows after it as they stand
+// in the file.
 struct CsvRows {
   std::vector<std::string> header;  // stored bytes of each name
   std::vector<CsvRecord> rows;
@@ -131,16 +131,6 @@ void defineLayout(ProgramState& state, const CsvRows& rows, Refusals& refusals) 
   }
 }
 
-bool readsAsNumber(std::string_view value) {
-  try {
-    toSingle(readNumber(value));  // as reports read and total it
-    return true;
-  } catch (const Failure& failure) {
-    if (failure.kind() != FailureKind::Overflow) throw;
-    return false;
-  }
-}
-
 // Why `value` (stored bytes) cannot go into `field`; empty when it can.
 std::string valueFault(const ProgramState& state, int field, const std::string& value) {
   const auto length = static_cast<std::size_t>(state.fieldLengths[static_cast<std::size_t>(field)]);
@@ -151,8 +141,8 @@ std::string valueFault(const ProgramState& state, int field, const std::string& 
   if (field == 1 && kFirstFieldRefused.find(value[0]) != std::string_view::npos)
     return std::string("the first field begins with \"") + value[0] +
            "\", which would mark the record as deleted or as the end of the index";
-  if (state.isNumericField(field) &&
-      !(ruleAccepts(fieldValueRule(state, field), value) && readsAsNumber(value)))
+  // The rule of a numeric field refuses a value that is no number, as typing does.
+  if (state.isNumericField(field) && !ruleAccepts(fieldValueRule(state, field), value))
     return "not a number (digits, \"-\", \".\", \"+\" and blanks)";
   return {};
 }
@@ -162,8 +152,8 @@ std::optional<StoredRow> checkRow(const ProgramState& state, const std::vector<i
                                   std::size_t rowNumber, Refusals& refusals) {
   if (row.size() != fields.size()) {
     refusals.add(rowNumber, 0, {},
-                 std::to_string(row.size()) + " values, but the header names " +
-                     std::to_string(fields.size()) + " columns");
+                 countText(row.size(), "value") + ", but the header names " +
+                     countText(fields.size(), "column"));
     return std::nullopt;
   }
   StoredRow stored(static_cast<std::size_t>(state.fieldCount + 1));
@@ -216,11 +206,40 @@ std::vector<int> storeRows(ProgramState& state, const std::vector<StoredRow>& ro
     }
     storeRecord(state, Durability::Later);
     slots.push_back(state.slotNo);
-    if (progress && slots.size() % kProgressStep == 0) progress(slots.size(), rows.size());
+    if (progress && slots.size() % kProgressStep == 0 && slots.size() < rows.size())
+      progress(slots.size(), rows.size());
   }
   flushRecordFiles(state);
   if (progress) progress(slots.size(), rows.size());
   return slots;
+}
+
+// The rows of the file in stored bytes, every one checked: the header
+// against the layout (made from it when `defining`), each row against the
+// fields, and their number against the room left. Nothing is written.
+std::vector<StoredRow> checkedRows(ProgramState& state, std::string_view csvText, bool defining,
+                                   Refusals& refusals) {
+  std::optional<CsvRows> rows = readRows(csvText, refusals);
+  if (!rows) return {};
+  refuseRepeatedNames(rows->header, refusals);
+  if (defining) defineLayout(state, *rows, refusals);
+  if (refusals.any()) return {};
+  const std::vector<int> fields = columnFields(state, rows->header, refusals);
+  if (refusals.any()) return {};
+
+  std::vector<StoredRow> stored;
+  for (std::size_t r = 0; r < rows->rows.size(); ++r) {
+    std::optional<StoredRow> row =
+        checkRow(state, fields, rows->header, rows->rows[r], r + kFirstDataRow, refusals);
+    if (row) stored.push_back(std::move(*row));
+  }
+  const std::size_t room = defining ? static_cast<std::size_t>(kMaxSlots) : roomForRecords(state);
+  if (rows->rows.size() > room)
+    refusals.add(0, 0, {},
+                 countText(rows->rows.size(), "row") + ", but " + state.baseName +
+                     " has room for " + countText(room, "more record") + " (" +
+                     std::to_string(kMaxSlots) + " at most)");
+  return stored;
 }
 
 }  // namespace
@@ -243,39 +262,15 @@ ImportOutcome importCsv(ProgramState& state, std::string_view csvText, bool defi
                        " is not defined (--define defines it from the file's header)");
   if (!defining) openDatabase(state);
 
-  ImportOutcome outcome;
   Refusals refusals;
-  std::optional<CsvRows> rows = readRows(csvText, refusals);
-  if (rows) {
-    refuseRepeatedNames(rows->header, refusals);
-    if (defining) defineLayout(state, *rows, refusals);
-  }
-  std::vector<int> fields;
-  if (!refusals.any()) fields = columnFields(state, rows->header, refusals);
-  if (refusals.any()) {
-    outcome.refusals = refusals.take();
-    return outcome;
-  }
-
-  std::vector<StoredRow> stored;
-  for (std::size_t r = 0; r < rows->rows.size(); ++r) {
-    std::optional<StoredRow> row =
-        checkRow(state, fields, rows->header, rows->rows[r], r + kFirstDataRow, refusals);
-    if (row) stored.push_back(std::move(*row));
-  }
-  const std::size_t room = defining ? static_cast<std::size_t>(kMaxSlots) : roomForRecords(state);
-  if (rows->rows.size() > room)
-    refusals.add(0, 0, {},
-                 std::to_string(rows->rows.size()) + " rows, but " + state.baseName +
-                     " has room for " + std::to_string(room) + " more records (" +
-                     std::to_string(kMaxSlots) + " at most)");
-  if (refusals.any()) {
-    outcome.refusals = refusals.take();
-    return outcome;
-  }
+  const std::vector<StoredRow> stored = checkedRows(state, csvText, defining, refusals);
+  if (refusals.any()) return {refusals.take(), {}};
   if (defining) defineFromLayout(state);
-  outcome.slots = storeRows(state, stored, progress);
-  return outcome;
+  return {{}, storeRows(state, stored, progress)};
+}
+
+std::string countText(std::size_t count, std::string_view noun) {
+  return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
 }
 
 std::string slotsText(const std::vector<int>& slots) {

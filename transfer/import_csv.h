@@ -57,6 +57,9 @@ using ImportProgress = std::function<void(std::size_t stored, std::size_t total)
 ImportOutcome importCsv(ProgramState& state, std::string_view csvText, bool define,
                         const ImportProgress& progress);
 
+// "1 record", "3 records": a count and its noun.
+std::string countText(std::size_t count, std::string_view noun);
+
 // "slot 4", "slots 2, 5 and 7 to 9": the slots, runs of three or more joined.
 std::string slotsText(const std::vector<int>& slots);
 

@@ -1,10 +1,12 @@
 #include "transfer/transfer_tools.h"
 
+#include <filesystem>
 #include <iostream>
 
 #include "app/database.h"
 #include "app/database_tools.h"
 #include "app/run.h"
+#include "platform/failure.h"
 #include "platform/host_files.h"
 #include "transfer/export_database.h"
 #include "transfer/import_csv.h"
@@ -26,15 +28,23 @@ void writeCsvFile(const std::string& text, const TransferOptions& options) {
   file.commit();
 }
 
-std::string recordsText(std::size_t count) {
-  return std::to_string(count) + (count == 1 ? " record" : " records");
-}
-
 // A progress line on a terminal, rewritten in place.
 void showProgress(std::size_t stored, std::size_t total) {
   if (total <= kProgressRows || !standardErrorIsTerminal()) return;
   std::cerr << "\rimporting: " << stored << " of " << total << " records" << std::flush;
   if (stored == total) std::cerr << "\n";
+}
+
+// An export must not take the place of one of the files it reads.
+void refuseDatabaseFile(const ProgramState& state, const std::string& target) {
+  if (target == kStandardStream) return;
+  for (const char* extension : {".HDR", ".INX", ".DTA"}) {
+    const std::string name = state.baseName + extension;
+    std::error_code error;
+    if (std::filesystem::equivalent(target, state.platform.disk.existingPath(name), error))
+      failWithDetail(FailureKind::FileAlreadyExists,
+                     target + " is " + name + ", a file of the database exported");
+  }
 }
 
 }  // namespace
@@ -48,7 +58,14 @@ int runTransferTool(const CommandLine& commandLine) {
 }
 
 int exportTool(ProgramState& state, const TransferOptions& options, std::ostream& out) {
+  // Opening takes the lock on the data file, creating it when it is missing:
+  // a database that is not defined is left without one.
+  const std::string layoutFile = state.baseName + ".HDR";
+  if (!state.platform.disk.exists(layoutFile))
+    failWithDetail(FailureKind::FileNotFound,
+                   layoutFile + ": " + state.baseName + " is not defined");
   openDatabase(state);
+  refuseDatabaseFile(state, options.file);
   if (options.format == ExportFormat::Sqlite)
     sqliteExport(state, options.file, options.force);
   else
@@ -70,7 +87,7 @@ int importTool(ProgramState& state, const TransferOptions& options, std::ostream
     err << "kartei: nothing imported into " << state.baseName << "\n";
     return kExitFailure;
   }
-  out << state.baseName << ": " << recordsText(outcome.slots.size()) << " added";
+  out << state.baseName << ": " << countText(outcome.slots.size(), "record") << " added";
   if (!outcome.slots.empty()) out << " at " << slotsText(outcome.slots);
   out << "\n";
   return kExitNormal;
