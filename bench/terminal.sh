@@ -65,4 +65,5 @@ term_wait_row 25 "Your Command:___"
 
 echo
 echo "On a terminal (tmux, 80 x 25): the label report of 9,999 records took" \
-    "${took} ms and sent $report_bytes bytes; one key typed at a question sent $key_bytes bytes."
+    "${took} ms ($report_bytes bytes to the terminal); bytes to the terminal for one key" \
+    "typed at a question: $key_bytes."
