@@ -23,11 +23,14 @@ constexpr std::uint64_t wholeBlocks(std::uint64_t length) {
 
 class RecordFile {
  public:
-  // Opens the file (created empty when missing) with record length L.
+  // Opens the file (created empty when missing) with record length L; for
+  // reading only where writing is not allowed (RandomAccessFile).
   RecordFile(const Disk& disk, std::string_view dosName, int recordLength,
              Where where = Where::current());
 
   int recordLength() const { return recordLength_; }
+  // False when the file is open for reading only.
+  bool writable() const { return file_.writable(); }
   // The L bytes of record r; "Bad record number" for r < 1.
   Bytes read(int r, Where where = Where::current()) const;
   // The L * count bytes of records first to first + count - 1, in one read.

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/failure.h"
+#include "platform/file_faults.h"
 
 namespace kartei {
 
@@ -90,13 +91,75 @@ const fs::path& orCurrent(const fs::path& directory) {
   return directory.empty() ? current : directory;
 }
 
+// A fault point (file_faults.h) before an operation on `subject` that
+// changes the disk: raises the planned failure; false when the operation
+// must do nothing (the power is cut, or the write is lost).
+bool mayChange(std::string_view operation, std::string_view subject, Where where) {
+  FileFaultPlan* plan = FileFaultPlan::installed();
+  if (plan == nullptr) return true;
+  const std::optional<FileFault> fault = plan->meet(operation, subject);
+  if (!fault) return true;
+  switch (*fault) {
+    case FileFault::DiskFull: failForErrno(ENOSPC, subject, where);
+    case FileFault::MediaError: failForErrno(EIO, subject, where);
+    case FileFault::PowerCut:
+    case FileFault::LostWrite: break;
+  }
+  return false;
+}
+
+// True after a planned power cut: not even a clean-up may change the disk.
+bool powerIsCut() {
+  const FileFaultPlan* plan = FileFaultPlan::installed();
+  return plan != nullptr && plan->powerIsCut();
+}
+
+// Opens `path` with `flags` (O_CREAT among them). Creating the file is a
+// fault point; a file that a power cut kept from being created is the null
+// device, which reads as empty (and nothing is written after the cut).
+int openCreating(const fs::path& path, int flags, std::string_view subject, Where where) {
+  struct stat status {};
+  if (FileFaultPlan::installed() != nullptr && ::lstat(path.c_str(), &status) != 0 &&
+      !mayChange("create", subject, where))
+    return ::open("/dev/null", (flags & O_ACCMODE) | O_CLOEXEC);
+  return ::open(path.c_str(), flags, 0644);
+}
+
+// True for the errors of a disk, a directory or a file that allows no
+// writing (a read-only mount, no write permission, an immutable file).
+bool refusesWriting(int error) { return error == EROFS || error == EACCES || error == EPERM; }
+
+// A descriptor of a file of a data directory, and the error that refused
+// writing when the file could be opened for reading only (0 otherwise).
+struct OpenedFile {
+  int fd;
+  int writeError;
+};
+
+// Opens `path` for reading and writing, created empty when missing if
+// `create`, without following a link; for reading only when writing is
+// refused. On failure fd is negative and errno the error (that of writing
+// when reading fails too).
+OpenedFile openForUpdate(const fs::path& path, bool create, std::string_view subject, Where where) {
+  const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
+  const int fd =
+      create ? openCreating(path, flags | O_CREAT, subject, where) : ::open(path.c_str(), flags);
+  if (fd >= 0 || !refusesWriting(errno)) return {fd, 0};
+  const int writeError = errno;
+  const int readOnly = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (readOnly < 0) errno = writeError;
+  return {readOnly, writeError};
+}
+
 struct DosFile {
   std::string name;  // in capitals
   fs::path path;
+  bool link = false;  // a symbolic link, which is never followed
 };
 
-// The ordinary files of `directory` whose names are DOS names; none when
-// the directory does not exist.
+// The ordinary files and the links of `directory` whose names are DOS
+// names; none when the directory does not exist. A link is kept so that a
+// name that finds one is refused rather than created beside it.
 std::vector<DosFile> dosFiles(const fs::path& directory, Where where) {
   std::vector<DosFile> files;
   std::error_code error;
@@ -105,8 +168,9 @@ std::vector<DosFile> dosFiles(const fs::path& directory, Where where) {
   for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
     const std::string fileName = entry->path().filename().string();
     std::error_code statusError;
-    if (isDosName(fileName) && entry->is_regular_file(statusError)) {
-      files.push_back({upperCase(fileName), entry->path()});
+    const fs::file_status status = entry->symlink_status(statusError);
+    if (isDosName(fileName) && (fs::is_regular_file(status) || fs::is_symlink(status))) {
+      files.push_back({upperCase(fileName), entry->path(), fs::is_symlink(status)});
     }
   }
   if (error) failForErrno(error.value(), orCurrent(directory).string(), where);
@@ -152,6 +216,7 @@ class Descriptor {
 };
 
 void writeAll(const Descriptor& descriptor, std::string_view bytes, Where where) {
+  if (!mayChange("write", descriptor.subject(), where)) return;
   while (!bytes.empty()) {
     const ssize_t written = ::write(descriptor.fd(), bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
@@ -162,6 +227,7 @@ void writeAll(const Descriptor& descriptor, std::string_view bytes, Where where)
 }
 
 void syncDescriptor(int fd, std::string_view subject, Where where) {
+  if (!mayChange("flush", subject, where)) return;
   // EINVAL: the file system has no way to flush this file (a directory, say).
   if (::fdatasync(fd) != 0 && errno != EINVAL) failForErrno(errno, subject, where);
 }
@@ -171,6 +237,14 @@ void syncDirectory(const fs::path& directory, Where where) {
   Descriptor descriptor(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), path, where);
   syncDescriptor(descriptor.fd(), path, where);
   descriptor.close(where);
+}
+
+// The failure of a link at `path`: a rename would put the file in its place
+// and an opening would reach wherever it points, so neither is done.
+void refuseLink(const fs::path& path, std::string_view subject, Where where) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+    failForErrno(ELOOP, subject, where);
 }
 
 // A hidden temporary file is named ".NAME.EXT.PID.N" after the file it is to
@@ -209,10 +283,11 @@ class TemporaryFile {
  public:
   TemporaryFile(const fs::path& target, Where where)
       : path_(uniquePath(target)),
-        descriptor_(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644),
+        descriptor_(openCreating(path_, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                                 path_.string(), where),
                     path_.string(), where) {}
   ~TemporaryFile() {
-    if (!renamed_) ::unlink(path_.c_str());
+    if (!renamed_ && !powerIsCut()) ::unlink(path_.c_str());
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -223,6 +298,8 @@ class TemporaryFile {
   void renameOver(const fs::path& target, std::string_view subject, Where where) {
     syncDescriptor(descriptor_.fd(), descriptor_.subject(), where);
     descriptor_.close(where);
+    refuseLink(target, subject, where);
+    if (!mayChange("rename", subject, where)) return;
     if (::rename(path_.c_str(), target.c_str()) != 0) failForErrno(errno, subject, where);
     renamed_ = true;
   }
@@ -246,8 +323,9 @@ void removeLeftTemporariesIn(const fs::path& directory, Where where) {
   fs::directory_iterator entry(orCurrent(directory), error);
   for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
     const pid_t owner = temporaryOwner(entry->path().filename().string());
-    if (owner > 0 && temporaryIsLeft(owner) && ::unlink(entry->path().c_str()) != 0 &&
-        errno != ENOENT)
+    // A directory that allows no writing keeps them for a run that may write.
+    if (owner > 0 && temporaryIsLeft(owner) && mayChange("remove", entry->path().string(), where) &&
+        ::unlink(entry->path().c_str()) != 0 && errno != ENOENT && !refusesWriting(errno))
       failForErrno(errno, entry->path().string(), where);
   }
   if (error && error != std::errc::no_such_file_or_directory)
@@ -256,11 +334,13 @@ void removeLeftTemporariesIn(const fs::path& directory, Where where) {
 
 // An advisory lock of the whole file on the open file description, so that
 // it passes across exec with the descriptor and no other opening of the
-// file, in this process or another, can take it meanwhile. False when
-// another opening holds it.
+// file, in this process or another, can take it meanwhile. A descriptor
+// open for reading only takes a shared lock: runs that only read may browse
+// together, but none while a run that writes holds the file, nor the other
+// way round. False when another opening holds a lock in the way.
 bool placeLock(int fd, std::string_view subject, Where where) {
   struct flock lock {};
-  lock.l_type = F_WRLCK;
+  lock.l_type = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
   lock.l_whence = SEEK_SET;
   while (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
     if (errno == EAGAIN || errno == EACCES) return false;
@@ -306,7 +386,7 @@ pid_t lockHolder(dev_t device, ino_t inode) {
 bool sameFile(int fd, const fs::path& path) {
   struct stat open {};
   struct stat named {};
-  return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
+  return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 &&
          open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
@@ -360,7 +440,9 @@ bool Disk::exists(std::string_view dosName, Where where) const {
 
 void Disk::remove(std::string_view dosName, Where where) const {
   const fs::path path = existingPath(dosName, where);
-  if (::unlink(path.c_str()) != 0) failForErrno(errno, fileSubject(dosName, path), where);
+  const std::string subject = fileSubject(dosName, path);
+  if (mayChange("remove", subject, where) && ::unlink(path.c_str()) != 0)
+    failForErrno(errno, subject, where);
 }
 
 std::vector<std::string> Disk::list(std::string_view pattern, Where where) const {
@@ -368,7 +450,7 @@ std::vector<std::string> Disk::list(std::string_view pattern, Where where) const
   if (!hasDosShape(parsed.name, isPatternCharacter)) failBadName(pattern, where);
   std::vector<std::string> names;
   for (const DosFile& file : dosFiles(parsed.directory, where)) {
-    if (matchesPattern(parsed.name, file.name)) names.push_back(file.name);
+    if (!file.link && matchesPattern(parsed.name, file.name)) names.push_back(file.name);
   }
   if (names.empty())
     failWithDetail(FailureKind::FileNotFound,
@@ -383,8 +465,8 @@ std::vector<std::string> Disk::list(std::string_view pattern, Where where) const
 
 Bytes Disk::readAll(std::string_view dosName, std::optional<TextEnd> textEnd, Where where) const {
   const fs::path path = existingPath(dosName, where);
-  Descriptor descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC), fileSubject(dosName, path),
-                        where);
+  Descriptor descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW),
+                        fileSubject(dosName, path), where);
   Bytes contents;
   char buffer[8192];
   for (;;) {
@@ -438,8 +520,7 @@ std::optional<DatabaseLock> Disk::lockDataFile(std::string_view baseName, bool c
   const fs::path path = create ? pathForCreate(dataName, where) : existingPath(dataName, where);
   const std::string subject = fileSubject(dataName, path);
   if (std::optional<DatabaseLock> handed = takeHandedLock(path, subject, where)) return handed;
-  const int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0);
-  const int fd = ::open(path.c_str(), flags, 0644);
+  const int fd = openForUpdate(path, create, subject, where).fd;
   if (fd < 0) failForErrno(errno, subject, where);
   if (placeLock(fd, subject, where)) return DatabaseLock(fd);
   if (create) failDatabaseInUse(baseName, fd, where);
@@ -476,8 +557,11 @@ int DatabaseLock::handOn() {
 }
 
 RandomAccessFile::RandomAccessFile(const fs::path& path, std::string subject, Where where)
-    : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)), subject_(std::move(subject)) {
-  if (fd_ < 0) failForErrno(errno, subject_, where);
+    : subject_(std::move(subject)) {
+  const OpenedFile opened = openForUpdate(path, true, subject_, where);
+  if (opened.fd < 0) failForErrno(errno, subject_, where);
+  fd_ = opened.fd;
+  writeError_ = opened.writeError;
 }
 
 RandomAccessFile::~RandomAccessFile() { ::close(fd_); }
@@ -509,6 +593,8 @@ std::size_t RandomAccessFile::readInto(std::uint64_t offset, std::span<char> buf
 }
 
 void RandomAccessFile::writeAt(std::uint64_t offset, std::string_view bytes, Where where) {
+  refuseIfReadOnly(where);
+  if (!mayChange("write", subject_, where)) return;
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t written = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
@@ -522,12 +608,20 @@ void RandomAccessFile::writeAt(std::uint64_t offset, std::string_view bytes, Whe
 
 void RandomAccessFile::extendTo(std::uint64_t length, Where where) {
   if (size(where) >= length) return;
+  refuseIfReadOnly(where);
+  if (!mayChange("extend", subject_, where)) return;
   while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
     if (errno != EINTR) failForErrno(errno, subject_, where);
   }
 }
 
-void RandomAccessFile::flush(Where where) { syncDescriptor(fd_, subject_, where); }
+void RandomAccessFile::flush(Where where) {
+  if (writable()) syncDescriptor(fd_, subject_, where);
+}
+
+void RandomAccessFile::refuseIfReadOnly(Where where) const {
+  if (!writable()) failForErrno(writeError_, subject_, where);
+}
 
 std::string fileSubject(std::string_view dosName, const fs::path& path) {
   return std::string(dosName) + " (" + path.string() + ")";
@@ -555,6 +649,11 @@ FailureKind failureOfErrno(int error) {
 }  // namespace
 
 void failForErrno(int error, std::string_view subject, Where where) {
+  // Every file of a data directory is opened with O_NOFOLLOW: ELOOP is a link.
+  if (error == ELOOP)
+    failWithDetail(FailureKind::BadFileName,
+                   std::string(subject) + ": a symbolic link, not followed in a data directory",
+                   where);
   failWithDetail(failureOfErrno(error), std::string(subject) + ": " + std::strerror(error), where);
 }
 

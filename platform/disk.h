@@ -6,6 +6,12 @@
 // without regard to case and created in capitals. Anything else is the
 // "Bad file name" failure. Errors of the operating system become the
 // system's failures ("Disk full", "Disk Write Protect", "Device I/O Error").
+//
+// A file of a drive directory or of the current directory is never reached
+// through a symbolic link in the last component of its path: a link where a
+// file is named is not read, written, created through or replaced, but is
+// the failure "Bad file name" with the detail naming the file. Listings
+// leave links out.
 #pragma once
 
 #include <array>
@@ -46,7 +52,7 @@ class Disk {
   // Deletes the file; "File not found" if there is none.
   void remove(std::string_view dosName, Where where = Where::current()) const;
 
-  // The names (in capitals, "NAME.EXT") of the ordinary files of the
+  // The names (in capitals, "NAME.EXT") of the ordinary files (no links) of the
   // pattern's drive that match the pattern ("C:*.HDR", with "*" and "?"),
   // sorted by name. Files whose names are not DOS names are left out.
   // "File not found" when nothing matches.
@@ -75,7 +81,9 @@ class Disk {
 
   // Takes the exclusive lock of the database `baseName` ("C:STOCK"): an
   // advisory lock on its .DTA (created empty when missing), the one file of
-  // a database that is never replaced by a rename. The lock that the other
+  // a database that is never replaced by a rename. Where the .DTA allows
+  // no writing the lock is a shared one, which keeps out only runs that
+  // could write. The lock that the other
   // program handed on for the same file (setHandedLock) is taken over, so
   // it is held without a break across SOR. Another run holding the lock is
   // the failure "Database in use" whose message names the database and,
@@ -131,9 +139,12 @@ class DatabaseLock {
 bool isDosName(std::string_view name);
 
 // A file of fixed-length records: opened for reading and writing of any
-// byte range, created empty if missing. Every write goes to the operating
-// system at once; flush makes what was written durable. Closed by the
-// destructor. Failures name the file by `subject` ("C:STOCK.DTA (data/STOCK.DTA)").
+// byte range, created empty if missing. Where the disk, the directory or
+// the file allows no writing it is opened for reading only: reading works,
+// and the first write or extension is the failure "Disk Write Protect".
+// Every write goes to the operating system at once; flush makes what was
+// written durable. Closed by the destructor. Failures name the file by
+// `subject` ("C:STOCK.DTA (data/STOCK.DTA)").
 class RandomAccessFile {
  public:
   RandomAccessFile(const std::filesystem::path& path, std::string subject,
@@ -142,6 +153,8 @@ class RandomAccessFile {
   RandomAccessFile(const RandomAccessFile&) = delete;
   RandomAccessFile& operator=(const RandomAccessFile&) = delete;
 
+  // False when the file was opened for reading only.
+  bool writable() const { return writeError_ == 0; }
   std::uint64_t size(Where where = Where::current()) const;
   // Reads up to `length` bytes at `offset`; fewer past the end of the file.
   Bytes readAt(std::uint64_t offset, std::size_t length, Where where = Where::current()) const;
@@ -152,11 +165,15 @@ class RandomAccessFile {
   void writeAt(std::uint64_t offset, std::string_view bytes, Where where = Where::current());
   // Extends the file with zero bytes to `length` (never shortens it).
   void extendTo(std::uint64_t length, Where where = Where::current());
-  // Makes every write so far durable on the disk.
+  // Makes every write so far durable on the disk (nothing to do for a file
+  // open for reading only).
   void flush(Where where = Where::current());
 
  private:
+  void refuseIfReadOnly(Where where) const;
+
   int fd_ = -1;
+  int writeError_ = 0;  // the error that refused writing, 0 when writable
   std::string subject_;
 };
 

@@ -19,12 +19,6 @@ void writeDataRecord(ProgramState& state, int record, const std::string& bytes) 
 
 }  // namespace
 
-// The writes of one command are durable before the next question.
-void flushRecordFiles(ProgramState& state) {
-  state.dataFile->flush();
-  state.indexFile->flush();
-}
-
 std::string dataEndRecord(const ProgramState& state) {
   return kEndMark + std::string(static_cast<std::size_t>(state.recordLength), ' ');
 }
@@ -86,7 +80,7 @@ int firstFreeSlot(const std::vector<std::string>& entries) {
   return static_cast<int>(free - entries.begin()) + 1;
 }
 
-bool pickAddSlot(ProgramState& state, Durability durability) {
+bool pickAddSlot(ProgramState& state) {
   RecordPass index(*state.indexFile);
   for (int slot = state.firstFreeSlot; state.slotCount > 0 && slot <= state.slotCount; ++slot) {
     std::string_view entry = index.view(slot);
@@ -100,7 +94,7 @@ bool pickAddSlot(ProgramState& state, Durability durability) {
   if (state.slotCount >= kMaxSlots) return false;
   state.slotNo = state.dataRecordNo = state.slotCount + 1;
   writeDataRecord(state, state.slotCount + 2, dataEndRecord(state));
-  if (durability == Durability::Now) state.dataFile->flush();
+  state.dataFile->flush();
   state.firstFreeSlot = state.slotNo;
   return true;
 }
@@ -132,22 +126,60 @@ void storeIndexEntry(ProgramState& state, int slot, const std::string& entry) {
   state.indexFile->write(slot, entry);
 }
 
-// The data record is written before its entry, and the end records before
-// an entry that moves them, so that a run killed between two writes leaves
-// an index that the next opening makes whole again from the data
-// (mendInterruptedCommand): the data file says what a record is, the
-// entry only follows it.
-void storeRecord(ProgramState& state, Durability durability) {
+// The data records are written, and made durable, before the entries that
+// follow them, so that a run killed or a disk cut off between two writes
+// leaves an index that the next opening makes whole again from the data
+// (mendInterruptedCommand): the data file says what a record is, the entry
+// only follows it. The flush between is what keeps that order on the disk,
+// which may write back what it was not told to flush in any order of its
+// own; the command makes both files durable all the same.
+void storeRecord(ProgramState& state) {
   std::string record;
   for (int f = 1; f <= state.fieldCount; ++f) record += state.fieldValues[static_cast<std::size_t>(f)];
   writeDataRecord(state, state.dataRecordNo, record + kRecordEnd);
   if (state.dataRecordNo > state.slotCount) state.slotCount = state.dataRecordNo;
-  if (state.dataRecordNo == state.slotCount) {
-    writeDataRecord(state, state.slotCount + 1, dataEndRecord(state));
-    storeIndexEntry(state, state.slotCount + 1, indexEndRecord(state));
-  }
+  const bool atTheEnd = state.dataRecordNo == state.slotCount;
+  if (atTheEnd) writeDataRecord(state, state.slotCount + 1, dataEndRecord(state));
+  state.dataFile->flush();
+  if (atTheEnd) storeIndexEntry(state, state.slotCount + 1, indexEndRecord(state));
   storeIndexEntry(state, state.slotNo, makeIndexEntry(state));
-  if (durability == Durability::Now) flushRecordFiles(state);
+  state.indexFile->flush();
+}
+
+std::vector<int> storeNewRecords(ProgramState& state, const std::vector<std::string>& records) {
+  struct Placed {
+    int slot;
+    int number;
+  };
+  std::vector<Placed> places;
+  RecordPass index(*state.indexFile);
+  int next = std::max(state.firstFreeSlot, 1);
+  int count = state.slotCount;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    while (next <= state.slotCount && !isFreeEntry(index.view(next))) ++next;
+    if (next <= state.slotCount) {
+      places.push_back({next, entryDataRecord(index.view(next))});
+      ++next;
+    } else {
+      ++count;
+      places.push_back({count, count});
+    }
+  }
+  RecordPass data(*state.dataFile);
+  for (std::size_t i = 0; i < records.size(); ++i)
+    data.write(places[i].number, records[i] + kRecordEnd);
+  data.write(count + 1, dataEndRecord(state));
+  state.dataFile->flush();
+  index.write(count + 1, indexEndRecord(state));
+  std::vector<int> slots;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    index.write(places[i].slot, indexEntryFor(state, records[i], places[i].number));
+    slots.push_back(places[i].slot);
+  }
+  state.indexFile->flush();
+  state.slotCount = count;
+  state.firstFreeSlot = std::min(next, count);
+  return slots;
 }
 
 std::string deletedRecord(const ProgramState& state) {
@@ -157,10 +189,11 @@ std::string deletedRecord(const ProgramState& state) {
 void deleteEntry(ProgramState& state, int slot) {
   std::string entry = readIndexEntry(state, slot);
   writeDataRecord(state, entryDataRecord(entry), deletedRecord(state));
+  state.dataFile->flush();  // before the entry, as in storeRecord
   entry[0] = kFreeMark;
   storeIndexEntry(state, slot, entry);
   if (state.firstFreeSlot > slot) state.firstFreeSlot = slot;
-  flushRecordFiles(state);
+  state.indexFile->flush();
 }
 
 }  // namespace kartei

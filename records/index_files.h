@@ -47,25 +47,25 @@ int firstFreeSlot(const std::vector<std::string>& entries);
 // byte is "\" or whose last byte is below "0" (zeros past the end included).
 bool endsIndex(const std::string& record);
 
-// When the writes of a store are made durable: at once (every command of
-// the screen), or by the caller's flushRecordFiles once a whole batch of
-// records is stored (an import).
-enum class Durability { Now, Later };
-
 // The place of a new record: the first free entry from firstFreeSlot on, or
 // slotCount + 1 at the end (and then the data end record is written at
 // slotCount + 2 at once). Sets slotNo, dataRecordNo and firstFreeSlot.
 // False, with nothing written or changed, when no entry is free and the index
 // already holds kMaxSlots entries: a fifth digit has no room in an entry.
-[[nodiscard]] bool pickAddSlot(ProgramState& state, Durability durability = Durability::Now);
+[[nodiscard]] bool pickAddSlot(ProgramState& state);
 
 // Writes fieldValues as data record dataRecordNo and its entry at slot
 // slotNo, moving both end records on when the record went at the end, and
-// makes the writes durable as `durability` says.
-void storeRecord(ProgramState& state, Durability durability = Durability::Now);
+// makes the writes durable.
+void storeRecord(ProgramState& state);
 
-// Makes every write to the data and index files durable.
-void flushRecordFiles(ProgramState& state);
+// Stores many new records (each the bytes of its data record, without the
+// carriage return) where ADD would put them one after another: free entries
+// from firstFreeSlot on, then at the end; the caller has made sure there is
+// room. All data records are written and made durable first, then all their
+// entries, so that no entry ever names a record not yet on the disk; two
+// flushes in all. Returns the slots, in the order of `records`.
+std::vector<int> storeNewRecords(ProgramState& state, const std::vector<std::string>& records);
 
 // The index entry of the current fieldValues and dataRecordNo.
 std::string makeIndexEntry(const ProgramState& state);

@@ -190,6 +190,9 @@ IndexScan readIndexScan(ProgramState& state) {
 }
 
 void mendInterruptedCommand(ProgramState& state, std::vector<std::string> entries) {
+  // A database that allows no writing is browsed as it is (as scanned); a
+  // run that may write mends it.
+  if (!state.indexFile->writable() || !state.dataFile->writable()) return;
   const std::vector<int> slotOf = slotsByRecord(entries, state.slotCount);
   RecordFile& index = *state.indexFile;
   // The data records in their order, each against the entry (as scanned)
@@ -206,12 +209,15 @@ void mendInterruptedCommand(ProgramState& state, std::vector<std::string> entrie
     entry = std::move(agreeing);
     wrote = true;
   }
-  const std::string next = data.read(state.slotCount + 1);
-  if (kindOf(next) == RecordKind::Live) {
-    // A record added at the end whose entry was not written yet.
+  // Records added at the end whose entries were not written yet (one of
+  // ADD, the last ones of an import), each made the next slot in turn.
+  for (std::string next = data.read(state.slotCount + 1);
+       kindOf(next) == RecordKind::Live && state.slotCount < kMaxSlots;
+       next = data.read(state.slotCount + 1)) {
     const int slot = ++state.slotCount;
     entries.push_back(indexEntryFor(state, next, slot));
-    wrote |= writeIfDifferent(data, slot + 1, dataEndRecord(state));
+    if (kindOf(data.read(slot + 1)) != RecordKind::Live)
+      wrote |= writeIfDifferent(data, slot + 1, dataEndRecord(state));
     wrote |= writeIfDifferent(index, slot + 1, indexEndRecord(state));
     wrote |= writeIfDifferent(index, slot, entries.back());
   }

@@ -44,7 +44,8 @@ IndexScan readIndexScan(ProgramState& state);
 // slot becomes the last slot (a record added at the end), and missing end
 // records are written. Writes only what disagrees, then makes it durable.
 // Needs the files open, slotCount set by scanIndex and the entries it read;
-// sets slotCount and firstFreeSlot anew for the index as mended.
+// sets slotCount and firstFreeSlot anew for the index as mended. A database
+// whose files are open for reading only is left as it is (and browsed so).
 void mendInterruptedCommand(ProgramState& state, std::vector<std::string> entries);
 
 // Every fault of the open database (files open, layout read), as lines that

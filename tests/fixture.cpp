@@ -2,12 +2,16 @@
 
 #include "app/start_up.h"
 #include "console/failure_report.h"
+#include "ixorder/sort_program.h"
 #include "platform/failure.h"
+#include "platform/file_faults.h"
 
 namespace kartei::testing {
 
 int KeyQueue::nextByte() {
-  if (bytes_.empty()) return -1;
+  const FileFaultPlan* plan = FileFaultPlan::installed();
+  if (bytes_.empty() || (plan != nullptr && plan->powerIsCut())) return -1;
+  ++taken_;
   int byte = static_cast<unsigned char>(bytes_.front());
   bytes_.pop_front();
   return byte;
@@ -43,12 +47,24 @@ Ending DialogueTest::run(const std::function<void(ProgramState&)>& dialogue) {
     state_->closeAllFiles();
     reportFailure(*state_, failure);
     lastFailure_ = failure.what();
+    lastFailureDetail_ = failure.detail();
     return Ending::Failed;
   }
 }
 
 Ending DialogueTest::runProgram() {
   return run([](ProgramState& state) { kartei::runProgram(state); });
+}
+
+Ending DialogueTest::runProgramsInTurn() {
+  Ending ending = runProgram();
+  while (ending == Ending::HandedOver) {
+    const std::string program = handedOverTo_;
+    restart();
+    ending = program == "ixorder" ? run([](ProgramState& state) { runSortProgram(state); })
+                                  : runProgram();
+  }
+  return ending;
 }
 
 std::string DialogueTest::screenText(int row) const {

@@ -23,14 +23,21 @@ namespace kartei::testing {
 inline constexpr Date kTestDate{12, 22, 2026};
 inline const std::string kTestDateText = "12-22-2026";
 
-// A key source that the test can go on filling.
+// A key source that the test can go on filling. Once a planned power cut
+// (platform/file_faults.h) has struck, it has no more keys: the run ends at
+// its next question.
 class KeyQueue : public ByteSource {
  public:
   void add(const std::string& keys) { bytes_.insert(bytes_.end(), keys.begin(), keys.end()); }
   int nextByte() override;
+  // Drops the keys not read yet.
+  void clear() { bytes_.clear(); }
+  // The bytes handed out so far.
+  std::size_t taken() const { return taken_; }
 
  private:
   std::deque<char> bytes_;
+  std::size_t taken_ = 0;
 };
 
 // The hand-over to the other program, seen by the test.
@@ -55,10 +62,17 @@ class DialogueTest : public ::testing::Test {
 
   // Keys in the key notation of headless mode.
   void typeKeys(const std::string& keys) { keys_.add(keys); }
+  // Drops the typed keys that the program has not read.
+  void dropKeys() { keys_.clear(); }
+  // The bytes of the typed keys that the program has read so far.
+  std::size_t keysTaken() const { return keys_.taken(); }
   // Runs `dialogue` on the program state until it returns or the keys run out.
   Ending run(const std::function<void(ProgramState&)>& dialogue);
   // Runs the whole program (start-up and menu).
   Ending runProgram();
+  // Runs the whole program and, as the exec of SOR does, the programs it
+  // hands over to in turn, each on a fresh program state.
+  Ending runProgramsInTurn();
 
   ProgramState& state() { return *state_; }
   const ProgramState& state() const { return *state_; }
@@ -83,6 +97,8 @@ class DialogueTest : public ::testing::Test {
   bool fileExists(const std::string& name) const;
   std::string printerBytes() const { return fileBytes("LPT1.PRN"); }
   std::string lastFailure() const { return lastFailure_; }
+  // The detail of the last failure (the line written on standard error).
+  std::string lastFailureDetail() const { return lastFailureDetail_; }
   std::string handedOverTo() const { return handedOverTo_; }
 
  private:
@@ -97,6 +113,7 @@ class DialogueTest : public ::testing::Test {
   std::unique_ptr<ProgramState> state_;
   int beepsSeen_ = 0;
   std::string lastFailure_;
+  std::string lastFailureDetail_;
   std::string handedOverTo_;
 };
 

@@ -255,6 +255,18 @@ TEST_F(TrustTest, DamagedDatabasesAreCheckedRefusedOrMendedAndRepaired) {
   }
 }
 
+TEST_F(TrustTest, RecordsStoredAtTheEndWithoutTheirEntriesGetThemAtTheNextOpening) {
+  // An import cut short after its data records and before their entries.
+  const std::string data = bytes("STOCK.DTA");
+  std::string records = data.substr(0, 78) + "WASHERS             9    \r" +
+                        "NAILS               500  \r" + "\\" + std::string(25, ' ');
+  write("STOCK.DTA", records + data.substr(records.size()));
+  ProgramRun shown = run(kOpenStock + "{F4}#5\n{SNAP}\n" + kEnd);
+  EXPECT_EQ(shown.status, 0) << shown.screens;
+  EXPECT_TRUE(contains(shown.screens, "NAME         NAILS")) << shown.screens;
+  EXPECT_EQ(run("", "--check C:STOCK").output, "C:STOCK: no faults\n");
+}
+
 TEST_F(TrustTest, ACheckOfADatabaseThatIsNotThereCreatesNothing) {
   ProgramRun check = run("", "--check C:NOPE");
   EXPECT_EQ(check.status, 1);

@@ -196,20 +196,16 @@ void defineFromLayout(ProgramState& state) {
 
 std::vector<int> storeRows(ProgramState& state, const std::vector<StoredRow>& rows,
                            const ImportProgress& progress) {
-  std::vector<int> slots;
+  std::vector<std::string> records;
   for (const StoredRow& row : rows) {
-    // The room was counted before anything was written.
-    if (!pickAddSlot(state, Durability::Later)) fail(FailureKind::IllegalFunctionCall);
+    std::string record;
     for (int f = 1; f <= state.fieldCount; ++f) {
       auto field = static_cast<std::size_t>(f);
-      state.fieldValues[field] = fillToLength(row[field], state.fieldLengths[field]);
+      record += fillToLength(row[field], state.fieldLengths[field]);
     }
-    storeRecord(state, Durability::Later);
-    slots.push_back(state.slotNo);
-    if (progress && slots.size() % kProgressStep == 0 && slots.size() < rows.size())
-      progress(slots.size(), rows.size());
+    records.push_back(std::move(record));
   }
-  flushRecordFiles(state);
+  std::vector<int> slots = storeNewRecords(state, records);
   if (progress) progress(slots.size(), rows.size());
   return slots;
 }
@@ -218,7 +214,7 @@ std::vector<int> storeRows(ProgramState& state, const std::vector<StoredRow>& ro
 // against the layout (made from it when `defining`), each row against the
 // fields, and their number against the room left. Nothing is written.
 std::vector<StoredRow> checkedRows(ProgramState& state, std::string_view csvText, bool defining,
-                                   Refusals& refusals) {
+                                   Refusals& refusals, const ImportProgress& progress) {
   std::optional<CsvRows> rows = readRows(csvText, refusals);
   if (!rows) return {};
   refuseRepeatedNames(rows->header, refusals);
@@ -232,6 +228,8 @@ std::vector<StoredRow> checkedRows(ProgramState& state, std::string_view csvText
     std::optional<StoredRow> row =
         checkRow(state, fields, rows->header, rows->rows[r], r + kFirstDataRow, refusals);
     if (row) stored.push_back(std::move(*row));
+    if (progress && (r + 1) % kProgressStep == 0 && r + 1 < rows->rows.size())
+      progress(r + 1, rows->rows.size());
   }
   const std::size_t room = defining ? static_cast<std::size_t>(kMaxSlots) : roomForRecords(state);
   if (rows->rows.size() > room)
@@ -263,7 +261,7 @@ ImportOutcome importCsv(ProgramState& state, std::string_view csvText, bool defi
   if (!defining) openDatabase(state);
 
   Refusals refusals;
-  const std::vector<StoredRow> stored = checkedRows(state, csvText, defining, refusals);
+  const std::vector<StoredRow> stored = checkedRows(state, csvText, defining, refusals, progress);
   if (refusals.any()) return {refusals.take(), {}};
   if (defining) defineFromLayout(state);
   return {{}, storeRows(state, stored, progress)};
