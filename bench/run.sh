@@ -3,36 +3,40 @@
 # by side with sqlite3 doing the same job on the same records and with cat
 # reading the database's files once, each timed as whole processes by
 # hyperfine. Prints a table of medians, the ratios kartei/sqlite3 and
-# kartei/cat and kartei's peak memory, on two databases of 9,999 records:
-# SHOP (10 fields, record length 160) and WIDE (41 fields, length 970); then
-# how each job's time grows from 2,500 to 9,999 records of SHOP.
+# kartei/cat, the processor times and kartei's peak memory, on two
+# databases of 9,999 records: SHOP (10 fields, record length 160) and WIDE
+# (41 fields, length 970); then how each job's time grows from 2,500 to
+# 9,999 records of SHOP.
 #
 #   bench/run.sh BUILD_DIR
 #
 # The databases are written by BUILD_DIR/make_bench_database into
-# BUILD_DIR/bench; nothing here is a test and no time is judged.
+# BUILD_DIR/bench/drive, the drive C: of the jobs, which holds nothing else
+# (kartei looks names up in it); the rest is in BUILD_DIR/bench. Nothing
+# here is a test and no time is judged.
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
 work=$build/bench
+drive=$work/drive
 runs=${BENCH_RUNS:-30}
 rm -rf "$work"
-mkdir -p "$work"
+mkdir -p "$drive"
 cd "$work"
 
 # make_database NAME LAYOUT RECORDS: the kartei files, a CSV file and an
 # SQLite file of the same records.
 make_database() {
-    "$build/make_bench_database" "$work" "$1" "$2" "$3" "$work/$1.csv"
+    "$build/make_bench_database" "$drive" "$1" "$2" "$3" "$work/$1.csv"
     sqlite3 "$work/$1.sqlite" ".import --csv $work/$1.csv records"
-    cp "$work/$1.INX" "$work/$1.INX.unsorted"
+    cp "$drive/$1.INX" "$work/$1.INX.unsorted"
 }
 
 # The jobs: a name, kartei's keys after the database is open (then END), and
 # sqlite3's statements for the same result. @KEY@ stands for the key of the
 # database's last record, @NUMBER@ for its number: both jobs that look for
 # a record look for the last one, found only at the end of the index.
-jobs=(open fin scan dis lis sor)
+jobs=(open fin scan dis lis sorted sor)
 declare -A title keys sql
 title[open]="open and END"
 keys[open]=""
@@ -49,9 +53,15 @@ sql[dis]="SELECT * FROM records WHERE NAME GLOB '@KEY@*' LIMIT 1;"
 title[lis]="LIS 2 columns, total, printer file"
 keys[lis]=$'{F6}NAME\nAMOUNT#\n\nN\nP\nTITLE\nA\n\n'
 sql[lis]="SELECT NAME, \"AMOUNT#\" FROM records; SELECT total(\"AMOUNT#\") FROM records;"
-title[sor]="SOR on CITY (ixorder)"
-keys[sor]=$'{F7}CITY\nA\n'
-sql[sor]="SELECT rowid FROM records ORDER BY CITY;"
+# SOR leaves a new index by CITY on the disk, durably: sqlite3 reading the
+# records in that order, then sqlite3 building such an index (timed after
+# the reading, which would otherwise use it).
+title[sorted]="SOR on CITY (ixorder) / SELECT ... ORDER BY"
+keys[sorted]=$'{F7}CITY\nA\n'
+sql[sorted]="SELECT rowid FROM records ORDER BY CITY;"
+title[sor]="SOR on CITY (ixorder) / CREATE INDEX"
+keys[sor]=${keys[sorted]}
+sql[sor]="DROP INDEX IF EXISTS by_city; CREATE INDEX by_city ON records(CITY);"
 
 # fill_in DATABASE TEXT: sets `filled` to the text with @KEY@ and @NUMBER@
 # filled in (a variable, so that the line ends at its end stay).
@@ -67,7 +77,7 @@ fill_in() {
 kartei_command() {
     fill_in "$1" "${keys[$2]}"
     printf 'C\n%s\n%s{F10}Y\n' "$1" "$filled" >"$work/$1-$2.keys"
-    echo "$build/kartei --drive C=$work --printer $work/PRINTER.PRN --keys $work/$1-$2.keys"
+    echo "$build/kartei --drive C=$drive --printer $work/PRINTER.PRN --keys $work/$1-$2.keys"
 }
 
 # sqlite_command DATABASE JOB: sqlite3 doing the same job (a report to a file).
@@ -81,10 +91,13 @@ $statements"
 }
 
 # Every job starts from the unsorted index and an empty printer file.
-prepare_command() { echo "sh -c 'cp $work/$1.INX.unsorted $work/$1.INX; rm -f $work/PRINTER.PRN $work/SQLITE.PRN'"; }
+prepare_command() { echo "sh -c 'cp $work/$1.INX.unsorted $drive/$1.INX; rm -f $work/PRINTER.PRN $work/SQLITE.PRN'"; }
 
 # median_ms CSV NAME: the median time of the named command in milliseconds.
 median_ms() { awk -F, -v name="$2" '$1 == name { printf "%.1f", $4 * 1000 }' "$1"; }
+# cpu_ms CSV NAME: its processor time (user and system, mean), which a busy
+# machine disturbs less than the time on the clock.
+cpu_ms() { awk -F, -v name="$2" '$1 == name { printf "%.1f", ($5 + $6) * 1000 }' "$1"; }
 
 # peak_kb DATABASE JOB: kartei's peak resident memory in KB (across the
 # programs that SOR passes control through).
@@ -96,7 +109,8 @@ peak_kb() {
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-# time_job DATABASE JOB: times the three commands; prints "kartei sqlite cat".
+# time_job DATABASE JOB: times the three commands; prints the medians of
+# kartei, sqlite3 and cat, then the processor times of kartei and sqlite3.
 time_job() {
     local csv=$work/$1-$2.csv
     local kartei sqlite
@@ -108,24 +122,26 @@ time_job() {
     hyperfine -N --output=pipe --style=none --warmup 3 --runs "$runs" \
         --prepare "$(prepare_command "$1")" --export-csv "$csv" \
         -n kartei "$kartei" -n sqlite3 "$sqlite" \
-        -n cat "cat $work/$1.HDR $work/$1.INX $work/$1.DTA" >/dev/null 2>>"$work/hyperfine.log"
-    echo "$(median_ms "$csv" kartei) $(median_ms "$csv" sqlite3) $(median_ms "$csv" cat)"
+        -n cat "cat $drive/$1.HDR $drive/$1.INX $drive/$1.DTA" >/dev/null 2>>"$work/hyperfine.log"
+    echo "$(median_ms "$csv" kartei) $(median_ms "$csv" sqlite3) $(median_ms "$csv" cat)" \
+        "$(cpu_ms "$csv" kartei) $(cpu_ms "$csv" sqlite3)"
 }
 
 table() {
     local database=$1
     echo
     echo "$database: $(grep -c . "$work/$database.csv" | awk '{ print $1 - 1 }') records," \
-        "$(wc -c <"$work/$database.DTA") bytes of data, $(wc -c <"$work/$database.INX") of index"
+        "$(wc -c <"$drive/$database.DTA") bytes of data, $(wc -c <"$drive/$database.INX") of index"
     echo
-    echo "| job | kartei ms | sqlite3 ms | cat ms | kartei/sqlite3 | kartei/cat | kartei peak KB |"
-    echo "|---|---:|---:|---:|---:|---:|---:|"
+    echo "| job | kartei ms | sqlite3 ms | cat ms | kartei/sqlite3 | kartei/cat" \
+        "| kartei CPU ms | sqlite3 CPU ms | kartei peak KB |"
+    echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|"
     local job times
     for job in "${jobs[@]}"; do
         read -r -a times <<<"$(time_job "$database" "$job")"
         echo "| ${title[$job]} | ${times[0]} | ${times[1]} | ${times[2]} |" \
             "$(ratio "${times[0]}" "${times[1]}") | $(ratio "${times[0]}" "${times[2]}") |" \
-            "$(peak_kb "$database" "$job") |"
+            "${times[3]} | ${times[4]} | $(peak_kb "$database" "$job") |"
     done
 }
 
@@ -139,6 +155,7 @@ growth() {
     echo "|---|---:|---:|---:|"
     local job small large
     for job in "${jobs[@]}"; do
+        [ "$job" = sorted ] && continue  # kartei's job is SOR again
         small=$(time_job QUARTER "$job" | cut -d' ' -f1)
         large=$(median_ms "$work/SHOP-$job.csv" kartei)
         echo "| ${title[$job]} | $small | $large | $(ratio "$large" "$small") |"

@@ -7,7 +7,7 @@
 #
 #   bench/terminal.sh BUILD_DIR
 #
-# Uses the databases bench/run.sh wrote into BUILD_DIR/bench.
+# Uses the databases bench/run.sh wrote into BUILD_DIR/bench/drive.
 
 build=$(cd "$1" && pwd)
 source "$(dirname "$0")/../tests/terminal/lib.sh"
@@ -28,7 +28,7 @@ settled() {
 }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-term_start -c "$build/bench" 80 25 "$build/kartei"
+term_start -c "$build/bench/drive" 80 25 "$build/kartei"
 term_wait_row 25 "Which drive (ABCD) has the Data:_"
 for answer in C SHOP; do term_type "$answer"; term_keys Enter; done
 term_wait_row 25 "Your Command:___"
@@ -65,4 +65,5 @@ term_wait_row 25 "Your Command:___"
 
 echo
 echo "On a terminal (tmux, 80 x 25): the label report of 9,999 records took" \
-    "${took} ms and sent $report_bytes bytes; one key typed at a question sent $key_bytes bytes."
+    "${took} ms ($report_bytes bytes to the terminal); bytes to the terminal for one key" \
+    "typed at a question: $key_bytes."

@@ -7,13 +7,15 @@
 #
 #   bench/transfer.sh BUILD_DIR
 #
-# Uses the databases bench/run.sh wrote into BUILD_DIR/bench.
+# Uses the databases bench/run.sh wrote into BUILD_DIR/bench/drive (the
+# drive C: of the jobs) and their SQLite files in BUILD_DIR/bench.
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
 work=$build/bench
+drive=$work/drive
 runs=${BENCH_RUNS:-30}
-kartei="$build/kartei --drive C=$work"
+kartei="$build/kartei --drive C=$drive"
 
 # median_ms CSV NAME: the median time of the named command in milliseconds.
 median_ms() { awk -F, -v name="$2" '$1 == name { printf "%.1f", $4 * 1000 }' "$1"; }
@@ -48,7 +50,7 @@ table() {
     read -r -a times <<<"$(time_pair "$work/$database-import.csv" \
         "$kartei --import C:COPY --from $work/$database-out.csv --define" \
         "sqlite3 $work/COPY.sqlite '.import --csv $work/$database-out.csv records'" \
-        "rm -f $work/COPY.HDR $work/COPY.INX $work/COPY.DTA $work/COPY.sqlite")"
+        "rm -f $drive/COPY.HDR $drive/COPY.INX $drive/COPY.DTA $work/COPY.sqlite")"
     row "import --define (sqlite3: .import --csv)" "${times[0]}" "${times[1]}"
 }
 

@@ -25,10 +25,14 @@ RecordFile::RecordFile(const Disk& disk, std::string_view dosName, int recordLen
 Bytes RecordFile::read(int r, Where where) const { return readRecords(r, 1, where); }
 
 Bytes RecordFile::readRecords(int first, int count, Where where) const {
-  const auto length = static_cast<std::size_t>(recordLength_) * static_cast<std::size_t>(count);
-  Bytes bytes = file_.readAt(recordOffset(first, recordLength_, where), length, where);
-  bytes.resize(length, '\0');
+  Bytes bytes(static_cast<std::size_t>(recordLength_) * static_cast<std::size_t>(count), '\0');
+  readRecordsInto(first, bytes, where);
   return bytes;
+}
+
+void RecordFile::readRecordsInto(int first, std::span<char> buffer, Where where) const {
+  const std::size_t read = file_.readInto(recordOffset(first, recordLength_, where), buffer, where);
+  std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(read), buffer.end(), '\0');
 }
 
 void RecordFile::write(int r, std::string_view bytes, Where where) {
@@ -42,30 +46,43 @@ void RecordFile::write(int r, std::string_view bytes, Where where) {
 
 void RecordFile::flush(Where where) { file_.flush(where); }
 
-bool RecordPass::readsOn(int r) const {
-  if (last_ == 0) return true;  // a pass mostly begins where it goes on
-  return r > last_ &&
-         static_cast<long>(r - last_) * file_.recordLength() <= static_cast<long>(kReadOnBytes);
+// A step back, or further than a piece, counts as a piece's length.
+void RecordPass::noteStep(int r) {
+  if (last_ == 0) return;  // a pass mostly begins where it goes on
+  const long step = static_cast<long>(r - last_) * file_.recordLength();
+  const long counted = step > 0 && step < kPieceBytes ? step : kPieceBytes;
+  stepBytes_ = (3 * stepBytes_ + counted) / 4;
+}
+
+std::span<char> RecordPass::pieceBytes(int count) {
+  const auto length = static_cast<std::size_t>(file_.recordLength());
+  const std::size_t wholePiece = std::max<std::size_t>(1, kPieceBytes / length) * length;
+  // Not filled before it is read into: the records read overwrite it.
+  if (!piece_) piece_ = std::make_unique_for_overwrite<char[]>(wholePiece);
+  return std::span<char>(piece_.get(), static_cast<std::size_t>(count) * length);
 }
 
 std::string_view RecordPass::view(int r, Where where) {
   const int length = file_.recordLength();
+  noteStep(r);
   if (first_ == 0 || r < first_ || r >= first_ + count_) {
-    const int count = readsOn(r) ? std::max(1, kPieceBytes / length) : 1;
-    piece_ = file_.readRecords(r, count, where);
+    const int count =
+        stepBytes_ <= kCloseBytes ? std::max(1, static_cast<int>(kPieceBytes / length)) : 1;
+    first_ = 0;  // no piece while it is read (a failure leaves none)
+    file_.readRecordsInto(r, pieceBytes(count), where);
     first_ = r;
     count_ = count;
   }
   last_ = r;
-  return std::string_view(piece_).substr(static_cast<std::size_t>((r - first_) * length),
-                                         static_cast<std::size_t>(length));
+  return std::string_view(piece_.get() + static_cast<std::size_t>((r - first_) * length),
+                          static_cast<std::size_t>(length));
 }
 
 void RecordPass::write(int r, std::string_view bytes, Where where) {
   file_.write(r, bytes, where);
   if (first_ != 0 && r >= first_ && r < first_ + count_)
-    piece_.replace(static_cast<std::size_t>((r - first_) * file_.recordLength()), bytes.size(),
-                   bytes);
+    std::copy(bytes.begin(), bytes.end(),
+              piece_.get() + static_cast<std::size_t>((r - first_) * file_.recordLength()));
 }
 
 std::string fillToLength(std::string_view text, int length) {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,6 +35,8 @@ class RecordFile {
   Bytes read(int r, Where where = Where::current()) const;
   // The L * count bytes of records first to first + count - 1, in one read.
   Bytes readRecords(int first, int count, Where where = Where::current()) const;
+  // The same for as many whole records as `buffer` holds, read into it.
+  void readRecordsInto(int first, std::span<char> buffer, Where where = Where::current()) const;
   // Writes record r in place (`bytes` is exactly L long).
   void write(int r, std::string_view bytes, Where where = Where::current());
   // Makes every write so far durable on the disk.
@@ -45,14 +49,14 @@ class RecordFile {
   int recordLength_;
 };
 
-// One pass of a command over a record file. Records read in the order of
-// the file (each after the last one read, or a little further on) come from
-// pieces of about 64 KB read at once, a piece read once serving every record
-// in it; a record elsewhere (data records named by an index in another
-// order, or far apart) is read alone, so that a pass in no order costs no
-// more than reading its records one by one. A write through the pass goes
-// to the file at once and to the piece it falls in. Nothing is kept beyond
-// the pass.
+// One pass of a command over a record file. While the records are read in
+// the order of the file, each close after the one before (a scan, or the
+// records of an index in their order), they come from pieces of about 64 KB
+// read at once, a piece read once serving every record in it. While they are
+// read far apart or in no order (data records named by a sorted index), each
+// is read alone, so that such a pass costs no more than reading its records
+// one by one. A write through the pass goes to the file at once and to the
+// piece it falls in. Nothing is kept beyond the pass.
 class RecordPass {
  public:
   explicit RecordPass(RecordFile& file) : file_(file) {}
@@ -65,17 +69,19 @@ class RecordPass {
   void write(int r, std::string_view bytes, Where where = Where::current());
 
  private:
-  static constexpr int kPieceBytes = 64 * 1024;
-  // A record at most this far after the last one read begins a piece.
-  static constexpr int kReadOnBytes = kPieceBytes / 8;
+  static constexpr long kPieceBytes = 64 * 1024;
+  // Records this far apart on the average, or closer, are read in pieces.
+  static constexpr long kCloseBytes = kPieceBytes / 8;
 
-  bool readsOn(int r) const;
+  void noteStep(int r);
+  std::span<char> pieceBytes(int count);
 
   RecordFile& file_;
-  int first_ = 0;  // the first record of the piece; 0 before any is read
-  int count_ = 0;  // the records in the piece
-  int last_ = 0;   // the record read last
-  Bytes piece_;
+  int first_ = 0;       // the first record of the piece; 0 before any is read
+  int count_ = 0;       // the records in the piece
+  int last_ = 0;        // the record read last
+  long stepBytes_ = 0;  // the recent steps from one record read to the next, on the average
+  std::unique_ptr<char[]> piece_;  // room for a whole piece, taken at the first read
 };
 
 // The text filled with blanks, or cut, to `length` characters.

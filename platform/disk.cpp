@@ -574,17 +574,22 @@ std::uint64_t RandomAccessFile::size(Where where) const {
 
 Bytes RandomAccessFile::readAt(std::uint64_t offset, std::size_t length, Where where) const {
   Bytes bytes(length, '\0');
+  bytes.resize(readInto(offset, std::span<char>(bytes.data(), length), where));
+  return bytes;
+}
+
+std::size_t RandomAccessFile::readInto(std::uint64_t offset, std::span<char> buffer,
+                                       Where where) const {
   std::size_t done = 0;
-  while (done < length) {
-    const ssize_t got =
-        ::pread(fd_, bytes.data() + done, length - done, static_cast<off_t>(offset + done));
+  while (done < buffer.size()) {
+    const ssize_t got = ::pread(fd_, buffer.data() + done, buffer.size() - done,
+                                static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) failForErrno(errno, subject_, where);
     if (got == 0) break;  // the end of the file
     done += static_cast<std::size_t>(got);
   }
-  bytes.resize(done);
-  return bytes;
+  return done;
 }
 
 void RandomAccessFile::writeAt(std::uint64_t offset, std::string_view bytes, Where where) {

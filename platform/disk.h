@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <optional>
 #include <source_location>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -157,6 +158,10 @@ class RandomAccessFile {
   std::uint64_t size(Where where = Where::current()) const;
   // Reads up to `length` bytes at `offset`; fewer past the end of the file.
   Bytes readAt(std::uint64_t offset, std::size_t length, Where where = Where::current()) const;
+  // Reads up to buffer.size() bytes at `offset` into `buffer` and returns
+  // how many were read; fewer past the end of the file.
+  std::size_t readInto(std::uint64_t offset, std::span<char> buffer,
+                       Where where = Where::current()) const;
   void writeAt(std::uint64_t offset, std::string_view bytes, Where where = Where::current());
   // Extends the file with zero bytes to `length` (never shortens it).
   void extendTo(std::uint64_t length, Where where = Where::current());

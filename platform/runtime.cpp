@@ -18,13 +18,14 @@
 #include "platform/terminal.h"
 
 namespace kartei {
-namespace {
 
 std::filesystem::path ownDirectory() {
   std::error_code error;
   auto self = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::filesystem::current_path() : self.parent_path();
 }
+
+namespace {
 
 std::array<std::filesystem::path, 4> drivesOf(const PlatformOptions& options) {
   std::array<std::filesystem::path, 4> drives;

@@ -2,6 +2,7 @@
 // printer target, the clock, and either the terminal or headless mode.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,11 @@
 #include "platform/platform.h"
 
 namespace kartei {
+
+// The directory of the running program's executable (where the other
+// program and the printing module are found); the current directory when
+// the system does not tell it.
+std::filesystem::path ownDirectory();
 
 class PlatformRuntime {
  public:

@@ -104,16 +104,16 @@ std::string indexEntryFor(const ProgramState& state, std::string_view dataRecord
   auto characterAt = [dataRecord](std::size_t i) {
     return i < dataRecord.size() ? dataRecord[i] : ' ';
   };
-  std::string entry;
-  entry.reserve(static_cast<std::size_t>(state.indexEntryLength));
+  std::string entry(2 * static_cast<std::size_t>(state.fieldCount), ' ');
   std::size_t position = 0;
-  for (int f = 1; f <= state.fieldCount; ++f) {
-    const auto length = static_cast<std::size_t>(state.fieldLengths[static_cast<std::size_t>(f)]);
-    entry += characterAt(position);
-    entry += length >= 2 ? characterAt(position + 1) : ' ';
+  for (std::size_t f = 1; f <= static_cast<std::size_t>(state.fieldCount); ++f) {
+    const auto length = static_cast<std::size_t>(state.fieldLengths[f]);
+    entry[2 * f - 2] = characterAt(position);
+    if (length >= 2) entry[2 * f - 1] = characterAt(position + 1);
     position += length;
   }
-  return entry + zeroFilled(number, kRecordNumberDigits);
+  entry += zeroFilled(number, kRecordNumberDigits);
+  return entry;
 }
 
 std::string makeIndexEntry(const ProgramState& state) {
