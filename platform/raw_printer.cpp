@@ -88,7 +88,7 @@ void writeAll(int fd, std::string_view bytes, std::chrono::milliseconds timeout,
     std::array<pollfd, 2> waits{pollfd{fd, POLLOUT, 0},
                                 pollfd{errors ? errors->fd() : -1, POLLIN, 0}};
     if (!waitUnlessBreak(waits, deadline)) fail(FailureKind::DeviceTimeout);
-    if (waits[1].revents != 0) errors->take();
+    if (errors && waits[1].revents != 0) errors->take();
   }
 }
 
