@@ -60,11 +60,10 @@ void commandMenu(ProgramState& state) {
 
 void sortCommand(ProgramState& state) {
   state.closeAllFiles();
-  writeSortRequest(state.platform.disk, {state.baseName, state.recordLength,
-                                         state.indexEntryLength, state.screenWidth});
+  writeSortRequest(state.platform.disk,
+                   {state.baseName, state.recordLength, state.indexEntryLength, state.screenWidth});
   state.platform.starter.start(std::string(kSortProgram), state.databaseLock);
 }
-
 
 void endCommand(ProgramState& state) {
   if (askYesNo(state, "Quit?") == "N") return;

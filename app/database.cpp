@@ -16,8 +16,8 @@ namespace kartei {
 namespace {
 
 // The texts F1 to F10 type once a database is open: the command words and Enter.
-constexpr std::array<std::string_view, 10> kFunctionKeyWords = {
-    "ADD", "MOD", "DEL", "DIS", "FIN", "LIS", "SOR", "LAY", "NAM", "END"};
+constexpr std::array<std::string_view, 10> kFunctionKeyWords = {"ADD", "MOD", "DEL", "DIS", "FIN",
+                                                                "LIS", "SOR", "LAY", "NAM", "END"};
 
 std::string databaseName(const ProgramState& state) { return state.baseName.substr(2); }
 

@@ -32,8 +32,7 @@ void writeFailure(const Failure& failure) {
 
 }  // namespace
 
-int runDatabaseTool(const CommandLine& commandLine,
-                    const std::function<int(ProgramState&)>& tool) {
+int runDatabaseTool(const CommandLine& commandLine, const std::function<int(ProgramState&)>& tool) {
   if (!isBaseName(commandLine.database)) {
     std::cerr << "kartei: " << commandLine.database
               << " is not a database name: a drive letter A to D, a colon and 1 to 8 letters "

@@ -21,8 +21,7 @@ namespace kartei {
 // status 2 unless it is a base name such as C:STOCK). The tool's result is
 // the exit status; a failure is written as "kartei: message" (and its
 // detail) on standard error and gives status 1.
-int runDatabaseTool(const CommandLine& commandLine,
-                    const std::function<int(ProgramState&)>& tool);
+int runDatabaseTool(const CommandLine& commandLine, const std::function<int(ProgramState&)>& tool);
 
 // The tools, for runDatabaseTool.
 int checkTool(ProgramState& state, std::ostream& out);

@@ -28,9 +28,9 @@ SortRequest readSortRequest(const Disk& disk) {
   SortRequest request;
   request.baseName = file.readText();
   if (!isBaseName(request.baseName))
-    failWithDetail(FailureKind::BadFileName,
-                   std::string(kHandOffFile) + " names \"" + request.baseName +
-                       "\", not a database such as C:STOCK");
+    failWithDetail(FailureKind::BadFileName, std::string(kHandOffFile) + " names \"" +
+                                                 request.baseName +
+                                                 "\", not a database such as C:STOCK");
   request.recordLength = file.readInteger();
   request.indexEntryLength = file.readInteger();
   request.screenWidth = file.readInteger();

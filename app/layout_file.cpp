@@ -14,8 +14,8 @@ std::string layoutFileName(const ProgramState& state) { return state.baseName + 
 
 [[noreturn]] void refuseLayout(const ProgramState& state, const std::string& fault,
                                std::source_location where = std::source_location::current()) {
-  failWithMessage(FailureKind::BadLayout,
-                  "Bad layout file " + layoutFileName(state) + ": " + fault, where);
+  failWithMessage(FailureKind::BadLayout, "Bad layout file " + layoutFileName(state) + ": " + fault,
+                  where);
 }
 
 }  // namespace
@@ -51,9 +51,7 @@ void writeLayoutFile(const ProgramState& state) {
   file.close();
 }
 
-InputRule fieldNameRule() {
-  return InputRule{" !#+-z", kMaxFieldNameLength, false, " ", true};
-}
+InputRule fieldNameRule() { return InputRule{" !#+-z", kMaxFieldNameLength, false, " ", true}; }
 
 void setFieldNameRule(Console& console) { console.inputRule = fieldNameRule(); }
 

@@ -15,9 +15,9 @@
 
 namespace kartei {
 
-inline constexpr int kMaxFields = 42;       // room in the layout
-inline constexpr int kMaxEntries = 42;      // room in a report format
-inline constexpr int kMaxSlots = 9999;      // four digits of a data record number
+inline constexpr int kMaxFields = 42;   // room in the layout
+inline constexpr int kMaxEntries = 42;  // room in a report format
+inline constexpr int kMaxSlots = 9999;  // four digits of a data record number
 
 inline constexpr int kScreenDevice = 0;
 inline constexpr int kPrinterDevice = 1;

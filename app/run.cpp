@@ -78,11 +78,13 @@ int runWithPlatform(const std::string& program, const PlatformOptions& options,
 }
 
 int runFromCommandLine(const std::string& program, int argc, char** argv,
-                       const std::function<void(ProgramState&)>& body,
-                       const MoreTools& moreTools, const StartCheck& startCheck) {
+                       const std::function<void(ProgramState&)>& body, const MoreTools& moreTools,
+                       const StartCheck& startCheck) {
   CommandLine commandLine = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (commandLine.action) {
-    case CommandLineAction::Help: std::cout << usageText(program); return kExitNormal;
+    case CommandLineAction::Help:
+      std::cout << usageText(program);
+      return kExitNormal;
     case CommandLineAction::Version:
       std::cout << program << " " KARTEI_VERSION "\n";
       return kExitNormal;
@@ -100,7 +102,8 @@ int runFromCommandLine(const std::string& program, int argc, char** argv,
     case CommandLineAction::Import:
       if (program != "kartei" || !moreTools) break;
       return moreTools(commandLine);
-    case CommandLineAction::Run: break;
+    case CommandLineAction::Run:
+      break;
   }
   if (commandLine.action != CommandLineAction::Run) {
     std::cerr << program << ": the tools are kartei's\n" << usageText(program);

@@ -13,7 +13,8 @@ std::string listingEntry(const std::string& fileName) {
   std::size_t dot = fileName.find('.');
   std::string name = fileName.substr(0, dot);
   std::string extension = dot == std::string::npos ? "" : fileName.substr(dot + 1);
-  return fillToLength(name, 8) + (dot == std::string::npos ? " " : ".") + fillToLength(extension, 3);
+  return fillToLength(name, 8) + (dot == std::string::npos ? " " : ".") +
+         fillToLength(extension, 3);
 }
 
 }  // namespace

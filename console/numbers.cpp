@@ -280,8 +280,9 @@ constexpr float kExponentFormFrom = 1e10f;
 
 std::string exponentTotal(float magnitude) {
   char text[32];
-  const auto end = std::to_chars(std::begin(text), std::end(text), magnitude,
-                                 std::chars_format::scientific, 6).ptr;
+  const auto end =
+      std::to_chars(std::begin(text), std::end(text), magnitude, std::chars_format::scientific, 6)
+          .ptr;
   std::string result(std::begin(text), end);
   for (char& c : result) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

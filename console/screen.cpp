@@ -53,19 +53,28 @@ void Screen::cursorLeft() {
 
 void Screen::putChar(std::uint8_t c) {
   switch (c) {
-    case 7: beep(); return;
+    case 7:
+      beep();
+      return;
     case 9:
       do putGlyph(' ');
       while ((column() - 1) % 8 != 0);
       return;
     case 10:
-    case 13: lineEnd(); return;
-    case 12: clear(); return;
+    case 13:
+      lineEnd();
+      return;
+    case 12:
+      clear();
+      return;
     case 28:
       if (column() < width()) moveTo(row(), column() + 1);
       return;
-    case 29: cursorLeft(); return;
-    default: putGlyph(c);
+    case 29:
+      cursorLeft();
+      return;
+    default:
+      putGlyph(c);
   }
 }
 

@@ -27,8 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     openDatabase(state);
   } catch (const Failure& failure) {
-    fuzzing::expect(failure.kind() != FailureKind::DamagedDatabase,
-                    "a repaired database opens");
+    fuzzing::expect(failure.kind() != FailureKind::DamagedDatabase, "a repaired database opens");
   }
   return 0;
 }

@@ -1,9 +1,9 @@
 // The .RPT reader over any bytes, for a layout of as many fields as the
 // first byte of the input says (0 to 42): a format it accepts fits the layout.
+#include "reports/format_file.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/scratch_platform.h"
 #include "platform/failure.h"
-#include "reports/format_file.h"
 
 using namespace kartei;
 

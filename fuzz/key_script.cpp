@@ -1,8 +1,8 @@
 // The key notation of headless mode over any bytes: every token is made of
 // bytes of the script, a token given back comes again, and at the end no
 // byte is left unused.
-#include "fuzz/fuzz_target.h"
 #include "platform/key_script.h"
+#include "fuzz/fuzz_target.h"
 
 using namespace kartei;
 
@@ -11,7 +11,8 @@ namespace {
 bool sameToken(const KeyToken& a, const KeyToken& b) {
   if (a.index() != b.index()) return false;
   if (const auto* key = std::get_if<Key>(&a)) return *key == std::get<Key>(b);
-  if (const auto* mark = std::get_if<PollMark>(&a)) return mark->looks == std::get<PollMark>(b).looks;
+  if (const auto* mark = std::get_if<PollMark>(&a))
+    return mark->looks == std::get<PollMark>(b).looks;
   return true;
 }
 

@@ -2,8 +2,8 @@
 // the mark of the escape delay: wherever it stands again, the delay passes;
 // every other byte is fed as the terminal sent it. Once the delay has
 // passed nothing is pending, and no byte makes more than its own inputs.
-#include "fuzz/fuzz_target.h"
 #include "platform/terminal_keys.h"
+#include "fuzz/fuzz_target.h"
 
 using namespace kartei;
 

@@ -17,8 +17,12 @@ void readItem(TextFileReader& file, unsigned kind) {
     case 1:
       fuzzing::expect(file.readText().size() <= kLongestItem, "a text item is at most 255 long");
       return;
-    case 2: file.readNumber(); return;
-    default: file.readInteger(); return;
+    case 2:
+      file.readNumber();
+      return;
+    default:
+      file.readInteger();
+      return;
   }
 }
 

@@ -16,7 +16,7 @@ namespace {
 constexpr int kNarrowScreen = 40;
 constexpr int kWideScreen = 80;
 constexpr int kHeadingOffset = 8;  // from halfWidth: "SORTING " and a name of up to 8
-constexpr int kNoField = 0;  // as ProgramState::fieldNamed says none
+constexpr int kNoField = 0;        // as ProgramState::fieldNamed says none
 
 void setScreen(ProgramState& state, int width) {
   state.screenWidth = width == kNarrowScreen ? kNarrowScreen : kWideScreen;
@@ -31,12 +31,12 @@ void checkLayoutAgrees(const ProgramState& state, const SortRequest& request) {
   if (state.recordLength == request.recordLength &&
       state.indexEntryLength == request.indexEntryLength)
     return;
-  failWithMessage(FailureKind::BadLayout,
-                  state.baseName + ".HDR gives record length " +
-                      std::to_string(state.recordLength) + " and entry length " +
-                      std::to_string(state.indexEntryLength) + ", CHAIN.EZ " +
-                      std::to_string(request.recordLength) + " and " +
-                      std::to_string(request.indexEntryLength));
+  failWithMessage(FailureKind::BadLayout, state.baseName + ".HDR gives record length " +
+                                              std::to_string(state.recordLength) +
+                                              " and entry length " +
+                                              std::to_string(state.indexEntryLength) +
+                                              ", CHAIN.EZ " + std::to_string(request.recordLength) +
+                                              " and " + std::to_string(request.indexEntryLength));
 }
 
 void showHeading(ProgramState& state) {

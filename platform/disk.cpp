@@ -100,10 +100,13 @@ bool mayChange(std::string_view operation, std::string_view subject, Where where
   const std::optional<FileFault> fault = plan->meet(operation, subject);
   if (!fault) return true;
   switch (*fault) {
-    case FileFault::DiskFull: failForErrno(ENOSPC, subject, where);
-    case FileFault::MediaError: failForErrno(EIO, subject, where);
+    case FileFault::DiskFull:
+      failForErrno(ENOSPC, subject, where);
+    case FileFault::MediaError:
+      failForErrno(EIO, subject, where);
     case FileFault::PowerCut:
-    case FileFault::LostWrite: break;
+    case FileFault::LostWrite:
+      break;
   }
   return false;
 }
@@ -253,9 +256,8 @@ void refuseLink(const fs::path& path, std::string_view subject, Where where) {
 constexpr char kTemporaryMark = '.';
 
 bool allDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The process number of a temporary file's name, or 0 when the name is not
@@ -453,10 +455,10 @@ std::vector<std::string> Disk::list(std::string_view pattern, Where where) const
     if (!file.link && matchesPattern(parsed.name, file.name)) names.push_back(file.name);
   }
   if (names.empty())
-    failWithDetail(FailureKind::FileNotFound,
-                   std::string(pattern) + " (" + orCurrent(parsed.directory).string() +
-                       "): no file matches",
-                   where);
+    failWithDetail(
+        FailureKind::FileNotFound,
+        std::string(pattern) + " (" + orCurrent(parsed.directory).string() + "): no file matches",
+        where);
   std::sort(names.begin(), names.end());
   // Names differing only in case are one name here.
   names.erase(std::unique(names.begin(), names.end()), names.end());
@@ -582,8 +584,8 @@ std::size_t RandomAccessFile::readInto(std::uint64_t offset, std::span<char> buf
                                        Where where) const {
   std::size_t done = 0;
   while (done < buffer.size()) {
-    const ssize_t got = ::pread(fd_, buffer.data() + done, buffer.size() - done,
-                                static_cast<off_t>(offset + done));
+    const ssize_t got =
+        ::pread(fd_, buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) failForErrno(errno, subject_, where);
     if (got == 0) break;  // the end of the file
@@ -597,8 +599,8 @@ void RandomAccessFile::writeAt(std::uint64_t offset, std::string_view bytes, Whe
   if (!mayChange("write", subject_, where)) return;
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t written = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                                     static_cast<off_t>(offset + done));
+    const ssize_t written =
+        ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
     if (written < 0 && errno == EINTR) continue;
     if (written < 0) failForErrno(errno, subject_, where);
     if (written == 0) fail(FailureKind::DeviceIOError, where);
@@ -631,18 +633,25 @@ namespace {
 
 FailureKind failureOfErrno(int error) {
   switch (error) {
-    case ENOENT: return FailureKind::FileNotFound;
+    case ENOENT:
+      return FailureKind::FileNotFound;
     case ENOSPC:
-    case EDQUOT: return FailureKind::DiskFull;
+    case EDQUOT:
+      return FailureKind::DiskFull;
     case EROFS:
     case EACCES:
-    case EPERM: return FailureKind::DiskWriteProtect;
-    case EIO: return FailureKind::DiskMediaError;
+    case EPERM:
+      return FailureKind::DiskWriteProtect;
+    case EIO:
+      return FailureKind::DiskMediaError;
     case EMFILE:
-    case ENFILE: return FailureKind::TooManyFiles;
+    case ENFILE:
+      return FailureKind::TooManyFiles;
     case ENOTDIR:
-    case ENAMETOOLONG: return FailureKind::BadFileName;
-    default: return FailureKind::DeviceIOError;
+    case ENAMETOOLONG:
+      return FailureKind::BadFileName;
+    default:
+      return FailureKind::DeviceIOError;
   }
 }
 

@@ -41,7 +41,8 @@ class Disk {
   // the caller that asked for the file, with a detail line naming the file.
 
   // The path of an existing file named `dosName`; "File not found" if none.
-  std::filesystem::path existingPath(std::string_view dosName, Where where = Where::current()) const;
+  std::filesystem::path existingPath(std::string_view dosName,
+                                     Where where = Where::current()) const;
   // The path to create `dosName` at: the existing file's if there is one,
   // otherwise the name in capitals.
   std::filesystem::path pathForCreate(std::string_view dosName,

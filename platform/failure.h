@@ -28,12 +28,12 @@ enum class FailureKind {
   DiskNotReady,
   DiskMediaError,
   DeviceIOError,
-  Break,       // Ctrl-C or a terminating signal
-  BadLayout,   // a .HDR file the layout cannot hold; the message names the fault
-  DatabaseInUse,    // another run holds the database's lock; the message names it
-  DamagedDatabase,  // the index breaks what a sound database keeps; the message names the fault
+  Break,              // Ctrl-C or a terminating signal
+  BadLayout,          // a .HDR file the layout cannot hold; the message names the fault
+  DatabaseInUse,      // another run holds the database's lock; the message names it
+  DamagedDatabase,    // the index breaks what a sound database keeps; the message names the fault
   FileAlreadyExists,  // a file that is not to be replaced; the message names it
-  FileTooLarge,  // a text file larger than any the system writes; the message names it
+  FileTooLarge,       // a text file larger than any the system writes; the message names it
 };
 
 // The system's own message for a kind ("Overflow", "File not found", ...).

@@ -22,7 +22,7 @@ inline constexpr std::uint8_t kEnter = 13;
 inline constexpr std::uint8_t kEscape = 27;
 
 // Scan codes of the extended keys.
-inline constexpr std::uint8_t kScanF1 = 59;   // F1 to F10 are 59 to 68
+inline constexpr std::uint8_t kScanF1 = 59;  // F1 to F10 are 59 to 68
 inline constexpr std::uint8_t kScanF10 = 68;
 inline constexpr std::uint8_t kScanHome = 71;
 inline constexpr std::uint8_t kScanUp = 72;

@@ -97,11 +97,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       transferGiven.push_back(argument);
       continue;
     }
-    bool takesValue = argument == "--drive" || argument == "--printer" ||
-                      argument == "--paper" || argument == "--printer-timeout" ||
-                      argument == "--keys" || argument == "--screen-out" ||
-                      argument == "--handed-lock" || argument == "--check" ||
-                      argument == "--repair" || argument == "--export" ||
+    bool takesValue = argument == "--drive" || argument == "--printer" || argument == "--paper" ||
+                      argument == "--printer-timeout" || argument == "--keys" ||
+                      argument == "--screen-out" || argument == "--handed-lock" ||
+                      argument == "--check" || argument == "--repair" || argument == "--export" ||
                       argument == "--import" || argument == "--to" || argument == "--from" ||
                       argument == "--format";
     if (!takesValue) return bad("unknown option: " + argument);
@@ -174,15 +173,27 @@ std::vector<std::string> optionArguments(const PlatformOptions& options) {
 std::string usageText(const std::string& program) {
   return "usage: " + program +
          " [--drive X=DIR]... [--printer TARGET] [--paper letter|a4]\n"
-         "       " + std::string(program.size(), ' ') +
+         "       " +
+         std::string(program.size(), ' ') +
          " [--printer-timeout SECONDS] [--keys FILE] [--screen-out FILE]\n"
-         "       " + program + " [--drive X=DIR]... --check C:NAME | --repair C:NAME\n"
-         "       " + program + " [--drive X=DIR]... --export C:NAME --to FILE\n"
-         "       " + std::string(program.size(), ' ') + " [--format csv|sqlite] [--force]\n"
-         "       " + program + " [--drive X=DIR]... --import C:NAME --from FILE.csv [--define]\n"
-         "       " + program + " --help | --version\n"
+         "       " +
+         program +
+         " [--drive X=DIR]... --check C:NAME | --repair C:NAME\n"
+         "       " +
+         program +
+         " [--drive X=DIR]... --export C:NAME --to FILE\n"
+         "       " +
+         std::string(program.size(), ' ') +
+         " [--format csv|sqlite] [--force]\n"
+         "       " +
+         program +
+         " [--drive X=DIR]... --import C:NAME --from FILE.csv [--define]\n"
+         "       " +
+         program +
+         " --help | --version\n"
          "\n"
-         "  --drive X=DIR      drive X (A to D) is the directory DIR (default: the current directory)\n"
+         "  --drive X=DIR      drive X (A to D) is the directory DIR (default: the current "
+         "directory)\n"
          "  --printer TARGET   where LPT1: sends its bytes: a file (appended), |COMMAND,\n"
          "                     FILE.pdf (printed sheets, replaced at each report), lp or\n"
          "                     lp:QUEUE (printed sheets sent to CUPS)\n"

@@ -33,9 +33,9 @@ const PrintingModule& loadPrintingModule() {
     reasons += std::string(reasons.empty() ? "" : "; ") + path.string() + " has no " +
                kPrintingModuleEntry;
   }
-  failWithDetail(FailureKind::DeviceFault,
-                 std::string("the printing module ") + kPrintingModuleFile +
-                     " cannot be loaded: " + reasons);
+  failWithDetail(
+      FailureKind::DeviceFault,
+      std::string("the printing module ") + kPrintingModuleFile + " cannot be loaded: " + reasons);
 }
 
 const PrintingModule& printingModule() {

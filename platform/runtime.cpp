@@ -144,8 +144,8 @@ struct PlatformRuntime::Parts {
       if (options.screenOut) {
         int first = options.handedOver ? snapshotsAlreadyIn(*options.screenOut) + 1 : 1;
         snapshots.emplace(*options.screenOut, options.handedOver);
-        headless.emplace(*keySource, [this](const std::string& text) { snapshots->write(text); },
-                         first);
+        headless.emplace(
+            *keySource, [this](const std::string& text) { snapshots->write(text); }, first);
       } else {
         headless.emplace(*keySource, nullptr);
       }
@@ -175,9 +175,9 @@ struct PlatformRuntime::Parts {
 PlatformRuntime::PlatformRuntime(PlatformOptions options)
     : parts_(std::make_unique<Parts>(std::move(options))) {
   installSignalHandlers();
-  platform_ = std::make_unique<Platform>(Platform{parts_->display(), parts_->keyboard(),
-                                                  parts_->disk, parts_->printer, *parts_->clock,
-                                                  *parts_->starter});
+  platform_ =
+      std::make_unique<Platform>(Platform{parts_->display(), parts_->keyboard(), parts_->disk,
+                                          parts_->printer, *parts_->clock, *parts_->starter});
 }
 
 PlatformRuntime::~PlatformRuntime() = default;

@@ -1,5 +1,9 @@
 #include "platform/terminal.h"
 
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -7,12 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <langinfo.h>
-#include <poll.h>
 #include <string>
 #include <string_view>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include "platform/cp437.h"
 #include "platform/failure.h"

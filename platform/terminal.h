@@ -62,7 +62,7 @@ class Terminal : public Display, public Keyboard {
   bool readInput(int waitMilliseconds);
   void deliver(const std::vector<TerminalInput>& inputs);
 
-  VirtualScreen shown_;  // what the terminal is to show, kept for redrawing
+  VirtualScreen shown_;   // what the terminal is to show, kept for redrawing
   bool undrawn_ = false;  // shown_ has changed since it was last drawn
   std::chrono::steady_clock::time_point lastDrawn_{};
   KeyDecoder decoder_;

@@ -73,16 +73,36 @@ constexpr std::array kKnownSequences = {
     // Every terminal: Alt+1 to Alt+9 and Alt+0 (Escape and the digit at once)
     // stand for F1 to F10, since many emulators keep F1, F10 or F11 for
     // themselves.
-    KnownSequence{"\x1b" "1", Key::scan(kScanF1)},
-    KnownSequence{"\x1b" "2", Key::scan(kScanF1 + 1)},
-    KnownSequence{"\x1b" "3", Key::scan(kScanF1 + 2)},
-    KnownSequence{"\x1b" "4", Key::scan(kScanF1 + 3)},
-    KnownSequence{"\x1b" "5", Key::scan(kScanF1 + 4)},
-    KnownSequence{"\x1b" "6", Key::scan(kScanF1 + 5)},
-    KnownSequence{"\x1b" "7", Key::scan(kScanF1 + 6)},
-    KnownSequence{"\x1b" "8", Key::scan(kScanF1 + 7)},
-    KnownSequence{"\x1b" "9", Key::scan(kScanF1 + 8)},
-    KnownSequence{"\x1b" "0", Key::scan(kScanF10)},
+    KnownSequence{"\x1b"
+                  "1",
+                  Key::scan(kScanF1)},
+    KnownSequence{"\x1b"
+                  "2",
+                  Key::scan(kScanF1 + 1)},
+    KnownSequence{"\x1b"
+                  "3",
+                  Key::scan(kScanF1 + 2)},
+    KnownSequence{"\x1b"
+                  "4",
+                  Key::scan(kScanF1 + 3)},
+    KnownSequence{"\x1b"
+                  "5",
+                  Key::scan(kScanF1 + 4)},
+    KnownSequence{"\x1b"
+                  "6",
+                  Key::scan(kScanF1 + 5)},
+    KnownSequence{"\x1b"
+                  "7",
+                  Key::scan(kScanF1 + 6)},
+    KnownSequence{"\x1b"
+                  "8",
+                  Key::scan(kScanF1 + 7)},
+    KnownSequence{"\x1b"
+                  "9",
+                  Key::scan(kScanF1 + 8)},
+    KnownSequence{"\x1b"
+                  "0",
+                  Key::scan(kScanF10)},
 };
 
 // No key sends a longer control sequence (modified keys and mouse reports
@@ -104,7 +124,7 @@ std::optional<std::size_t> controlSequenceLength(std::string_view bytes) {
   for (std::size_t i = 2; i < bytes.size(); ++i) {
     if (i == kLongestControlSequence) return i;
     const auto c = static_cast<std::uint8_t>(bytes[i]);
-    if (c >= 0x20 && c <= 0x3F) continue;  // parameter and intermediate bytes
+    if (c >= 0x20 && c <= 0x3F) continue;      // parameter and intermediate bytes
     if (c >= 0x40 && c <= 0x7E) return i + 1;  // the final byte
     return i;
   }
@@ -207,13 +227,22 @@ void KeyDecoder::decodeByte(std::vector<TerminalInput>& out) {
   const auto byte = static_cast<std::uint8_t>(pending_[0]);
   pending_.erase(0, 1);
   switch (byte) {
-    case 0: return;
-    case kCtrlC: out.push_back(BreakRequest{}); return;
+    case 0:
+      return;
+    case kCtrlC:
+      out.push_back(BreakRequest{});
+      return;
     case kEnter:
-    case kLineFeed: out.push_back(Key::character(kEnter)); return;
+    case kLineFeed:
+      out.push_back(Key::character(kEnter));
+      return;
     case kBackspace:
-    case kDelete: out.push_back(Key::character(kBackspace)); return;
-    default: out.push_back(Key::character(byte)); return;
+    case kDelete:
+      out.push_back(Key::character(kBackspace));
+      return;
+    default:
+      out.push_back(Key::character(byte));
+      return;
   }
 }
 

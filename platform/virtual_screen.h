@@ -34,7 +34,10 @@ class VirtualScreen {
 
   int cursorRow() const { return cursorRow_; }
   int cursorColumn() const { return cursorColumn_; }
-  void setCursor(int row, int column) { cursorRow_ = row; cursorColumn_ = column; }
+  void setCursor(int row, int column) {
+    cursorRow_ = row;
+    cursorColumn_ = column;
+  }
 
   // The row as `width` glyphs in UTF-8 (codes 0 and 32 as a space).
   std::string rowText(int row) const;

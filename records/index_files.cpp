@@ -27,7 +27,9 @@ std::string indexEndRecord(const ProgramState& state) {
   return kEndMark + std::string(static_cast<std::size_t>(state.indexEntryLength - 1), ' ');
 }
 
-std::string readIndexEntry(const ProgramState& state, int slot) { return state.indexFile->read(slot); }
+std::string readIndexEntry(const ProgramState& state, int slot) {
+  return state.indexFile->read(slot);
+}
 
 int entryDataRecord(std::string_view entry) {
   const std::string_view digits =
@@ -35,8 +37,9 @@ int entryDataRecord(std::string_view entry) {
   // The open-time scan refuses such an entry; one met here came from a file
   // changed under the run.
   if (!hasRecordNumberDigits(entry))
-    failWithMessage(FailureKind::DamagedDatabase, "an index entry has \"" + std::string(digits) +
-                                                      "\" as its data record number, not four digits");
+    failWithMessage(FailureKind::DamagedDatabase,
+                    "an index entry has \"" + std::string(digits) +
+                        "\" as its data record number, not four digits");
   // Four decimal digits, as in every sound entry: their value at once.
   int number = 0;
   for (char digit : digits) number = number * 10 + (digit - '0');
@@ -65,7 +68,8 @@ bool endsIndex(const std::string& record) {
 std::vector<std::string> scanIndex(ProgramState& state) {
   IndexScan scan = readIndexScan(state);
   if (!scan.faults.empty())
-    throw Failure(FailureKind::DamagedDatabase, scan.faults.front(), std::source_location::current(),
+    throw Failure(FailureKind::DamagedDatabase, scan.faults.front(),
+                  std::source_location::current(),
                   state.baseName + " is damaged: kartei --check " + state.baseName +
                       " lists its faults, kartei --repair " + state.baseName +
                       " rebuilds its index (with the same --drive options)");
@@ -118,7 +122,8 @@ std::string indexEntryFor(const ProgramState& state, std::string_view dataRecord
 
 std::string makeIndexEntry(const ProgramState& state) {
   std::string record;
-  for (int f = 1; f <= state.fieldCount; ++f) record += state.fieldValues[static_cast<std::size_t>(f)];
+  for (int f = 1; f <= state.fieldCount; ++f)
+    record += state.fieldValues[static_cast<std::size_t>(f)];
   return indexEntryFor(state, record, state.dataRecordNo);
 }
 
@@ -135,7 +140,8 @@ void storeIndexEntry(ProgramState& state, int slot, const std::string& entry) {
 // own; the command makes both files durable all the same.
 void storeRecord(ProgramState& state) {
   std::string record;
-  for (int f = 1; f <= state.fieldCount; ++f) record += state.fieldValues[static_cast<std::size_t>(f)];
+  for (int f = 1; f <= state.fieldCount; ++f)
+    record += state.fieldValues[static_cast<std::size_t>(f)];
   writeDataRecord(state, state.dataRecordNo, record + kRecordEnd);
   if (state.dataRecordNo > state.slotCount) state.slotCount = state.dataRecordNo;
   const bool atTheEnd = state.dataRecordNo == state.slotCount;

@@ -80,9 +80,12 @@ std::vector<int> slotsByRecord(const std::vector<std::string>& entries, int reco
 std::string agreeingEntry(const ProgramState& state, const std::string& entry,
                           std::string_view record, int number) {
   switch (kindOf(record)) {
-    case RecordKind::Live: return indexEntryFor(state, record, number);
-    case RecordKind::Deleted: return kFreeMark + entry.substr(1);
-    default: return entry;  // not a record: left for the check to name
+    case RecordKind::Live:
+      return indexEntryFor(state, record, number);
+    case RecordKind::Deleted:
+      return kFreeMark + entry.substr(1);
+    default:
+      return entry;  // not a record: left for the check to name
   }
 }
 
@@ -97,12 +100,15 @@ bool writeIfDifferent(Records& records, int r, const std::string& record) {
 
 std::string recordFaultText(const ProgramState& state, const std::string& record, int number,
                             std::size_t slotIndex) {
-  const std::string place = dataName(state) + " data record " + std::to_string(number) +
-                            " (slot " + std::to_string(slotIndex + 1) + ")";
+  const std::string place = dataName(state) + " data record " + std::to_string(number) + " (slot " +
+                            std::to_string(slotIndex + 1) + ")";
   switch (kindOf(record)) {
-    case RecordKind::End: return place + " is an end record";
-    case RecordKind::Empty: return place + " was never written";
-    default: return place + " is not a record: it does not end in a carriage return";
+    case RecordKind::End:
+      return place + " is an end record";
+    case RecordKind::Empty:
+      return place + " was never written";
+    default:
+      return place + " is not a record: it does not end in a carriage return";
   }
 }
 
@@ -133,8 +139,8 @@ void addAgreementFaults(ProgramState& state, const std::vector<std::string>& ent
 }
 
 // A file that ends before the end of record `last` of length `length`.
-void addLengthFault(const std::string& name, const std::string& unit, std::uint64_t size,
-                    int last, int length, std::vector<std::string>& faults) {
+void addLengthFault(const std::string& name, const std::string& unit, std::uint64_t size, int last,
+                    int length, std::vector<std::string>& faults) {
   const auto whole = static_cast<std::uint64_t>(last) * static_cast<std::uint64_t>(length);
   if (size >= whole) return;
   faults.push_back(name + " is " + std::to_string(size) + " bytes and ends inside " + unit + " " +

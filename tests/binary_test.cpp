@@ -29,11 +29,14 @@ TEST_F(BinaryTest, EmptyKeysShowTheBannerAndTheDriveQuestion) {
             "--- screen final beeps 0 cursor 25,33 ---");
   auto rows = finalRows(run);
   ASSERT_EQ(rows.size(), 25u);
-  EXPECT_EQ(rows[0], std::string(25, ' ') + "\u2554" + [] {
-    std::string line;
-    for (int i = 0; i < 27; ++i) line += "\u2550";
-    return line;
-  }() + "\u2557" + std::string(26, ' '));
+  EXPECT_EQ(
+      rows[0], std::string(25, ' ') + "\u2554" +
+                   [] {
+                     std::string line;
+                     for (int i = 0; i < 27; ++i) line += "\u2550";
+                     return line;
+                   }() +
+                   "\u2557" + std::string(26, ' '));
   EXPECT_EQ(rows[24], "Which drive (ABCD) has the Data:_" + std::string(47, ' '));
 }
 
@@ -53,8 +56,7 @@ TEST_F(BinaryTest, SnapshotsAndEnd) {
   writeFile("STOCK.INX", textFileBytes("\\\r\n"));
   ProgramRun run = runHeadless(directory(), "x{SNAP}C\nSTOCK\n{F8}{SNAP}\n{F10}Y\n");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.screens.substr(0, run.screens.find('\n')),
-            "--- screen 1 beeps 1 cursor 25,33 ---");
+  EXPECT_EQ(run.screens.substr(0, run.screens.find('\n')), "--- screen 1 beeps 1 cursor 25,33 ---");
   std::size_t second = run.screens.find("--- screen 2 beeps 0 cursor 25,16 ---");
   ASSERT_NE(second, std::string::npos) << run.screens;
   EXPECT_NE(run.screens.find("THE RECORD LAYOUT", second), std::string::npos);
@@ -66,15 +68,16 @@ TEST_F(BinaryTest, ASignalWhileWaitingForKeysEndsAsBreak) {
   // written the program waits for a key, with its handlers in place.
   writeFile("signal.sh",
             "mkfifo keys\n"
-            "'" + builtProgram("kartei").string() +
+            "'" +
+                builtProgram("kartei").string() +
                 "' --keys keys --screen-out screens.txt 2>errors.txt &\n"
-            "pid=$!\n"
-            "exec 3>keys\n"
-            "printf '{SNAP}' >&3\n"
-            "until grep -q 'screen 1' screens.txt 2>/dev/null; do sleep 0.05; done\n"
-            "kill -TERM $pid\n"
-            "wait $pid\n"
-            "echo $? > status.txt\n");
+                "pid=$!\n"
+                "exec 3>keys\n"
+                "printf '{SNAP}' >&3\n"
+                "until grep -q 'screen 1' screens.txt 2>/dev/null; do sleep 0.05; done\n"
+                "kill -TERM $pid\n"
+                "wait $pid\n"
+                "echo $? > status.txt\n");
   std::string command = "cd '" + directory().string() + "' && bash signal.sh";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(fileBytes("status.txt"), "1\n");
@@ -90,8 +93,8 @@ TEST_F(BinaryTest, CommandLine) {
   const Case cases[] = {
       {"--help", 0}, {"--version", 0}, {"--bogus", 2}, {"--drive E=/tmp", 2}, {"--printer", 2}};
   for (const Case& c : cases) {
-    std::string command = "'" + builtProgram("kartei").string() + "' " + c.arguments +
-                          " >/dev/null 2>&1 </dev/null";
+    std::string command =
+        "'" + builtProgram("kartei").string() + "' " + c.arguments + " >/dev/null 2>&1 </dev/null";
     int result = std::system(command.c_str());
     EXPECT_EQ(WEXITSTATUS(result), c.status) << c.arguments;
   }

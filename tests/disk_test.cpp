@@ -40,13 +40,36 @@ TEST(DosNameTest, OneToEightCharactersAndAnExtensionOfOneToThree) {
     bool valid;
   };
   const std::vector<Row> rows = {
-      {"A", true},           {"STOCK", true},       {"STOCK.HDR", true},   {"ABCDEFGH.XYZ", true},
-      {"A.B", true},         {"stock.hdr", true},   {"!#$%&'()", true},    {"-@^_`{}~.123", true},
-      {"", false},           {".", false},          {"..", false},         {".HDR", false},
-      {"ABCDEFGHI", false},  {"A.ABCD", false},     {"A.", false},         {"A.B.C", false},
-      {"A/B", false},        {"A\\B", false},       {"A B", false},        {"A*", false},
-      {"A?", false},         {"C:A", false},        {"A+B", false},        {"A=B", false},
-      {"A,B", false},        {"A;B", false},        {"A[B", false},        {"\x84" "A", false},
+      {"A", true},
+      {"STOCK", true},
+      {"STOCK.HDR", true},
+      {"ABCDEFGH.XYZ", true},
+      {"A.B", true},
+      {"stock.hdr", true},
+      {"!#$%&'()", true},
+      {"-@^_`{}~.123", true},
+      {"", false},
+      {".", false},
+      {"..", false},
+      {".HDR", false},
+      {"ABCDEFGHI", false},
+      {"A.ABCD", false},
+      {"A.", false},
+      {"A.B.C", false},
+      {"A/B", false},
+      {"A\\B", false},
+      {"A B", false},
+      {"A*", false},
+      {"A?", false},
+      {"C:A", false},
+      {"A+B", false},
+      {"A=B", false},
+      {"A,B", false},
+      {"A;B", false},
+      {"A[B", false},
+      {"\x84"
+       "A",
+       false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("name: \"" + row.name + "\"");
@@ -81,7 +104,8 @@ TEST_F(DiskTest, NewFilesAreCreatedInCapitals) {
   EXPECT_TRUE(disk.exists("B:SALES.RPT")) << "drives A and B share a directory";
 
   disk.replaceWhole("chain.ez", "hand-off");
-  EXPECT_EQ(directory.fileBytes("current/CHAIN.EZ"), "hand-off") << "no drive: the current directory";
+  EXPECT_EQ(directory.fileBytes("current/CHAIN.EZ"), "hand-off")
+      << "no drive: the current directory";
 }
 
 TEST_F(DiskTest, ReplaceWholeKeepsTheExistingSpelling) {
@@ -172,7 +196,8 @@ TEST_F(DiskTest, RandomAccessReadsWritesAndExtends) {
   EXPECT_EQ(file.size(), 128u);
   file.extendTo(16);
   EXPECT_EQ(file.size(), 128u) << "extendTo never shortens";
-  EXPECT_EQ(directory.fileBytes("c/STOCK.INX"), std::string(4, '\0') + "ABCD" + std::string(120, '\0'));
+  EXPECT_EQ(directory.fileBytes("c/STOCK.INX"),
+            std::string(4, '\0') + "ABCD" + std::string(120, '\0'));
 }
 
 TEST(RandomAccessFileTest, AWriteToAFullDeviceIsDiskFull) {
@@ -193,8 +218,9 @@ TEST(RandomAccessFileTest, AFailureNamesTheCallersLineAndTheFile) {
 }
 
 TEST(RandomAccessFileTest, OpeningInAMissingDirectoryIsFileNotFound) {
-  EXPECT_EQ(failureOf([] { RandomAccessFile("/nonexistent-kartei-directory/STOCK.DTA", "C:STOCK.DTA"); }),
-            FailureKind::FileNotFound);
+  EXPECT_EQ(
+      failureOf([] { RandomAccessFile("/nonexistent-kartei-directory/STOCK.DTA", "C:STOCK.DTA"); }),
+      FailureKind::FileNotFound);
 }
 
 TEST(FailForErrnoTest, SystemErrorsBecomeTheSystemsFailures) {

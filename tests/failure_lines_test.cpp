@@ -62,8 +62,8 @@ TEST_F(FailureLinesTest, ATextFileLargerThanAnyTheSystemWritesEndsTheRunNamingIt
       fs::remove(entry.path());
     writeStock();
     writeSparseFile(c.file, "", kTwoGigabytes);
-    const std::string dosName = c.file.ends_with(".EZ") || c.file == "PRT.CTL" ? c.file
-                                                                               : "C:" + c.file;
+    const std::string dosName =
+        c.file.ends_with(".EZ") || c.file == "PRT.CTL" ? c.file : "C:" + c.file;
     ProgramRun run = runHeadless(directory(), c.keys, "", builtProgram(c.program));
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(contains(finalScreen(run.screens), "File too large: " + dosName + " in line "))
@@ -132,8 +132,8 @@ TEST_F(FailureLinesTest, ADriveThatIsNoDirectoryIsABadCommandLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.drive);
-    ProgramRun run = runHeadless(directory(), kOpenStock + "{F8}{SNAP}\n" + kEnd,
-                                 "--drive " + c.drive);
+    ProgramRun run =
+        runHeadless(directory(), kOpenStock + "{F8}{SNAP}\n" + kEnd, "--drive " + c.drive);
     EXPECT_EQ(run.status, c.status);
     EXPECT_TRUE(run.errors.starts_with(c.errors)) << run.errors;
     EXPECT_EQ(contains(run.screens, "THE RECORD LAYOUT"), c.status == 0) << run.screens;

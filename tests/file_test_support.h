@@ -99,9 +99,10 @@ class TemporaryDirectory {
   static std::filesystem::path uniquePath() {
     static std::atomic<unsigned> counter{0};
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string name = std::string("kartei-") + (test ? test->name() : "test") + "-" +
-                             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
-                             "-" + std::to_string(++counter);
+    const std::string name =
+        std::string("kartei-") + (test ? test->name() : "test") + "-" +
+        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
+        std::to_string(++counter);
     return std::filesystem::temp_directory_path() / name;
   }
 

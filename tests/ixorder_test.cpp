@@ -59,11 +59,14 @@ TEST_F(SortTest, SortsLiveEntriesByTheFieldAndPutsFreeOnesLast) {
   };
   const std::vector<Case> cases = {
       {"names ascending: equal names keep their slot order, code 142 after lower case",
-       "NAME\rA\r", {5, 1, 4, 7, 2, 8, 3, 6}},
+       "NAME\rA\r",
+       {5, 1, 4, 7, 2, 8, 3, 6}},
       {"names descending (typed d): equal names still keep their slot order",
-       "NAME\rd\r", {8, 2, 7, 4, 5, 1, 3, 6}},
+       "NAME\rd\r",
+       {8, 2, 7, 4, 5, 1, 3, 6}},
       {"quantities ascending by value: -2.5 first, 100 after 30, \" 7\" as 7",
-       "QTY#\ra\r", {4, 2, 8, 1, 7, 5, 3, 6}},
+       "QTY#\ra\r",
+       {4, 2, 8, 1, 7, 5, 3, 6}},
       {"quantities descending", "QTY#\rD\r", {5, 1, 7, 8, 2, 4, 3, 6}},
   };
   for (const Case& c : cases) {
@@ -80,8 +83,9 @@ TEST_F(SortTest, SortsLiveEntriesByTheFieldAndPutsFreeOnesLast) {
 
 TEST_F(SortTest, ValuesTooLargeToReadGoAfterAllTheOthersInEitherOrder) {
   // Values an older file may hold: 9E99 and 1D40 are too large to read.
-  const std::vector<TestSlot> slots = {{{"A", "9E99"}, 1}, {{"B", "5"}, 2}, {{"C", "1D40"}, 3},
-                                       {{"D", "-1"}, 4},   {{"E", "5E38"}, 5}, {{"F", "x"}, 6, true}};
+  const std::vector<TestSlot> slots = {{{"A", "9E99"}, 1}, {{"B", "5"}, 2},
+                                       {{"C", "1D40"}, 3}, {{"D", "-1"}, 4},
+                                       {{"E", "5E38"}, 5}, {{"F", "x"}, 6, true}};
   auto naming = [&slots](const std::vector<int>& dataRecords) {
     std::vector<TestSlot> ordered;
     for (int d : dataRecords) ordered.push_back(slots[static_cast<std::size_t>(d - 1)]);
@@ -128,8 +132,8 @@ TEST_F(SortTest, ShowsTheHeadingAndTheFieldNamesOnTheScreenWidthHandedOver) {
     restart();
     EXPECT_EQ(run([](ProgramState& state) { runSortProgram(state); }), Ending::KeysRanOut);
     EXPECT_EQ(state().cells.width(), c.width);
-    EXPECT_EQ(screenText(1), std::string(static_cast<std::size_t>(c.headingColumn - 1), ' ') +
-                                 "SORTING STOCK");
+    EXPECT_EQ(screenText(1),
+              std::string(static_cast<std::size_t>(c.headingColumn - 1), ' ') + "SORTING STOCK");
     EXPECT_EQ(screenText(3), "NAME");
     EXPECT_EQ(screenText(4), "QTY#");
     EXPECT_EQ(screenText(25), "Sort on which field:____________");

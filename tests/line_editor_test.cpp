@@ -10,8 +10,8 @@ namespace {
 class LineEditorTest : public DialogueTest {
  protected:
   // Asks `question` under the rule and returns the answer.
-  std::string ask(const std::string& pairs, int lengthCode, bool upperCase,
-                  const std::string& keys, const std::string& question = "Q:") {
+  std::string ask(const std::string& pairs, int lengthCode, bool upperCase, const std::string& keys,
+                  const std::string& question = "Q:") {
     typeKeys(keys);
     setInputRule(state(), pairs, lengthCode, upperCase);
     std::string answer;

@@ -114,7 +114,8 @@ TEST(RoundToIntegerTest, HalvesGoAwayFromZero) {
     int rounded;
   };
   const std::vector<Row> rows = {
-      {2.5, 3}, {-2.5, -3}, {0.49, 0}, {2.4999, 2}, {-0.5, -1}, {32767.4, 32767}, {-32768.4, -32768},
+      {2.5, 3},   {-2.5, -3},       {0.49, 0},          {2.4999, 2},
+      {-0.5, -1}, {32767.4, 32767}, {-32768.4, -32768},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.value);
@@ -165,8 +166,8 @@ TEST(PatternTest, ThreeDigits) {
     std::string output;
   };
   const std::vector<Row> rows = {
-      {5, "  5"},   {42, " 42"},  {0, "  0"},       {999, "999"},
-      {-5, " -5"},  {-42, "-42"}, {1000, "%1000"}, {-100, "%-100"},
+      {5, "  5"},  {42, " 42"},  {0, "  0"},      {999, "999"},
+      {-5, " -5"}, {-42, "-42"}, {1000, "%1000"}, {-100, "%-100"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.value);
@@ -201,7 +202,8 @@ TEST(PatternTest, Total) {
       {"negative rounding to zero keeps its sign", -0.004f, "         0.00-"},
       {"the widest that fits", 9999999.0f, " 9,999,999.00 "},
       {"eight integer digits need the percent sign", 10000000.0f, " %10,000,000.00 "},
-      {"twelve million keeps its separators behind the percent sign", 12345678.0f, " %12,345,678.00 "},
+      {"twelve million keeps its separators behind the percent sign", 12345678.0f,
+       " %12,345,678.00 "},
       {"the largest single below ten thousand million", 9999998976.0f, " %9,999,999,000.00 "},
       {"ten thousand million in exponent form", 1e10f, " %1.000000E+10 "},
       {"negative in exponent form", -12345678901.0f, " %1.234568E+10-"},

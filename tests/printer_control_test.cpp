@@ -23,8 +23,10 @@ TEST_F(PrinterControlTest, ItemsSetTheScreenWidthAndThePrinterStrings) {
       {"/40\r\n", 40, "", "", "a 40-column screen"},
       {"/80\r\n18\r\n/132\r\n15,27\r\n", 80, "\x12", "\x0F\x1B",
        "a mode directive, then its codes, on lines or after commas"},
-      {"7\r\n/80\r\n27\r\n/40\r\n/132\r\n15\r\n/80\r\n69\r\n", 40, "\x1B" "E", "\x0F",
-       "numbers before a mode are ignored; a second /80 appends"},
+      {"7\r\n/80\r\n27\r\n/40\r\n/132\r\n15\r\n/80\r\n69\r\n", 40,
+       "\x1B"
+       "E",
+       "\x0F", "numbers before a mode are ignored; a second /80 appends"},
       {"/80\r\n27,300,66\r\n", 80, "\x1B", "", "an item outside 0 to 255 ends the reading"},
       {"/80\r\nA,2.5\r\n", 80, std::string("\0\x03", 2), "",
        "text counts as 0; halves round away from zero"},

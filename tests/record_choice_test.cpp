@@ -11,8 +11,8 @@ namespace {
 // A key of 6 characters: the question takes 6.
 const TestLayout kCodes = {{"CODE", 6}, {"CITY", 8}};
 const std::vector<TestSlot> kCodeSlots = {
-    {{"ABC", "XYLOS"}, 1},        {{"SMI", "BONN"}, 2, true}, {{"SMI", "BOSTON"}, 3},
-    {{"SMA", "PARIS"}, 4},        {{"abc", "ROME"}, 5},       {{"AB", "OSLO"}, 6},
+    {{"ABC", "XYLOS"}, 1}, {{"SMI", "BONN"}, 2, true}, {{"SMI", "BOSTON"}, 3},
+    {{"SMA", "PARIS"}, 4}, {{"abc", "ROME"}, 5},       {{"AB", "OSLO"}, 6},
     {{"#AB", "KIEL"}, 7},
 };
 

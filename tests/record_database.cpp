@@ -69,7 +69,8 @@ std::string RecordDatabaseTest::indexEndRecord() const {
 std::string RecordDatabaseTest::dataRecord(const TestSlot& slot) const {
   if (slot.free) return std::string(static_cast<std::size_t>(fieldLengthSum(layout_)), '/') + "\r";
   std::string record;
-  for (std::size_t f = 0; f < layout_.size(); ++f) record += padded(slot.values[f], layout_[f].length);
+  for (std::size_t f = 0; f < layout_.size(); ++f)
+    record += padded(slot.values[f], layout_[f].length);
   return record + "\r";
 }
 

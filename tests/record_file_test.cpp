@@ -165,7 +165,8 @@ TEST(FillToLengthTest, FillsWithBlanksOrCuts) {
     std::string field;
   };
   const std::vector<Row> rows = {
-      {"ABC", 5, "ABC  "}, {"ABCDEFG", 5, "ABCDE"}, {"ABCDE", 5, "ABCDE"}, {"", 3, "   "}, {"A", 0, ""},
+      {"ABC", 5, "ABC  "}, {"ABCDEFG", 5, "ABCDE"}, {"ABCDE", 5, "ABCDE"}, {"", 3, "   "},
+      {"A", 0, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text + " into " + std::to_string(row.length));

@@ -17,8 +17,8 @@ TestSlot freed(const std::string& name, const std::string& quantity, int dataRec
   return {{name, quantity}, dataRecord, true};
 }
 
-const std::vector<TestSlot> kThreeRecords = {
-    live("ADAMS", "3", 1), live("SMITH", "12", 2), live("TAYLOR", "7", 3)};
+const std::vector<TestSlot> kThreeRecords = {live("ADAMS", "3", 1), live("SMITH", "12", 2),
+                                             live("TAYLOR", "7", 3)};
 
 // The header of a form on row 1 of an 80-column screen, from its column on.
 std::string formHeader(int column, const std::string& text) {
@@ -196,8 +196,7 @@ TEST_F(RecordsTest, ANumericValueThatIsNoNumberIsRefusedAtEnter) {
   // Corrected, the record is stored; in MOD the same value is refused again.
   openDatabase(wide, {});
   const std::string nines(40, '9');
-  ASSERT_EQ(runCommand(addCommand, "SMITH\n" + nines + "\n{BS}{BS}{BS}1\nY\n\n"),
-            Ending::Returned);
+  ASSERT_EQ(runCommand(addCommand, "SMITH\n" + nines + "\n{BS}{BS}{BS}1\nY\n\n"), Ending::Returned);
   EXPECT_EQ(takeBeeps(), 1);
   expectFiles({live("SMITH", std::string(37, '9') + "1", 1)}, 2);
   ASSERT_EQ(runCommand(modifyCommand, "SMITH\n\nM\n" + nines + "\n"), Ending::KeysRanOut);

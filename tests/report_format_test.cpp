@@ -7,8 +7,7 @@
 namespace kartei::testing {
 namespace {
 
-const std::vector<TestField> kShopFields = {
-    {"NAME", 15}, {"CITY", 10}, {"AMOUNT#", 8}, {"ZIP", 5}};
+const std::vector<TestField> kShopFields = {{"NAME", 15}, {"CITY", 10}, {"AMOUNT#", 8}, {"ZIP", 5}};
 
 const std::string kNormalPrint = "\x1bN";
 const std::string kCondensedPrint = "\x0f";

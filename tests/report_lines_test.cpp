@@ -29,8 +29,8 @@ TEST(SqueezeBlanks, CutsRunsOfBlanksAndOneTrailingBlank) {
 class RecordLinesTest : public ReportTest {
  protected:
   void SetUp() override {
-    setLayout({{"NAME", 15}, {"AMOUNT#", 8}, {"STREET", 10}, {"CITY", 10}, {"FIRST", 6},
-               {"LAST", 8}});
+    setLayout(
+        {{"NAME", 15}, {"AMOUNT#", 8}, {"STREET", 10}, {"CITY", 10}, {"FIRST", 6}, {"LAST", 8}});
   }
 };
 
@@ -74,28 +74,54 @@ TEST_F(RecordLinesTest, WriteRecordCases) {
     float total;
   };
   const std::vector<Case> cases = {
-      {"single line: the number right-aligned", {1, 2}, {"SMITH", "12.50"},
-       "SMITH" + blanks(10) + " " + "   12.50" + " \r", 12.5f},
-      {"single line: a blank last column is not written", {1, 2}, {"SMITH", ""},
-       "SMITH" + blanks(10) + " \r", 0},
-      {"a field twice is added twice", {2, 2}, {"", "12.50"}, "   12.50    12.50 \r", 25},
-      {"label: all lines written", {1, 0, 3, 0, 4, 0, 0}, {"SMITH", "", "MAIN ST", "BOSTON"},
-       "SMITH \rMAIN ST \rBOSTON \r\r\r", 0},
-      {"label: a dropped line is made up at the double break",
-       {1, 0, 3, 0, 4, 0, 0}, {"SMITH", "", "", "BOSTON"}, "SMITH \rBOSTON \r\r\r\r", 0},
-      {"label: the made-up line waits for the double break", {1, 0, 3, 0, 4, 0, 0},
-       {"", "", "MAIN ST", "BOSTON"}, "MAIN ST \rBOSTON \r\r\r\r", 0},
-      {"label: inner blanks squeezed", {1, 0}, {"JOHN   SMITH"}, "JOHN SMITH \r\r", 0},
-      {"label: a blank field before another on its line is kept as its blank", {3, 1, 0},
-       {"SMITH"}, " SMITH \r\r", 0},
-      {"label: without a double break the label is shorter", {1, 0, 3, 0, 4},
-       {"SMITH", "", "", "BOSTON"}, "SMITH \rBOSTON \r", 0},
-      {"label: a blank last field of its line goes with its line break",
-       {5, 6, 0, 3, 0, 0}, {"", "", "MAIN ST", "", "ANN", ""}, "ANN MAIN ST \r\r\r\r", 0},
-      {"label: a first line break writes an empty line and makes up nothing", {0, 1},
-       {"SMITH"}, "\rSMITH \r", 0},
-      {"label: a number right-aligned, then squeezed", {2, 0}, {"", "12.50"}, " 12.50 \r\r",
+      {"single line: the number right-aligned",
+       {1, 2},
+       {"SMITH", "12.50"},
+       "SMITH" + blanks(10) + " " + "   12.50" + " \r",
        12.5f},
+      {"single line: a blank last column is not written",
+       {1, 2},
+       {"SMITH", ""},
+       "SMITH" + blanks(10) + " \r",
+       0},
+      {"a field twice is added twice", {2, 2}, {"", "12.50"}, "   12.50    12.50 \r", 25},
+      {"label: all lines written",
+       {1, 0, 3, 0, 4, 0, 0},
+       {"SMITH", "", "MAIN ST", "BOSTON"},
+       "SMITH \rMAIN ST \rBOSTON \r\r\r",
+       0},
+      {"label: a dropped line is made up at the double break",
+       {1, 0, 3, 0, 4, 0, 0},
+       {"SMITH", "", "", "BOSTON"},
+       "SMITH \rBOSTON \r\r\r\r",
+       0},
+      {"label: the made-up line waits for the double break",
+       {1, 0, 3, 0, 4, 0, 0},
+       {"", "", "MAIN ST", "BOSTON"},
+       "MAIN ST \rBOSTON \r\r\r\r",
+       0},
+      {"label: inner blanks squeezed", {1, 0}, {"JOHN   SMITH"}, "JOHN SMITH \r\r", 0},
+      {"label: a blank field before another on its line is kept as its blank",
+       {3, 1, 0},
+       {"SMITH"},
+       " SMITH \r\r",
+       0},
+      {"label: without a double break the label is shorter",
+       {1, 0, 3, 0, 4},
+       {"SMITH", "", "", "BOSTON"},
+       "SMITH \rBOSTON \r",
+       0},
+      {"label: a blank last field of its line goes with its line break",
+       {5, 6, 0, 3, 0, 0},
+       {"", "", "MAIN ST", "", "ANN", ""},
+       "ANN MAIN ST \r\r\r\r",
+       0},
+      {"label: a first line break writes an empty line and makes up nothing",
+       {0, 1},
+       {"SMITH"},
+       "\rSMITH \r",
+       0},
+      {"label: a number right-aligned, then squeezed", {2, 0}, {"", "12.50"}, " 12.50 \r\r", 12.5f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -85,16 +85,19 @@ TEST_F(ReportOutputTest, PrintedReportFillsSheetsOf54Records) {
 
 TEST_F(ReportOutputTest, StoredValuesThatAreNoNumbersArePrintedAndLeftOutOfTheTotals) {
   // Values an older file may hold: too large to read, or to be a single.
-  writeDatabase(kSalesFields, {{"NAME01", "1.25"}, {"HUGE", "9E99"}, {"NAME03", "3.25"},
-                               {"WIDE", "&H10000"}, {"SINGLE", "5E38"}});
+  writeDatabase(kSalesFields, {{"NAME01", "1.25"},
+                               {"HUGE", "9E99"},
+                               {"NAME03", "3.25"},
+                               {"WIDE", "&H10000"},
+                               {"SINGLE", "5E38"}});
   const std::vector<std::string> oddLines = {"HUGE" + blanks(11) + "     9E99 ",
                                              "WIDE" + blanks(11) + "  &H10000 ",
                                              "SINGLE" + blanks(9) + "     5E38 "};
   EXPECT_EQ(list("SALES\rP\rSALES\rA\r\r"), Ending::Returned);
-  EXPECT_EQ(printerBytes(), kNormalPrint + printedLines(printedHeader(1)) +
-                                printedLines({salesLine(1), oddLines[0], salesLine(3), oddLines[1],
-                                              oddLines[2]}) +
-                                kNormalPrint + "\r\n" + printedLines(totalsAndCount("4.50", 5, 5)));
+  EXPECT_EQ(printerBytes(),
+            kNormalPrint + printedLines(printedHeader(1)) +
+                printedLines({salesLine(1), oddLines[0], salesLine(3), oddLines[1], oddLines[2]}) +
+                kNormalPrint + "\r\n" + printedLines(totalsAndCount("4.50", 5, 5)));
 
   // They meet no numeric comparison, not even "<>".
   for (const std::string op : {">", "<>"}) {
@@ -228,16 +231,26 @@ TEST_F(ReportOutputTest, PageHeaderCentresTheTitleAndPlacesThePage) {
     std::vector<std::string> lines;
   };
   const std::vector<Case> cases = {
-      {"title SALES over 25 columns: column 10", {1, 2}, "SALES",
+      {"title SALES over 25 columns: column 10",
+       {1, 2},
+       "SALES",
        {blanks(9) + "SALES", kTestDateText + blanks(6) + "Page 1 ", kHeading, kUnderline}},
-      {"a 4-character title: 10.5 rounds to column 11", {1, 2}, "ABCD",
+      {"a 4-character title: 10.5 rounds to column 11",
+       {1, 2},
+       "ABCD",
        {blanks(10) + "ABCD", kTestDateText + blanks(6) + "Page 1 ", kHeading, kUnderline}},
-      {"10 columns: the page column is 13", {3}, "",
+      {"10 columns: the page column is 13",
+       {3},
+       "",
        {blanks(4), kTestDateText + blanks(2) + "Page 1 ", "X" + blanks(8) + " ", "========= "}},
-      {"a title wider than the line starts in column 1", {3}, "A VERY LONG TITLE",
+      {"a title wider than the line starts in column 1",
+       {3},
+       "A VERY LONG TITLE",
        {"A VERY LONG TITLE", kTestDateText + blanks(2) + "Page 1 ", "X" + blanks(8) + " ",
         "========= "}},
-      {"a name longer than its field is cut", {4}, "",
+      {"a name longer than its field is cut",
+       {4},
+       "",
        {blanks(2), kTestDateText + blanks(2) + "Page 1 ", "LONGN ", "===== "}},
   };
   for (const Case& c : cases) {
@@ -270,8 +283,7 @@ TEST_F(ReportOutputTest, TotalsSectionAndCountLine) {
     std::string totalLines;
   };
   const std::vector<Case> cases = {
-      {"a negative total, its name cut to 10", {1, 2},
-       "QUANTITYSU" + blanks(9) + "5.00-\r"},
+      {"a negative total, its name cut to 10", {1, 2}, "QUANTITYSU" + blanks(9) + "5.00-\r"},
       {"no numeric field: no total line", {1}, ""},
   };
   for (const Case& c : cases) {

@@ -32,7 +32,10 @@ TEST_F(SelectionTest, RecordSelectedCases) {
       {"<> : the value begins with the compare value", 1, "<>", "SMI", "SMITH", false},
       {"< : the whole value is compared", 1, "<", "SMI", "SMITH", false},
       {"no case folding", 1, "=", "smith", "SMITH", false},
-      {"bytes compare unsigned", 1, ">", "ABC", "\x82" "BC", true},
+      {"bytes compare unsigned", 1, ">", "ABC",
+       "\x82"
+       "BC",
+       true},
       {"numeric: blanks around the number", 2, "=", "12.5", "  12.50", true},
       {"numeric: blank counts as 0", 2, "<", "1", "", true},
       {"numeric: no number counts as 0", 2, "<", "1", "abc", true},

@@ -120,8 +120,8 @@ TEST_F(ScreenTest, ListingWithoutMatchWritesNothing) {
 
 TEST_F(ScreenTest, FailureReportShowsMessageAndPlace) {
   screen().moveTo(3, 5);
-  reportFailure(state(), Failure(FailureKind::DiskFull, "Disk full",
-                                 std::source_location::current()));
+  reportFailure(state(),
+                Failure(FailureKind::DiskFull, "Disk full", std::source_location::current()));
   EXPECT_EQ(screenText(4).substr(0, 18), "Disk full in line ");
   EXPECT_GT(std::stoi(screenText(4).substr(18)), 0);
   EXPECT_EQ(cursor(), std::make_pair(6, 1));

@@ -11,10 +11,10 @@ namespace {
 
 const TestLayout kPeople = {{"NAME", 10}, {"CITY", 8}, {"QTY#", 3}};
 const std::vector<TestSlot> kPeopleSlots = {
-    {{"JONES", "LEEDS", "4"}, 1},        {{"SMITH", "BOSTON", "12"}, 2},
-    {{"BROWN", "YORK", "7"}, 3},         {{"SMOOT", "BOSTON", "1"}, 4, true},
-    {{"SMALL", "DOVER", "5"}, 5},        {{"AB", "BATH", "9"}, 6},
-    {{"ASMITH", "BOSTON", "3"}, 7},      {{"SMUSMITH", "HULL", "2"}, 8},
+    {{"JONES", "LEEDS", "4"}, 1},   {{"SMITH", "BOSTON", "12"}, 2},
+    {{"BROWN", "YORK", "7"}, 3},    {{"SMOOT", "BOSTON", "1"}, 4, true},
+    {{"SMALL", "DOVER", "5"}, 5},   {{"AB", "BATH", "9"}, 6},
+    {{"ASMITH", "BOSTON", "3"}, 7}, {{"SMUSMITH", "HULL", "2"}, 8},
 };
 
 constexpr std::size_t kMostShown = 20;
@@ -30,7 +30,8 @@ class SearchTest : public RecordDatabaseTest {
     std::vector<int> shown;
     for (std::size_t enters = 0; enters < kMostShown; ++enters) {
       state().currentSlot = 0;
-      Ending ending = runCommand(findCommand, field + "\n" + text + "\n" + std::string(enters, '\n'));
+      Ending ending =
+          runCommand(findCommand, field + "\n" + text + "\n" + std::string(enters, '\n'));
       EXPECT_EQ(ending, Ending::KeysRanOut);
       if (!screenText(25).starts_with("'S' to Stop, or")) break;
       shown.push_back(shownSlot());

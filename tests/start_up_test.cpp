@@ -9,7 +9,9 @@ namespace {
 
 class StartUpTest : public DialogueTest {
  protected:
-  Ending start() { return run([](ProgramState& s) { startUp(s); }); }
+  Ending start() {
+    return run([](ProgramState& s) { startUp(s); });
+  }
 };
 
 TEST_F(StartUpTest, BannerIsCentredAndTheDriveQuestionFollows) {

@@ -59,7 +59,8 @@ TEST_F(TextFileTest, WholeBlocksOf128Bytes) {
     SCOPED_TRACE(row.what);
     TextFileWriter file(disk, "BLOCKS.TXT");
     file.putText(std::string(row.written, 'x'));
-    EXPECT_EQ(file.closedContents(), padded(std::string(row.written, 'x') + "\x1A", row.fileLength));
+    EXPECT_EQ(file.closedContents(),
+              padded(std::string(row.written, 'x') + "\x1A", row.fileLength));
   }
 }
 
@@ -69,7 +70,8 @@ TEST_F(TextFileTest, TheOldFileStaysUntilTheClose) {
     TextFileWriter file(disk, "HEAD.HDR");
     file.putText("NEW");
   }
-  EXPECT_EQ(directory.fileBytes("HEAD.HDR"), "OLD") << "a writer that is never closed changes nothing";
+  EXPECT_EQ(directory.fileBytes("HEAD.HDR"), "OLD")
+      << "a writer that is never closed changes nothing";
 
   TextFileWriter file(disk, "head.hdr");
   file.putText("NEW");
@@ -111,7 +113,8 @@ TEST(TextFileReaderTest, TextItems) {
       {"blanks around items are lost", "  A,B  \r\n", {"A", "B"}},
       {"a quoted comma belongs to the item", "\"A,B\"\r\n", {"A,B"}},
       {"a quoted line end belongs to the item, blanks after the quote are skipped",
-       "\"A\r\nB\"  ,C\r\n", {"A\r\nB", "C"}},
+       "\"A\r\nB\"  ,C\r\n",
+       {"A\r\nB", "C"}},
       {"text after the closing quote is the next item", "\"A\"B\r\n", {"A", "B"}},
       {"a quote without its end runs to the end of the data", "\"AB", {"AB"}},
       {"a printed integer read as text", "NAME\r\n 12 \r\n", {"NAME", "12"}},
@@ -119,10 +122,14 @@ TEST(TextFileReaderTest, TextItems) {
       {"a lone 13 ends a line, a second 13 an empty item", "A\rB\r\r\nC", {"A", "B", "", "C"}},
       {"a line feed without 13 is dropped", "A\nB\r\n", {"AB"}},
       {"zero bytes are dropped everywhere", "\0NA\0ME\r\n\0B\0"s, {"NAME", "B"}},
-      {"the data ends at the first 26", "A\r\n\x1A" "B\r\n", {"A"}},
+      {"the data ends at the first 26",
+       "A\r\n\x1A"
+       "B\r\n",
+       {"A"}},
       {"tabs are not skipped", "\tA\r\n", {"\tA"}},
       {"a long item is cut at 255, the rest is the next item",
-       std::string(300, 'X') + "\r\n", {x255, std::string(45, 'X')}},
+       std::string(300, 'X') + "\r\n",
+       {x255, std::string(45, 'X')}},
       {"an item of exactly 255 is whole", x255 + ",Y\r\n", {x255, "Y"}},
   };
   for (const Row& row : rows) {
@@ -147,7 +154,10 @@ TEST(TextFileReaderTest, NumberItems) {
       {"blanks and a comma between items", " 25 , 10\r\n", {25, 10}},
       {"an empty item is 0", ",5\r\n", {0, 5}},
       {"decimals and exponents", "-1.5,1.5E3\r\n", {-1.5, 1500}},
-      {"zero bytes inside a number", "1\0" "2\r\n"s, {12}},
+      {"zero bytes inside a number",
+       "1\0"
+       "2\r\n"s,
+       {12}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -66,7 +66,8 @@ TEST_F(TransferTest, CsvExportOfSmallDatabases) {
        {{{"A\rB\nC", "1", "\x01"}, 1}},
        header + "A\u266aB\u25d9C,1,\u263a\r\n"},
       {"a blank first field (ADD takes one) keeps one blank, so that it imports again",
-       {{{" ", "1", ""}, 1}}, header + " ,1,\r\n"},
+       {{{" ", "1", ""}, 1}},
+       header + " ,1,\r\n"},
   };
   for (const Case& c : cases) {
     openDatabase(kStock, c.slots);

@@ -115,8 +115,8 @@ class BackgroundRun {
 
 void expectRefused(const ProgramRun& second) {
   EXPECT_EQ(second.status, 1);
-  EXPECT_TRUE(std::regex_search(
-      lastScreenRows(second), std::regex("C:STOCK is open in another run \\(process [0-9]+\\)")))
+  EXPECT_TRUE(std::regex_search(lastScreenRows(second),
+                                std::regex("C:STOCK is open in another run \\(process [0-9]+\\)")))
       << lastScreenRows(second);
 }
 
@@ -190,8 +190,8 @@ struct Damage {
   std::string file;
   std::size_t offset;
   std::string bytes;
-  std::string fault;     // the first fault --check names
-  bool openRefused;      // false: the next opening mends it without asking
+  std::string fault;  // the first fault --check names
+  bool openRefused;   // false: the next opening mends it without asking
 };
 
 TEST_F(TrustTest, DamagedDatabasesAreCheckedRefusedOrMendedAndRepaired) {
@@ -275,7 +275,7 @@ TEST_F(TrustTest, ACheckOfADatabaseThatIsNotThereCreatesNothing) {
 }
 
 TEST_F(TrustTest, TheHiddenFileOfAKilledReplaceIsRemovedAtTheNextOpening) {
-  write(".STOCK.INX.999999999.1", std::string(4096, 'x'));   // a process that cannot exist
+  write(".STOCK.INX.999999999.1", std::string(4096, 'x'));  // a process that cannot exist
   write(".SALES.RPT.999999999.2", "x");
   write(".notes", "a file of the user's own");
   EXPECT_EQ(run(kOpenStock + kEnd).status, 0);

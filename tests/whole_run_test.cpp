@@ -14,7 +14,7 @@ class WholeRunTest : public DialogueTest {};
 
 TEST_F(WholeRunTest, DefineAddFindChangeDeleteAndPrint) {
   const std::string keys =
-      "C\nSTOCK\nY\nNAME\n20\nQTY#\n5\n\n\n"           // define NAME 20, QTY# 5
+      "C\nSTOCK\nY\nNAME\n20\nQTY#\n5\n\n\n"            // define NAME 20, QTY# 5
       "{F1}WIDGET\n12\nY\nBOLT\n7.5\nY\n\n"             // add two records
       "{F4}BO\n{SNAP}\n"                                // show BOLT by its key
       "{F2}#2\n\nM\n8\nY\n\n"                           // change its quantity
@@ -31,23 +31,22 @@ TEST_F(WholeRunTest, DefineAddFindChangeDeleteAndPrint) {
   EXPECT_NE(run.screens.find("--- screen 2 "), std::string::npos);
 
   const std::string end = "\\" + std::string(25, ' ');
-  EXPECT_EQ(fileBytes("STOCK.DTA"),
-            filledToBlocks(std::string(25, '/') + "\r" + "BOLT" + std::string(16, ' ') + "8    \r" +
-                           end + end));
+  EXPECT_EQ(fileBytes("STOCK.DTA"), filledToBlocks(std::string(25, '/') + "\r" + "BOLT" +
+                                                   std::string(16, ' ') + "8    \r" + end + end));
   EXPECT_EQ(fileBytes("STOCK.INX"), filledToBlocks("/I120001BO8 0002\\       "));
   EXPECT_EQ(fileBytes("INV.RPT"), textFileBytes(" 1 \r\n 2 \r\n"));
 
   const std::string crlf = "\r\n";
   EXPECT_EQ(printerBytes(),
-            "\x12" + std::string(8, ' ') + "STOCK LIST" + crlf +               // title
-            kTestDateText + std::string(8, ' ') + "Page 1 " + crlf +             // date line
-            "NAME" + std::string(17, ' ') + "QTY#  " + crlf +                  // headings
-            std::string(20, '=') + " " + std::string(5, '=') + " " + crlf +    // underline
-            "BOLT" + std::string(17, ' ') + "    8 " + crlf +                  // the record
-            "\x12" + crlf +                                                    // normal print
-            crlf + "        TOTALS:" + crlf + std::string(24, '-') + crlf +   // totals
-            "QTY#      " + std::string(9, ' ') + "8.00 " + crlf +
-            "Printed 1 of the 1 records." + crlf);
+            "\x12" + std::string(8, ' ') + "STOCK LIST" + crlf +                 // title
+                kTestDateText + std::string(8, ' ') + "Page 1 " + crlf +         // date line
+                "NAME" + std::string(17, ' ') + "QTY#  " + crlf +                // headings
+                std::string(20, '=') + " " + std::string(5, '=') + " " + crlf +  // underline
+                "BOLT" + std::string(17, ' ') + "    8 " + crlf +                // the record
+                "\x12" + crlf +                                                  // normal print
+                crlf + "        TOTALS:" + crlf + std::string(24, '-') + crlf +  // totals
+                "QTY#      " + std::string(9, ' ') + "8.00 " + crlf +
+                "Printed 1 of the 1 records." + crlf);
 }
 
 }  // namespace
