@@ -47,6 +47,7 @@ term_start() {
     if [ "$1" = -c ]; then directory=$2; shift 2; fi
     local columns=$1 rows=$2
     shift 2
+    term_end_program
     term_tmux kill-server 2>/dev/null
     cat >"$KT_TMP/.tmux.conf" <<EOF
 set -g status off
@@ -173,8 +174,20 @@ term_open_database() {
     term_wait_row 25 "Your Command:___"
 }
 
+# term_end_program: kills what still runs in the pane, with its process
+# group, before the pane goes: a program that loses its terminal ends as
+# Break, and the leak check of the sanitizer build can then spin for ever
+# in the program left without a parent.
+term_end_program() {
+    [ -s "$KT_PID" ] || return 0
+    kill -KILL -- "-$(cat "$KT_PID")" 2>/dev/null
+    kill -KILL "$(cat "$KT_PID")" 2>/dev/null
+    return 0
+}
+
 # term_stop: ends the tmux server and removes KT_TMP (also done at exit).
 term_stop() {
+    term_end_program
     term_tmux kill-server 2>/dev/null
     rm -rf "$KT_TMP"
 }
