@@ -61,7 +61,7 @@ bool entryPrefixAgrees(std::string_view entry, int field, std::string_view text)
   return entry.compare(position, prefix.size(), prefix) == 0;
 }
 
-bool endsIndex(const std::string& record) {
+bool endsIndex(std::string_view record) {
   return record[0] == kEndMark || static_cast<unsigned char>(record.back()) < '0';
 }
 
@@ -103,21 +103,49 @@ bool pickAddSlot(ProgramState& state) {
   return true;
 }
 
-std::string indexEntryFor(const ProgramState& state, std::string_view dataRecord, int number) {
-  // A field one character long, or the end of the bytes, gives blanks.
+namespace {
+
+// Hands `put` the bytes of the entry of `dataRecord` stored as data record
+// `number`, with their places, while it returns true: the first two
+// characters of every field (a field one character long, or the end of the
+// bytes, gives blanks), then the number as four digits.
+template <typename Put>
+void forEachEntryByte(const ProgramState& state, std::string_view dataRecord, int number, Put put) {
   auto characterAt = [dataRecord](std::size_t i) {
     return i < dataRecord.size() ? dataRecord[i] : ' ';
   };
-  std::string entry(2 * static_cast<std::size_t>(state.fieldCount), ' ');
   std::size_t position = 0;
   for (std::size_t f = 1; f <= static_cast<std::size_t>(state.fieldCount); ++f) {
     const auto length = static_cast<std::size_t>(state.fieldLengths[f]);
-    entry[2 * f - 2] = characterAt(position);
-    if (length >= 2) entry[2 * f - 1] = characterAt(position + 1);
+    if (!put(2 * f - 2, characterAt(position))) return;
+    if (!put(2 * f - 1, length >= 2 ? characterAt(position + 1) : ' ')) return;
     position += length;
   }
-  entry += zeroFilled(number, kRecordNumberDigits);
+  const std::size_t digits = 2 * static_cast<std::size_t>(state.fieldCount);
+  for (int k = kRecordNumberDigits - 1, rest = number; k >= 0; --k, rest /= 10)
+    if (!put(digits + static_cast<std::size_t>(k), static_cast<char>('0' + rest % 10))) return;
+}
+
+}  // namespace
+
+std::string indexEntryFor(const ProgramState& state, std::string_view dataRecord, int number) {
+  std::string entry(static_cast<std::size_t>(state.indexEntryLength), ' ');
+  forEachEntryByte(state, dataRecord, number, [&entry](std::size_t i, char c) {
+    entry[i] = c;
+    return true;
+  });
   return entry;
+}
+
+bool entryAgreesWith(const ProgramState& state, std::string_view entry, std::string_view dataRecord,
+                     int number) {
+  if (entry.size() != static_cast<std::size_t>(state.indexEntryLength)) return false;
+  bool agrees = true;
+  forEachEntryByte(state, dataRecord, number, [&](std::size_t i, char c) {
+    agrees = entry[i] == c;
+    return agrees;
+  });
+  return agrees;
 }
 
 std::string makeIndexEntry(const ProgramState& state) {

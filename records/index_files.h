@@ -45,7 +45,7 @@ int firstFreeSlot(const std::vector<std::string>& entries);
 
 // True for the record at which a scan of the index stops: one whose first
 // byte is "\" or whose last byte is below "0" (zeros past the end included).
-bool endsIndex(const std::string& record);
+bool endsIndex(std::string_view record);
 
 // The place of a new record: the first free entry from firstFreeSlot on, or
 // slotCount + 1 at the end (and then the data end record is written at
@@ -73,6 +73,9 @@ std::string makeIndexEntry(const ProgramState& state);
 // data record `number`: the first two characters of every field's value
 // and the number as four digits.
 std::string indexEntryFor(const ProgramState& state, std::string_view dataRecord, int number);
+// True when `entry` is indexEntryFor(state, dataRecord, number), compared in place.
+bool entryAgreesWith(const ProgramState& state, std::string_view entry, std::string_view dataRecord,
+                     int number);
 
 void storeIndexEntry(ProgramState& state, int slot, const std::string& entry);
 

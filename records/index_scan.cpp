@@ -133,7 +133,7 @@ void addAgreementFaults(ProgramState& state, const std::vector<std::string>& ent
       faults.push_back(place + " is live but" + named + " is deleted");
     else if (kind == RecordKind::Live && isFreeEntry(entry))
       faults.push_back(place + " is free but" + named + " holds a record");
-    else if (kind == RecordKind::Live && entry != indexEntryFor(state, record, number))
+    else if (kind == RecordKind::Live && !entryAgreesWith(state, entry, record, number))
       faults.push_back(place + " has prefixes that do not agree with" + named);
   }
 }
@@ -180,13 +180,13 @@ int storedRecordCount(ProgramState& state) {
 IndexScan readIndexScan(ProgramState& state) {
   IndexScan scan;
   RecordPass index(*state.indexFile);
-  std::string record;
+  std::string_view record;
   // Four digits number no more than kMaxSlots entries: what stands after
   // them is never an entry, however large a damaged file is.
   for (int slot = 1;; ++slot) {
-    record = index.read(slot);
+    record = index.view(slot);
     if (endsIndex(record) || slot > kMaxSlots) break;
-    scan.entries.push_back(record);
+    scan.entries.emplace_back(record);
   }
   addNumberingFaults(state, scan);
   if (record[0] != kEndMark && !allZero(record))
@@ -209,7 +209,10 @@ void mendInterruptedCommand(ProgramState& state, std::vector<std::string> entrie
     const int slot = slotOf[static_cast<std::size_t>(number)];
     if (slot == 0) continue;  // only after a numbering fault, which scanIndex refuses
     std::string& entry = entries[static_cast<std::size_t>(slot - 1)];
-    std::string agreeing = agreeingEntry(state, entry, data.view(number), number);
+    const std::string_view record = data.view(number);
+    if (kindOf(record) == RecordKind::Live && entryAgreesWith(state, entry, record, number))
+      continue;
+    std::string agreeing = agreeingEntry(state, entry, record, number);
     if (agreeing == entry) continue;
     index.write(slot, agreeing);
     entry = std::move(agreeing);
