@@ -184,6 +184,12 @@ std::vector<DosFile> dosFiles(const fs::path& directory, Where where) {
 // capitals if there is one, otherwise the first by spelling.
 std::optional<fs::path> findExisting(const fs::path& directory, const std::string& name,
                                      Where where) {
+  // The spelling in capitals comes first, and one look at it finds it.
+  const fs::path capitals = orCurrent(directory) / name;
+  struct stat status {};
+  if (::lstat(capitals.c_str(), &status) == 0 &&
+      (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)))
+    return capitals;
   std::optional<fs::path> found;
   for (const DosFile& file : dosFiles(directory, where)) {
     if (file.name != name) continue;
