@@ -1,6 +1,7 @@
 #include "app/database_tools.h"
 
 #include <iostream>
+#include <stdexcept>
 
 #include "app/hand_off.h"
 #include "app/layout_file.h"
@@ -48,6 +49,10 @@ int runDatabaseTool(const CommandLine& commandLine, const std::function<int(Prog
     return tool(state);
   } catch (const Failure& failure) {
     writeFailure(failure);
+    return kExitFailure;
+  } catch (const std::exception& error) {
+    // A fault of the program itself: reported all the same, the files closed.
+    std::cerr << "kartei: Illegal function call\nkartei: " << error.what() << "\n";
     return kExitFailure;
   }
 }

@@ -75,8 +75,11 @@ HandOff takeHandOff(Disk& disk, std::optional<DatabaseLock>& lock) {
     deleteHandOff(disk);
     return HandOff{};
   }
-  std::optional<DatabaseLock> taken = disk.tryLockDatabase(handOff->baseName);
-  if (!taken && disk.exists(handOff->baseName + ".DTA")) {
+  // No run can hold the lock of a database without a data file.
+  const bool hasData = disk.exists(handOff->baseName + ".DTA");
+  std::optional<DatabaseLock> taken =
+      hasData ? disk.tryLockDatabase(handOff->baseName) : std::nullopt;
+  if (hasData && !taken) {
     // Another run is in the middle of a SOR of this database.
     if (handOff->number < 0) disk.lockDatabase(handOff->baseName);  // raises "Database in use"
     return HandOff{};

@@ -44,12 +44,7 @@ term_keys BSpace
 term_wait_row 25 "Your Command:___"
 
 # A label format of NAME alone, not saved, on the screen, all records.
-term_keys F6
-for answer in NAME / "" N S; do
-    [ -n "$answer" ] && term_type "$answer"
-    term_keys Enter
-done
-term_wait_row 25 "List All records or Selected (A or S):_"
+term_compose_labels NAME
 term_type A
 before=$(settled)
 start=$(now_ms)

@@ -224,15 +224,27 @@ class Descriptor {
   std::string subject_;
 };
 
+// Writes every byte, however many calls of `writeSome` (a write or a pwrite
+// of `size` bytes at `data`, the `done` before them written) it takes.
+template <typename WriteSome>
+void writeEvery(std::string_view bytes, std::string_view subject, Where where,
+                WriteSome writeSome) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = writeSome(bytes.data() + done, bytes.size() - done, done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) failForErrno(errno, subject, where);
+    if (written == 0) fail(FailureKind::DeviceIOError, where);
+    done += static_cast<std::size_t>(written);
+  }
+}
+
 void writeAll(const Descriptor& descriptor, std::string_view bytes, Where where) {
   if (!mayChange("write", descriptor.subject(), where)) return;
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(descriptor.fd(), bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) failForErrno(errno, descriptor.subject(), where);
-    if (written == 0) fail(FailureKind::DeviceIOError, where);
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+  writeEvery(bytes, descriptor.subject(), where,
+             [&descriptor](const char* data, std::size_t size, std::size_t) {
+               return ::write(descriptor.fd(), data, size);
+             });
 }
 
 void syncDescriptor(int fd, std::string_view subject, Where where) {
@@ -541,7 +553,6 @@ DatabaseLock Disk::lockDatabase(std::string_view baseName, Where where) {
 }
 
 std::optional<DatabaseLock> Disk::tryLockDatabase(std::string_view baseName, Where where) {
-  if (!exists(std::string(baseName) + ".DTA", where)) return std::nullopt;
   return lockDataFile(baseName, false, where);
 }
 
@@ -603,15 +614,10 @@ std::size_t RandomAccessFile::readInto(std::uint64_t offset, std::span<char> buf
 void RandomAccessFile::writeAt(std::uint64_t offset, std::string_view bytes, Where where) {
   refuseIfReadOnly(where);
   if (!mayChange("write", subject_, where)) return;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written =
-        ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) failForErrno(errno, subject_, where);
-    if (written == 0) fail(FailureKind::DeviceIOError, where);
-    done += static_cast<std::size_t>(written);
-  }
+  writeEvery(bytes, subject_, where,
+             [this, offset](const char* data, std::size_t size, std::size_t done) {
+               return ::pwrite(fd_, data, size, static_cast<off_t>(offset + done));
+             });
 }
 
 void RandomAccessFile::extendTo(std::uint64_t length, Where where) {

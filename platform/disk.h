@@ -90,8 +90,8 @@ class Disk {
   // the failure "Database in use" whose message names the database and,
   // where the system tells it, that run's process number.
   DatabaseLock lockDatabase(std::string_view baseName, Where where = Where::current());
-  // As lockDatabase, but nothing when another run holds the lock or the
-  // .DTA does not exist (nothing is created).
+  // As lockDatabase, but nothing when another run holds the lock; the .DTA
+  // is not created ("File not found" when it does not exist).
   std::optional<DatabaseLock> tryLockDatabase(std::string_view baseName,
                                               Where where = Where::current());
   // The descriptor of a lock that the other program handed on across exec.

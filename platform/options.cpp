@@ -170,48 +170,45 @@ std::vector<std::string> optionArguments(const PlatformOptions& options) {
   return arguments;
 }
 
+namespace {
+
+constexpr std::string_view kOptionsText =
+    "\n"
+    "  --drive X=DIR      drive X (A to D) is the directory DIR (default: the current "
+    "directory)\n"
+    "  --printer TARGET   where LPT1: sends its bytes: a file (appended), |COMMAND,\n"
+    "                     FILE.pdf (printed sheets, replaced at each report), lp or\n"
+    "                     lp:QUEUE (printed sheets sent to CUPS)\n"
+    "                     (default: LPT1.PRN in the current directory)\n"
+    "  --paper SIZE       letter or a4, the sheets of FILE.pdf and lp\n"
+    "                     (default: /etc/papersize, else a4)\n"
+    "  --printer-timeout SECONDS\n"
+    "                     how long the printer may take no byte (default: 30)\n"
+    "  --keys FILE        headless mode: keys come from FILE ('-' is standard input)\n"
+    "  --screen-out FILE  headless mode: where screen snapshots go\n"
+    "  --check C:NAME     list every fault of the database's files (exit 1 if any)\n"
+    "  --repair C:NAME    rebuild its index from the data records (old one kept as NAME.BAK)\n"
+    "  --export C:NAME --to FILE [--format csv|sqlite] [--force]\n"
+    "                     write every record to FILE ('-' is standard output): CSV for\n"
+    "                     .csv, SQLite for .db and .sqlite; --force replaces a file\n"
+    "  --import C:NAME --from FILE.csv [--define]\n"
+    "                     add the rows of a CSV file whose header names the fields;\n"
+    "                     --define defines a new database from the file first\n";
+
+}  // namespace
+
 std::string usageText(const std::string& program) {
-  return "usage: " + program +
-         " [--drive X=DIR]... [--printer TARGET] [--paper letter|a4]\n"
-         "       " +
-         std::string(program.size(), ' ') +
-         " [--printer-timeout SECONDS] [--keys FILE] [--screen-out FILE]\n"
-         "       " +
-         program +
-         " [--drive X=DIR]... --check C:NAME | --repair C:NAME\n"
-         "       " +
-         program +
-         " [--drive X=DIR]... --export C:NAME --to FILE\n"
-         "       " +
-         std::string(program.size(), ' ') +
-         " [--format csv|sqlite] [--force]\n"
-         "       " +
-         program +
-         " [--drive X=DIR]... --import C:NAME --from FILE.csv [--define]\n"
-         "       " +
-         program +
-         " --help | --version\n"
-         "\n"
-         "  --drive X=DIR      drive X (A to D) is the directory DIR (default: the current "
-         "directory)\n"
-         "  --printer TARGET   where LPT1: sends its bytes: a file (appended), |COMMAND,\n"
-         "                     FILE.pdf (printed sheets, replaced at each report), lp or\n"
-         "                     lp:QUEUE (printed sheets sent to CUPS)\n"
-         "                     (default: LPT1.PRN in the current directory)\n"
-         "  --paper SIZE       letter or a4, the sheets of FILE.pdf and lp\n"
-         "                     (default: /etc/papersize, else a4)\n"
-         "  --printer-timeout SECONDS\n"
-         "                     how long the printer may take no byte (default: 30)\n"
-         "  --keys FILE        headless mode: keys come from FILE ('-' is standard input)\n"
-         "  --screen-out FILE  headless mode: where screen snapshots go\n"
-         "  --check C:NAME     list every fault of the database's files (exit 1 if any)\n"
-         "  --repair C:NAME    rebuild its index from the data records (old one kept as NAME.BAK)\n"
-         "  --export C:NAME --to FILE [--format csv|sqlite] [--force]\n"
-         "                     write every record to FILE ('-' is standard output): CSV for\n"
-         "                     .csv, SQLite for .db and .sqlite; --force replaces a file\n"
-         "  --import C:NAME --from FILE.csv [--define]\n"
-         "                     add the rows of a CSV file whose header names the fields;\n"
-         "                     --define defines a new database from the file first\n";
+  const std::string next = "       " + program;
+  const std::string more = "       " + std::string(program.size(), ' ');
+  std::string text =
+      "usage: " + program + " [--drive X=DIR]... [--printer TARGET] [--paper letter|a4]\n";
+  text += more + " [--printer-timeout SECONDS] [--keys FILE] [--screen-out FILE]\n";
+  text += next + " [--drive X=DIR]... --check C:NAME | --repair C:NAME\n";
+  text += next + " [--drive X=DIR]... --export C:NAME --to FILE\n";
+  text += more + " [--format csv|sqlite] [--force]\n";
+  text += next + " [--drive X=DIR]... --import C:NAME --from FILE.csv [--define]\n";
+  text += next + " --help | --version\n";
+  return text + std::string(kOptionsText);
 }
 
 }  // namespace kartei

@@ -23,35 +23,26 @@ struct KnownSequence {
 constexpr std::array kKnownSequences = {
     // xterm and its descendants (VTE, konsole, tmux, screen): CSI forms of
     // the cursor keys and Home/End...
-    KnownSequence{"\x1b[A", Key::scan(kScanUp)},
-    KnownSequence{"\x1b[B", Key::scan(kScanDown)},
-    KnownSequence{"\x1b[C", Key::scan(kScanRight)},
-    KnownSequence{"\x1b[D", Key::scan(kScanLeft)},
-    KnownSequence{"\x1b[H", Key::scan(kScanHome)},
-    KnownSequence{"\x1b[F", Key::scan(kScanEnd)},
+    KnownSequence{"\x1b[A", Key::scan(kScanUp)}, KnownSequence{"\x1b[B", Key::scan(kScanDown)},
+    KnownSequence{"\x1b[C", Key::scan(kScanRight)}, KnownSequence{"\x1b[D", Key::scan(kScanLeft)},
+    KnownSequence{"\x1b[H", Key::scan(kScanHome)}, KnownSequence{"\x1b[F", Key::scan(kScanEnd)},
     // ...their SS3 forms in application cursor mode...
-    KnownSequence{"\x1bOA", Key::scan(kScanUp)},
-    KnownSequence{"\x1bOB", Key::scan(kScanDown)},
-    KnownSequence{"\x1bOC", Key::scan(kScanRight)},
-    KnownSequence{"\x1bOD", Key::scan(kScanLeft)},
-    KnownSequence{"\x1bOH", Key::scan(kScanHome)},
-    KnownSequence{"\x1bOF", Key::scan(kScanEnd)},
+    KnownSequence{"\x1bOA", Key::scan(kScanUp)}, KnownSequence{"\x1bOB", Key::scan(kScanDown)},
+    KnownSequence{"\x1bOC", Key::scan(kScanRight)}, KnownSequence{"\x1bOD", Key::scan(kScanLeft)},
+    KnownSequence{"\x1bOH", Key::scan(kScanHome)}, KnownSequence{"\x1bOF", Key::scan(kScanEnd)},
     // ...and F1 to F4 as SS3 P to S.
-    KnownSequence{"\x1bOP", Key::scan(kScanF1)},
-    KnownSequence{"\x1bOQ", Key::scan(kScanF1 + 1)},
+    KnownSequence{"\x1bOP", Key::scan(kScanF1)}, KnownSequence{"\x1bOQ", Key::scan(kScanF1 + 1)},
     KnownSequence{"\x1bOR", Key::scan(kScanF1 + 2)},
     KnownSequence{"\x1bOS", Key::scan(kScanF1 + 3)},
     // VT220 editing keys, sent by xterm, the Linux console, rxvt and tmux
     // alike (Home and End as 1 and 4 in the VT220 and tmux forms).
     KnownSequence{"\x1b[1~", Key::scan(kScanHome)},
     KnownSequence{"\x1b[2~", Key::scan(kScanInsert)},
-    KnownSequence{"\x1b[3~", Key::scan(kScanDelete)},
-    KnownSequence{"\x1b[4~", Key::scan(kScanEnd)},
+    KnownSequence{"\x1b[3~", Key::scan(kScanDelete)}, KnownSequence{"\x1b[4~", Key::scan(kScanEnd)},
     KnownSequence{"\x1b[5~", Key::scan(kScanPageUp)},
     KnownSequence{"\x1b[6~", Key::scan(kScanPageDown)},
     // rxvt: Home and End as 7 and 8.
-    KnownSequence{"\x1b[7~", Key::scan(kScanHome)},
-    KnownSequence{"\x1b[8~", Key::scan(kScanEnd)},
+    KnownSequence{"\x1b[7~", Key::scan(kScanHome)}, KnownSequence{"\x1b[8~", Key::scan(kScanEnd)},
     // VT220 and rxvt function keys: F1 to F5 as 11 to 15 (xterm sends only
     // F5 this way), F6 to F10 as 17 to 21 (everyone).
     KnownSequence{"\x1b[11~", Key::scan(kScanF1)},
@@ -65,44 +56,25 @@ constexpr std::array kKnownSequences = {
     KnownSequence{"\x1b[20~", Key::scan(kScanF1 + 8)},
     KnownSequence{"\x1b[21~", Key::scan(kScanF10)},
     // The Linux console: F1 to F5 as CSI [ A to E.
-    KnownSequence{"\x1b[[A", Key::scan(kScanF1)},
-    KnownSequence{"\x1b[[B", Key::scan(kScanF1 + 1)},
+    KnownSequence{"\x1b[[A", Key::scan(kScanF1)}, KnownSequence{"\x1b[[B", Key::scan(kScanF1 + 1)},
     KnownSequence{"\x1b[[C", Key::scan(kScanF1 + 2)},
     KnownSequence{"\x1b[[D", Key::scan(kScanF1 + 3)},
     KnownSequence{"\x1b[[E", Key::scan(kScanF1 + 4)},
     // Every terminal: Alt+1 to Alt+9 and Alt+0 (Escape and the digit at once)
     // stand for F1 to F10, since many emulators keep F1, F10 or F11 for
     // themselves.
-    KnownSequence{"\x1b"
-                  "1",
-                  Key::scan(kScanF1)},
-    KnownSequence{"\x1b"
-                  "2",
-                  Key::scan(kScanF1 + 1)},
-    KnownSequence{"\x1b"
-                  "3",
-                  Key::scan(kScanF1 + 2)},
-    KnownSequence{"\x1b"
-                  "4",
-                  Key::scan(kScanF1 + 3)},
-    KnownSequence{"\x1b"
-                  "5",
-                  Key::scan(kScanF1 + 4)},
-    KnownSequence{"\x1b"
-                  "6",
-                  Key::scan(kScanF1 + 5)},
-    KnownSequence{"\x1b"
-                  "7",
-                  Key::scan(kScanF1 + 6)},
-    KnownSequence{"\x1b"
-                  "8",
-                  Key::scan(kScanF1 + 7)},
-    KnownSequence{"\x1b"
-                  "9",
-                  Key::scan(kScanF1 + 8)},
-    KnownSequence{"\x1b"
-                  "0",
-                  Key::scan(kScanF10)},
+    // clang-format off
+    KnownSequence{"\x1b" "1", Key::scan(kScanF1)},
+    KnownSequence{"\x1b" "2", Key::scan(kScanF1 + 1)},
+    KnownSequence{"\x1b" "3", Key::scan(kScanF1 + 2)},
+    KnownSequence{"\x1b" "4", Key::scan(kScanF1 + 3)},
+    KnownSequence{"\x1b" "5", Key::scan(kScanF1 + 4)},
+    KnownSequence{"\x1b" "6", Key::scan(kScanF1 + 5)},
+    KnownSequence{"\x1b" "7", Key::scan(kScanF1 + 6)},
+    KnownSequence{"\x1b" "8", Key::scan(kScanF1 + 7)},
+    KnownSequence{"\x1b" "9", Key::scan(kScanF1 + 8)},
+    KnownSequence{"\x1b" "0", Key::scan(kScanF10)},
+    // clang-format on
 };
 
 // No key sends a longer control sequence (modified keys and mouse reports

@@ -174,6 +174,19 @@ term_open_database() {
     term_wait_row 25 "Your Command:___"
 }
 
+# term_compose_labels FIELD: at "Your Command:", starts LIS with a label
+# format of FIELD alone (not saved) on the screen, up to the question of
+# all records or selected ones.
+term_compose_labels() {
+    term_keys F6
+    local answer
+    for answer in "$1" / "" N S; do
+        [ -n "$answer" ] && term_type "$answer"
+        term_keys Enter
+    done
+    term_wait_row 25 "List All records or Selected (A or S):_"
+}
+
 # term_end_program: kills what still runs in the pane, with its process
 # group, before the pane goes: a program that loses its terminal ends as
 # Break, and the leak check of the sanitizer build can then spin for ever

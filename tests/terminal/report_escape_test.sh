@@ -14,13 +14,8 @@ awk 'BEGIN { for (r = 1; r <= 9999; ++r) printf "R%s%04d", substr(sprintf("%04d"
 
 term_start -c "$KT_TMP" 80 25 "$KARTEI"
 term_open_database SHOP
-term_keys F6
 # A label format of NAME alone, not saved, on the screen, all records.
-for answer in NAME / "" N S; do
-    [ -n "$answer" ] && term_type "$answer"
-    term_keys Enter
-done
-term_wait_row 25 "List All records or Selected (A or S):_"
+term_compose_labels NAME
 term_type A
 term_wait_row 25 "List All records or Selected (A or S):A"
 term_hold
