@@ -82,9 +82,11 @@ void openDatabase(ProgramState& state) {
   disk.removeLeftTemporaries(state.baseName);
   readLayoutFile(state);
   state.indexFile.emplace(disk, state.baseName + ".INX", state.indexEntryLength);
-  std::vector<std::string> entries = scanIndex(state);
+  ScannedEntries entries = scanIndex(state);
   state.dataFile.emplace(disk, state.baseName + ".DTA", state.recordLength + 1);
-  mendInterruptedCommand(state, std::move(entries));
+  // A database handed back by the sort was mended at its first opening and
+  // held since, only its entries put in a new order: there is nothing to mend.
+  if (!state.databaseLock->wasHandedOn()) mendInterruptedCommand(state, std::move(entries));
   for (std::size_t key = 0; key < kFunctionKeyWords.size(); ++key)
     state.programFunctionKey(static_cast<int>(key), std::string(kFunctionKeyWords[key]) + "\r");
 }

@@ -10,10 +10,14 @@ namespace {
 
 constexpr int kDatabaseSorted = -1;
 
+// The hand-off is read by the next program at once. It need not outlast a
+// power cut: a start that finds it missing, empty or cut short starts as
+// usual, and one that finds it whole finds a database whose every write was
+// flushed (the new index included) before it was written.
 void writeHandOffLine(const Disk& disk, const std::vector<CommaItem>& items) {
   TextFileWriter file(disk, std::string(kHandOffFile));
   writeCommaLine(file, items);
-  file.close();
+  file.close(Durability::ForThisBoot);
 }
 
 }  // namespace

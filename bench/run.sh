@@ -165,6 +165,9 @@ growth() {
 make_database SHOP address 9999
 make_database WIDE wide 9999
 make_database QUARTER address 2500
+# The jobs run in the drive's directory, as kartei does in a user's data
+# directory: PRT.CTL and CHAIN.EZ are looked for there.
+cd "$drive"
 echo "kartei speed benchmark: $(nproc) cores, $(uname -sr), medians of $runs runs"
 table SHOP
 table WIDE

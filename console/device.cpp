@@ -12,7 +12,9 @@ namespace {
 bool breaksLines(const Device& device) { return device.width() != kUnlimitedWidth; }
 
 void putBlanks(Device& device, int count) {
-  for (int i = 0; i < count; ++i) device.putChar(' ');
+  static constexpr std::string_view kBlanks = "                                ";
+  for (int left = count; left > 0; left -= static_cast<int>(kBlanks.size()))
+    device.putText(kBlanks.substr(0, static_cast<std::size_t>(std::min<int>(left, kBlanks.size()))));
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ class Device {
   // Ends the current line (the screen: next row; printer and files: 13 10).
   virtual void lineEnd() = 0;
 
-  void putText(std::string_view text) {
+  // putChar of each character in turn; a device may take them all at once.
+  virtual void putText(std::string_view text) {
     for (char c : text) putChar(static_cast<std::uint8_t>(c));
   }
 };

@@ -1,5 +1,6 @@
 #include "console/printer_device.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace kartei {
@@ -8,6 +9,7 @@ constexpr char kCarriageReturn = 13;
 constexpr char kFormFeed = 12;
 constexpr std::uint8_t kFirstPrintable = 32;
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kOwnRules = "\r\f";  // the bytes putChar does more with
 }  // namespace
 
 PrinterDevice::PrinterDevice(PrinterPort& port) : port_(port) { port_.open(); }
@@ -24,6 +26,20 @@ void PrinterDevice::putChar(std::uint8_t c) {
   port_.send(std::string_view(&byte, 1));
   if (byte == kFormFeed) port_.flush();
   if (c >= kFirstPrintable) ++column_;
+}
+
+void PrinterDevice::putText(std::string_view text) {
+  for (;;) {
+    const std::size_t special = text.find_first_of(kOwnRules);
+    const std::string_view run = text.substr(0, special);
+    port_.send(run);
+    column_ += static_cast<int>(std::count_if(run.begin(), run.end(), [](char c) {
+      return static_cast<std::uint8_t>(c) >= kFirstPrintable;
+    }));
+    if (special == std::string_view::npos) return;
+    putChar(static_cast<std::uint8_t>(text[special]));
+    text.remove_prefix(special + 1);
+  }
 }
 
 void PrinterDevice::lineEnd() { putChar(static_cast<std::uint8_t>(kCarriageReturn)); }

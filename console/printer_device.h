@@ -36,6 +36,8 @@ class PrinterDevice : public Device {
   int width() const override { return kUnlimitedWidth; }
   int column() const override { return column_; }
   void putChar(std::uint8_t c) override;
+  // The bytes between line ends and form feeds go to the port as one run.
+  void putText(std::string_view text) override;
   void lineEnd() override;  // 13, and so 10
 
   // Closes the port; a failure to finish (a print command that fails) raises.

@@ -48,9 +48,9 @@ void TextFileWriter::lineEnd() {
   column_ = 1;
 }
 
-void TextFileWriter::close() {
+void TextFileWriter::close(Durability durability) {
   if (closed_) return;
-  disk_.replaceWhole(dosName_, closedContents());
+  disk_.replaceWhole(dosName_, closedContents(), durability);
   closed_ = true;
 }
 

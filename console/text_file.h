@@ -31,8 +31,8 @@ class TextFileWriter : public Device {
   void lineEnd() override;  // 13 10
 
   // closeTextFile: writes the byte 26, fills to 128-byte blocks, and puts
-  // the file in place.
-  void close();
+  // the file in place (Disk::replaceWhole).
+  void close(Durability durability = Durability::Durable);
 
   // The bytes the file will hold once closed (for tests and callers that
   // need the contents).

@@ -23,7 +23,9 @@ std::size_t at(int n) { return static_cast<std::size_t>(n); }
 // to back, so that ten thousand of them take little room), and the slots
 // (from 0) of the live entries and of the free ones, both in slot order.
 struct IndexEntries {
-  std::vector<std::string> scanned;
+  explicit IndexEntries(ScannedEntries read) : scanned(std::move(read)) {}
+
+  ScannedEntries scanned;
   std::size_t textLength = 0;
   Bytes texts;
   // For a numeric field, its values by slot: nothing for one too large to read.
@@ -60,8 +62,7 @@ IndexEntries readEntries(ProgramState& state, int field) {
   Disk& disk = state.platform.disk;
   state.indexFile.emplace(disk, indexFileName(state), state.indexEntryLength);
   state.dataFile.emplace(disk, state.baseName + ".DTA", state.recordLength + 1);
-  IndexEntries entries;
-  entries.scanned = scanIndex(state);
+  IndexEntries entries(scanIndex(state));
   entries.textLength = at(state.fieldLengths[at(field)]);
   entries.texts.assign(at(state.slotCount) * entries.textLength, ' ');
   if (state.isNumericField(field)) entries.numbers.assign(at(state.slotCount), 0.0);

@@ -170,11 +170,12 @@ std::vector<DosFile> dosFiles(const fs::path& directory, Where where) {
   if (error == std::errc::no_such_file_or_directory) return files;
   for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
     const std::string fileName = entry->path().filename().string();
-    std::error_code statusError;
-    const fs::file_status status = entry->symlink_status(statusError);
-    if (isDosName(fileName) && (fs::is_regular_file(status) || fs::is_symlink(status))) {
-      files.push_back({upperCase(fileName), entry->path(), fs::is_symlink(status)});
-    }
+    if (!isDosName(fileName)) continue;
+    // The type the directory gives its entries, so that no file is looked at.
+    std::error_code typeError;
+    const bool link = entry->is_symlink(typeError);
+    if (link || entry->is_regular_file(typeError))
+      files.push_back({upperCase(fileName), entry->path(), link});
   }
   if (error) failForErrno(error.value(), orCurrent(directory).string(), where);
   return files;
@@ -315,8 +316,10 @@ class TemporaryFile {
   void write(std::string_view bytes, Where where) { writeAll(descriptor_, bytes, where); }
 
   // Flushes the contents to the disk, then renames the file over `target`.
-  void renameOver(const fs::path& target, std::string_view subject, Where where) {
-    syncDescriptor(descriptor_.fd(), descriptor_.subject(), where);
+  void renameOver(const fs::path& target, std::string_view subject, Durability durability,
+                  Where where) {
+    if (durability == Durability::Durable)
+      syncDescriptor(descriptor_.fd(), descriptor_.subject(), where);
     descriptor_.close(where);
     refuseLink(target, subject, where);
     if (!mayChange("rename", subject, where)) return;
@@ -505,12 +508,13 @@ Bytes Disk::readAll(std::string_view dosName, std::optional<TextEnd> textEnd, Wh
   }
 }
 
-void Disk::replaceWhole(std::string_view dosName, const Bytes& contents, Where where) const {
+void Disk::replaceWhole(std::string_view dosName, const Bytes& contents, Durability durability,
+                        Where where) const {
   const fs::path target = pathForCreate(dosName, where);
   TemporaryFile temporary(target, where);
   temporary.write(contents, where);
-  temporary.renameOver(target, fileSubject(dosName, target), where);
-  syncDirectory(target.parent_path(), where);
+  temporary.renameOver(target, fileSubject(dosName, target), durability, where);
+  if (durability == Durability::Durable) syncDirectory(target.parent_path(), where);
 }
 
 void Disk::removeLeftTemporaries(std::string_view baseName, Where where) const {
@@ -529,7 +533,7 @@ std::optional<DatabaseLock> Disk::takeHandedLock(const fs::path& path, const std
   ::fcntl(handed, F_SETFD, FD_CLOEXEC);
   // The lock is this description's already; placing it again only confirms
   // it. A descriptor that holds none is let go, and the file locked anew.
-  if (placeLock(handed, subject, where)) return DatabaseLock(handed);
+  if (placeLock(handed, subject, where)) return DatabaseLock(handed, true);
   ::close(handed);
   return std::nullopt;
 }
@@ -542,7 +546,7 @@ std::optional<DatabaseLock> Disk::lockDataFile(std::string_view baseName, bool c
   if (std::optional<DatabaseLock> handed = takeHandedLock(path, subject, where)) return handed;
   const int fd = openForUpdate(path, create, subject, where).fd;
   if (fd < 0) failForErrno(errno, subject, where);
-  if (placeLock(fd, subject, where)) return DatabaseLock(fd);
+  if (placeLock(fd, subject, where)) return DatabaseLock(fd, false);
   if (create) failDatabaseInUse(baseName, fd, where);
   ::close(fd);
   return std::nullopt;
@@ -556,12 +560,14 @@ std::optional<DatabaseLock> Disk::tryLockDatabase(std::string_view baseName, Whe
   return lockDataFile(baseName, false, where);
 }
 
-DatabaseLock::DatabaseLock(DatabaseLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+DatabaseLock::DatabaseLock(DatabaseLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), handed_(other.handed_) {}
 
 DatabaseLock& DatabaseLock::operator=(DatabaseLock&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
+    handed_ = other.handed_;
   }
   return *this;
 }

@@ -31,6 +31,11 @@ using Where = std::source_location;
 
 class DatabaseLock;
 
+// How long a file replaced whole must last: through a power cut (what the
+// database and its formats need), or only while the system runs (a message
+// from one program to the next, which a start reads as it finds it).
+enum class Durability { Durable, ForThisBoot };
+
 class Disk {
  public:
   // `drives` are the directories of A to D; `currentDirectory` is where
@@ -72,8 +77,11 @@ class Disk {
   // Replaces the file with `contents` as one step: written to a hidden
   // temporary file in the same directory, flushed to disk and renamed over
   // the old one, so a failure or crash leaves either the old file or the
-  // new one.
+  // new one. ForThisBoot leaves out the flushes: the running system sees
+  // the old file or the new one all the same, but after a power cut the
+  // name may hold the old file, nothing, or the new one cut short.
   void replaceWhole(std::string_view dosName, const Bytes& contents,
+                    Durability durability = Durability::Durable,
                     Where where = Where::current()) const;
   // Removes the hidden temporary files that a run killed while replacing a
   // file left in the drive directory of `baseName` and in the current
@@ -129,11 +137,15 @@ class DatabaseLock {
   // Keeps the lock open across exec and returns the descriptor that the
   // next program is given (Disk::setHandedLock there).
   int handOn();
+  // True when the program before this one handed the lock on: the database
+  // was held all along, from that program's opening to this one's.
+  bool wasHandedOn() const { return handed_; }
 
  private:
   friend class Disk;
-  explicit DatabaseLock(int descriptor) : fd_(descriptor) {}
+  DatabaseLock(int descriptor, bool handed) : fd_(descriptor), handed_(handed) {}
   int fd_ = -1;
+  bool handed_ = false;
 };
 
 // True when `name` ("NAME" or "NAME.EXT", no drive) is a valid DOS name.

@@ -7,9 +7,11 @@
 // the programs never loads them.
 //
 // The module takes what it needs of the rest of the platform (failures,
-// signals, glyphs) from the program that loads it, whose symbols are open to
-// it; it gives out one function, karteiPrintingModule, and keeps all else to
-// itself.
+// signals, glyphs) from the program that loads it, which lends it those
+// functions alone (printing_module.exports); it gives out one function,
+// karteiPrintingModule, and keeps all else to itself. Its C++ library is
+// its own: a failure it raises is made and caught by the program's, and
+// passes the module's frames by the unwinder both share.
 #pragma once
 
 #include <memory>

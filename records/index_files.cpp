@@ -65,7 +65,7 @@ bool endsIndex(std::string_view record) {
   return record[0] == kEndMark || static_cast<unsigned char>(record.back()) < '0';
 }
 
-std::vector<std::string> scanIndex(ProgramState& state) {
+ScannedEntries scanIndex(ProgramState& state) {
   IndexScan scan = readIndexScan(state);
   if (!scan.faults.empty())
     throw Failure(FailureKind::DamagedDatabase, scan.faults.front(),
@@ -78,10 +78,10 @@ std::vector<std::string> scanIndex(ProgramState& state) {
   return std::move(scan.entries);
 }
 
-int firstFreeSlot(const std::vector<std::string>& entries) {
-  const auto free = std::find_if(entries.begin(), entries.end(), isFreeEntry);
-  if (free == entries.end()) return static_cast<int>(entries.size());
-  return static_cast<int>(free - entries.begin()) + 1;
+int firstFreeSlot(const ScannedEntries& entries) {
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (isFreeEntry(entries[i])) return static_cast<int>(i) + 1;
+  return static_cast<int>(entries.size());
 }
 
 bool pickAddSlot(ProgramState& state) {

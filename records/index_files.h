@@ -32,16 +32,41 @@ namespace kartei {
 inline constexpr char kFreeMark = '/';
 inline constexpr char kEndMark = '\\';
 
+// Entries of an index as one pass read them, back to back in one block of
+// bytes (ten thousand entries are one allocation, not ten thousand); entry
+// i (from 0) is that of slot i + 1. Every entry is entryLength bytes long.
+class ScannedEntries {
+ public:
+  explicit ScannedEntries(std::size_t entryLength) : length_(entryLength) {}
+
+  std::size_t size() const { return bytes_.size() / length_; }
+  bool empty() const { return bytes_.empty(); }
+  // Valid until the next push_back.
+  std::string_view operator[](std::size_t i) const {
+    return std::string_view(bytes_).substr(i * length_, length_);
+  }
+  void reserve(std::size_t count) { bytes_.reserve(count * length_); }
+  void push_back(std::string_view entry) { bytes_.append(entry, 0, length_); }
+  // Puts `entry` in the place of entry i.
+  void replace(std::size_t i, std::string_view entry) {
+    bytes_.replace(i * length_, length_, entry, 0, length_);
+  }
+
+ private:
+  std::size_t length_;
+  std::string bytes_;
+};
+
 // Counts the entries of the index up to its end into slotCount and notes the
 // first free one in firstFreeSlot (slotCount when there is none); returns
 // the entries of slots 1 to slotCount as read, for the rest of the opening.
 // An index that breaks what a sound one keeps (readIndexScan) is not used:
 // the failure "Damaged database" names the file, the slot and the fault,
 // and its detail says how to repair it; nothing is written.
-std::vector<std::string> scanIndex(ProgramState& state);
+ScannedEntries scanIndex(ProgramState& state);
 
 // The slot of the first free one of `entries` (slots 1 to n), or n when none is free.
-int firstFreeSlot(const std::vector<std::string>& entries);
+int firstFreeSlot(const ScannedEntries& entries);
 
 // True for the record at which a scan of the index stops: one whose first
 // byte is "\" or whose last byte is below "0" (zeros past the end included).

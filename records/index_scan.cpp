@@ -34,8 +34,8 @@ std::string slotText(const ProgramState& state, std::size_t slotIndex) {
   return indexName(state) + " slot " + std::to_string(slotIndex + 1);
 }
 
-std::string entryNumberText(const std::string& entry) {
-  return "\"" + entry.substr(entry.size() - 4) + "\"";
+std::string entryNumberText(std::string_view entry) {
+  return "\"" + std::string(entry.substr(entry.size() - 4)) + "\"";
 }
 
 // The faults of the numbering of `scan.entries`, in slot order.
@@ -43,7 +43,7 @@ void addNumberingFaults(const ProgramState& state, IndexScan& scan) {
   const std::size_t count = scan.entries.size();
   std::vector<bool> named(count + 1, false);
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string& entry = scan.entries[i];
+    const std::string_view entry = scan.entries[i];
     if (!hasRecordNumberDigits(entry)) {
       scan.faults.push_back(slotText(state, i) + " has " + entryNumberText(entry) +
                             " as its data record number, not four digits");
@@ -64,7 +64,7 @@ void addNumberingFaults(const ProgramState& state, IndexScan& scan) {
 
 // The data record number of every slot whose number is sound, by record:
 // slotOf[d] is the slot (from 1) that names data record d, 0 for none.
-std::vector<int> slotsByRecord(const std::vector<std::string>& entries, int records) {
+std::vector<int> slotsByRecord(const ScannedEntries& entries, int records) {
   std::vector<int> slotOf(static_cast<std::size_t>(records) + 1, 0);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (!hasRecordNumberDigits(entries[i])) continue;
@@ -77,15 +77,15 @@ std::vector<int> slotsByRecord(const std::vector<std::string>& entries, int reco
 
 // What the entry of data record `number` should be: made from the record
 // when it is live, the old entry marked free when it is deleted.
-std::string agreeingEntry(const ProgramState& state, const std::string& entry,
+std::string agreeingEntry(const ProgramState& state, std::string_view entry,
                           std::string_view record, int number) {
   switch (kindOf(record)) {
     case RecordKind::Live:
       return indexEntryFor(state, record, number);
     case RecordKind::Deleted:
-      return kFreeMark + entry.substr(1);
+      return kFreeMark + std::string(entry.substr(1));
     default:
-      return entry;  // not a record: left for the check to name
+      return std::string(entry);  // not a record: left for the check to name
   }
 }
 
@@ -113,7 +113,7 @@ std::string recordFaultText(const ProgramState& state, const std::string& record
 }
 
 // The faults of the entries against the data records they name.
-void addAgreementFaults(ProgramState& state, const std::vector<std::string>& entries,
+void addAgreementFaults(ProgramState& state, const ScannedEntries& entries,
                         std::vector<std::string>& faults) {
   const int count = static_cast<int>(entries.size());
   const std::vector<int> slotOf = slotsByRecord(entries, count);
@@ -122,7 +122,7 @@ void addAgreementFaults(ProgramState& state, const std::vector<std::string>& ent
     const int slot = slotOf[static_cast<std::size_t>(number)];
     if (slot == 0) continue;
     const auto i = static_cast<std::size_t>(slot - 1);
-    const std::string& entry = entries[i];
+    const std::string_view entry = entries[i];
     const std::string record = data.read(number);
     const RecordKind kind = kindOf(record);
     const std::string place = slotText(state, i);
@@ -178,7 +178,10 @@ int storedRecordCount(ProgramState& state) {
 }  // namespace
 
 IndexScan readIndexScan(ProgramState& state) {
-  IndexScan scan;
+  const auto length = static_cast<std::size_t>(state.indexFile->recordLength());
+  IndexScan scan{ScannedEntries(length), {}};
+  scan.entries.reserve(static_cast<std::size_t>(
+      std::min<std::uint64_t>(state.indexFile->size() / length, kMaxSlots)));
   RecordPass index(*state.indexFile);
   std::string_view record;
   // Four digits number no more than kMaxSlots entries: what stands after
@@ -186,7 +189,7 @@ IndexScan readIndexScan(ProgramState& state) {
   for (int slot = 1;; ++slot) {
     record = index.view(slot);
     if (endsIndex(record) || slot > kMaxSlots) break;
-    scan.entries.emplace_back(record);
+    scan.entries.push_back(record);
   }
   addNumberingFaults(state, scan);
   if (record[0] != kEndMark && !allZero(record))
@@ -195,7 +198,7 @@ IndexScan readIndexScan(ProgramState& state) {
   return scan;
 }
 
-void mendInterruptedCommand(ProgramState& state, std::vector<std::string> entries) {
+void mendInterruptedCommand(ProgramState& state, ScannedEntries entries) {
   // A database that allows no writing is browsed as it is (as scanned); a
   // run that may write mends it.
   if (!state.indexFile->writable() || !state.dataFile->writable()) return;
@@ -208,14 +211,14 @@ void mendInterruptedCommand(ProgramState& state, std::vector<std::string> entrie
   for (int number = 1; number <= state.slotCount; ++number) {
     const int slot = slotOf[static_cast<std::size_t>(number)];
     if (slot == 0) continue;  // only after a numbering fault, which scanIndex refuses
-    std::string& entry = entries[static_cast<std::size_t>(slot - 1)];
+    const auto i = static_cast<std::size_t>(slot - 1);
     const std::string_view record = data.view(number);
-    if (kindOf(record) == RecordKind::Live && entryAgreesWith(state, entry, record, number))
+    if (kindOf(record) == RecordKind::Live && entryAgreesWith(state, entries[i], record, number))
       continue;
-    std::string agreeing = agreeingEntry(state, entry, record, number);
-    if (agreeing == entry) continue;
+    const std::string agreeing = agreeingEntry(state, entries[i], record, number);
+    if (agreeing == entries[i]) continue;
     index.write(slot, agreeing);
-    entry = std::move(agreeing);
+    entries.replace(i, agreeing);
     wrote = true;
   }
   // Records added at the end whose entries were not written yet (one of
@@ -224,11 +227,12 @@ void mendInterruptedCommand(ProgramState& state, std::vector<std::string> entrie
        kindOf(next) == RecordKind::Live && state.slotCount < kMaxSlots;
        next = data.read(state.slotCount + 1)) {
     const int slot = ++state.slotCount;
-    entries.push_back(indexEntryFor(state, next, slot));
+    const std::string entry = indexEntryFor(state, next, slot);
+    entries.push_back(entry);
     if (kindOf(data.read(slot + 1)) != RecordKind::Live)
       wrote |= writeIfDifferent(data, slot + 1, dataEndRecord(state));
     wrote |= writeIfDifferent(index, slot + 1, indexEndRecord(state));
-    wrote |= writeIfDifferent(index, slot, entries.back());
+    wrote |= writeIfDifferent(index, slot, entry);
   }
   // A deletion cut short frees an entry, perhaps below the scan's first free
   // one; an addition cut short adds one, the last when none is free.
@@ -250,7 +254,7 @@ std::vector<std::string> databaseFaults(ProgramState& state) {
 }
 
 void repairDatabase(ProgramState& state) {
-  const std::vector<std::string> oldEntries = readIndexScan(state).entries;
+  const ScannedEntries oldEntries = readIndexScan(state).entries;
   const int count = storedRecordCount(state);
   std::vector<bool> named(static_cast<std::size_t>(count) + 1, false);
   RecordPass data(*state.dataFile);
@@ -259,7 +263,8 @@ void repairDatabase(ProgramState& state) {
     named[static_cast<std::size_t>(number)] = true;
     index += indexEntryFor(state, data.read(number), number);
   };
-  for (const std::string& entry : oldEntries) {
+  for (std::size_t i = 0; i < oldEntries.size(); ++i) {
+    const std::string_view entry = oldEntries[i];
     if (!hasRecordNumberDigits(entry)) continue;
     const int number = entryDataRecord(entry);
     if (number >= 1 && number <= count && !named[static_cast<std::size_t>(number)])

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/program_state.h"
+#include "records/index_files.h"
 
 namespace kartei {
 
@@ -32,7 +33,7 @@ namespace kartei {
 // number of entries, a number named twice, a record at the stop that is
 // neither an end record nor past the end.
 struct IndexScan {
-  std::vector<std::string> entries;  // slots 1 to n
+  ScannedEntries entries;            // slots 1 to n
   std::vector<std::string> faults;   // in slot order
 };
 IndexScan readIndexScan(ProgramState& state);
@@ -46,7 +47,7 @@ IndexScan readIndexScan(ProgramState& state);
 // Needs the files open, slotCount set by scanIndex and the entries it read;
 // sets slotCount and firstFreeSlot anew for the index as mended. A database
 // whose files are open for reading only is left as it is (and browsed so).
-void mendInterruptedCommand(ProgramState& state, std::vector<std::string> entries);
+void mendInterruptedCommand(ProgramState& state, ScannedEntries entries);
 
 // Every fault of the open database (files open, layout read), as lines that
 // name the file and the place; none for a sound database.

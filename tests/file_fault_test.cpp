@@ -132,7 +132,7 @@ class FileFaultTest : public DialogueTest {
     for (const std::string& fault : databaseFaults(state())) holdings.push_back("FAULT " + fault);
     const IndexScan scan = readIndexScan(state());
     for (std::size_t slot = 1; slot <= scan.entries.size(); ++slot) {
-      const std::string& entry = scan.entries[slot - 1];
+      const std::string_view entry = scan.entries[slot - 1];
       holdings.push_back(
           "slot " + std::to_string(slot) + ": " +
           (isFreeEntry(entry) ? "free" : state().dataFile->read(entryDataRecord(entry))));
