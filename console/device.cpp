@@ -14,7 +14,8 @@ bool breaksLines(const Device& device) { return device.width() != kUnlimitedWidt
 void putBlanks(Device& device, int count) {
   static constexpr std::string_view kBlanks = "                                ";
   for (int left = count; left > 0; left -= static_cast<int>(kBlanks.size()))
-    device.putText(kBlanks.substr(0, static_cast<std::size_t>(std::min<int>(left, kBlanks.size()))));
+    device.putText(
+        kBlanks.substr(0, static_cast<std::size_t>(std::min<int>(left, kBlanks.size()))));
 }
 
 }  // namespace

@@ -9,7 +9,6 @@ constexpr char kCarriageReturn = 13;
 constexpr char kFormFeed = 12;
 constexpr std::uint8_t kFirstPrintable = 32;
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::string_view kOwnRules = "\r\f";  // the bytes putChar does more with
 }  // namespace
 
 PrinterDevice::PrinterDevice(PrinterPort& port) : port_(port) { port_.open(); }
@@ -30,13 +29,17 @@ void PrinterDevice::putChar(std::uint8_t c) {
 
 void PrinterDevice::putText(std::string_view text) {
   for (;;) {
-    const std::size_t special = text.find_first_of(kOwnRules);
+    // The bytes that putChar does more with than send them.
+    const auto special = static_cast<std::size_t>(
+        std::find_if(text.begin(), text.end(),
+                     [](char c) { return c == kCarriageReturn || c == kFormFeed; }) -
+        text.begin());
     const std::string_view run = text.substr(0, special);
     port_.send(run);
     column_ += static_cast<int>(std::count_if(run.begin(), run.end(), [](char c) {
       return static_cast<std::uint8_t>(c) >= kFirstPrintable;
     }));
-    if (special == std::string_view::npos) return;
+    if (special == text.size()) return;
     putChar(static_cast<std::uint8_t>(text[special]));
     text.remove_prefix(special + 1);
   }

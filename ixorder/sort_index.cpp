@@ -51,8 +51,8 @@ void showProgress(ProgramState& state, int done, int total) {
 // Notes the value of the sort field of a live entry's data record.
 void addLiveEntry(ProgramState& state, RecordPass& data, IndexEntries& entries, int slot,
                   int field) {
-  splitRecord(state, data.view(entryDataRecord(entries.scanned[at(slot)])));
-  const std::string& value = state.fieldValues[at(field)];
+  const std::string_view value =
+      fieldInRecord(state, data.view(entryDataRecord(entries.scanned[at(slot)])), field);
   entries.texts.replace(at(slot) * entries.textLength, value.size(), value);
   if (state.isNumericField(field)) entries.numbers[at(slot)] = readNumberInRange(value);
   entries.live.push_back(slot);

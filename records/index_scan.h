@@ -33,8 +33,8 @@ namespace kartei {
 // number of entries, a number named twice, a record at the stop that is
 // neither an end record nor past the end.
 struct IndexScan {
-  ScannedEntries entries;            // slots 1 to n
-  std::vector<std::string> faults;   // in slot order
+  ScannedEntries entries;           // slots 1 to n
+  std::vector<std::string> faults;  // in slot order
 };
 IndexScan readIndexScan(ProgramState& state);
 

@@ -79,6 +79,14 @@ void splitRecord(ProgramState& state, std::string_view record) {
   }
 }
 
+std::string_view fieldInRecord(const ProgramState& state, std::string_view record, int field) {
+  std::size_t position = 0;
+  for (int f = 1; f < field; ++f)
+    position += static_cast<std::size_t>(state.fieldLengths[static_cast<std::size_t>(f)]);
+  return record.substr(
+      position, static_cast<std::size_t>(state.fieldLengths[static_cast<std::size_t>(field)]));
+}
+
 InputRule fieldValueRule(const ProgramState& state, int field) {
   InputRule rule;
   rule.allowedPairs = state.isNumericField(field) ? kNumberCharacters : kValueCharacters;

@@ -45,6 +45,8 @@ inline constexpr std::string_view kFirstFieldRefused = "/\\";
 InputRule fieldValueRule(const ProgramState& state, int field);
 // Splits the bytes of a data record into fieldValues.
 void splitRecord(ProgramState& state, std::string_view record);
+// The bytes of field i (its whole length) in a data record, where they stand.
+std::string_view fieldInRecord(const ProgramState& state, std::string_view record, int field);
 // Lets the user type field i's value at the cursor; stores it filled with
 // blanks in fieldValues and returns the text as typed.
 std::string enterField(ProgramState& state, int field);

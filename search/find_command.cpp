@@ -71,10 +71,12 @@ std::optional<SearchCandidate> nextCandidate(ProgramState& state, RecordPass& in
 }
 
 bool matchesSearch(ProgramState& state, RecordPass& data, int dataRecord) {
-  splitRecord(state, data.view(dataRecord));
-  const std::string& value = state.fieldValues[static_cast<std::size_t>(state.searchField)];
-  if (state.fullScan) return value.find(state.searchText) != std::string::npos;
-  return value.starts_with(state.searchText);
+  const std::string_view record = data.view(dataRecord);
+  const std::string_view value = fieldInRecord(state, record, state.searchField);
+  const bool matches = state.fullScan ? value.find(state.searchText) != std::string_view::npos
+                                      : value.starts_with(state.searchText);
+  if (matches) splitRecord(state, record);
+  return matches;
 }
 
 }  // namespace kartei

@@ -40,8 +40,9 @@ struct SearchCandidate {
 // when the walk reaches slotCount.
 std::optional<SearchCandidate> nextCandidate(ProgramState& state, RecordPass& index);
 
-// Loads the data record into fieldValues, read through `data`, a pass over
-// the data file for the whole search, and tests searchField's value.
+// Tests searchField's value in the data record, read through `data`, a pass
+// over the data file for the whole search; a record that matches is loaded
+// into fieldValues.
 bool matchesSearch(ProgramState& state, RecordPass& data, int dataRecord);
 
 }  // namespace kartei

@@ -267,6 +267,20 @@ TEST_F(TrustTest, RecordsStoredAtTheEndWithoutTheirEntriesGetThemAtTheNextOpenin
   EXPECT_EQ(run("", "--check C:STOCK").output, "C:STOCK: no faults\n");
 }
 
+TEST_F(TrustTest, AHandBackThatNoRunHandedOnStillHasTheDatabaseMended) {
+  // An ADD cut short, then the hand-back of a sort left by a power cut: no
+  // lock came with it, so the database was not held since its last opening.
+  const std::string data = bytes("STOCK.DTA");
+  const std::string records =
+      data.substr(0, 78) + "NAILS               500  \r" + "\\" + std::string(25, ' ');
+  write("STOCK.DTA", records + data.substr(records.size()));
+  write("CHAIN.EZ", std::string("\"C:STOCK\",-1\r\n\x1a", 15));
+  ProgramRun shown = run("{F4}#4\n{SNAP}\n" + kEnd);
+  EXPECT_EQ(shown.status, 0) << shown.screens;
+  EXPECT_TRUE(contains(shown.screens, "NAME         NAILS")) << shown.screens;
+  EXPECT_EQ(run("", "--check C:STOCK").output, "C:STOCK: no faults\n");
+}
+
 TEST_F(TrustTest, ACheckOfADatabaseThatIsNotThereCreatesNothing) {
   ProgramRun check = run("", "--check C:NOPE");
   EXPECT_EQ(check.status, 1);
