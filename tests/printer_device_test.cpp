@@ -24,5 +24,18 @@ TEST_F(PrinterDeviceTest, SendsBytesUnchangedAndALineFeedAfterEachCarriageReturn
   EXPECT_EQ(printerBytes(), "\x1bN\x0c\r\nAB\r\n");
 }
 
+TEST_F(PrinterDeviceTest, TextSentAtOnceKeepsTheRuleOfEachCharacter) {
+  PrinterDevice printer(state().platform.printer);
+  printer.putText(
+      std::string("AB\rC\x0c\x1b"
+                  "ED",
+                  8));
+  EXPECT_EQ(printer.column(), 4) << "C, E and D after the line end; form feed and escape take none";
+  printer.close();
+  EXPECT_EQ(printerBytes(), std::string("AB\r\nC\x0c\x1b"
+                                        "ED",
+                                        9));
+}
+
 }  // namespace
 }  // namespace kartei::testing

@@ -62,6 +62,9 @@ TEST_F(StartUpTest, HandOffThatIsNoReopenLeadsToANormalStart) {
       {textFileBytes("\"C:STOCK\",25,10,80\r\n"), false, "a non-negative number"},
       {textFileBytes("\"C:STOCK\",0\r\n"), false, "zero"},
       {textFileBytes(""), true, "an empty file stays"},
+      // What a power cut may leave of a hand-off, which is not flushed.
+      {"", true, "a file of no bytes stays"},
+      {"\"C:STO", false, "a line cut short"},
       {textFileBytes("\"C:../../etc\",-1\r\n"), false, "a base name that would choose a path"},
       {textFileBytes("\"E:STOCK\",-1\r\n"), false, "a drive beyond D"},
   };
