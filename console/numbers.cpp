@@ -1,6 +1,7 @@
 #include "console/numbers.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -96,6 +97,10 @@ constexpr std::size_t kMaxSignificantDigits = 19;
 // range either way.
 constexpr int kExponentCap = 10000;
 constexpr int kLargestDecimalExponent = 38;
+constexpr std::size_t kExactDigits = 15;
+constexpr std::array<double, 23> kExactPowersOfTen = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 void addDigit(DecimalDigits& number, char digit, bool afterPoint) {
   if (number.significant.empty() && digit == '0') {
@@ -146,6 +151,17 @@ double decimalValue(const DecimalDigits& number) {
   const int decimalExponent = static_cast<int>(number.significant.size()) - 1 + number.scale;
   if (decimalExponent > kLargestDecimalExponent) fail(FailureKind::Overflow);
   if (decimalExponent < -kLargestDecimalExponent) return 0;
+  // Up to 15 digits are exact in a double, and so is every power of ten up
+  // to 10^22: one multiplication or division then rounds the exact value
+  // once, as from_chars does, without the text (the values of a report's
+  // total mostly go this way).
+  if (number.significant.size() <= kExactDigits &&
+      std::abs(number.scale) < std::ssize(kExactPowersOfTen)) {
+    double digits = 0;
+    for (const char digit : number.significant) digits = digits * 10 + (digit - '0');
+    const double power = kExactPowersOfTen[static_cast<std::size_t>(std::abs(number.scale))];
+    return number.scale < 0 ? digits / power : digits * power;
+  }
   // from_chars rounds the exact decimal value once, to the nearest double.
   const std::string text = number.significant + "e" + std::to_string(number.scale);
   double value = 0;

@@ -21,9 +21,11 @@ bool isLineBreak(const ProgramState& state, int j) {
 }
 
 void writeValue(ProgramState& state, Device& channel, int field) {
-  std::string value = state.fieldValues[static_cast<std::size_t>(field)];
-  if (state.isNumericField(field)) value = addToTotal(state, value, field);
-  if (state.multiLine) value = squeezeBlanks(value);
+  // The stored value goes out as it stands unless a rule changes it.
+  std::string_view value = state.fieldValues[static_cast<std::size_t>(field)];
+  std::string changed;
+  if (state.isNumericField(field)) value = changed = addToTotal(state, std::string(value), field);
+  if (state.multiLine) value = changed = squeezeBlanks(std::string(value));
   writeItem(channel, value);
   writeItem(channel, " ");
 }

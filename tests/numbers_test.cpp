@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,24 @@ TEST(ReadNumberTest, ReadsTheNumberAtTheStartOfTheText) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     EXPECT_EQ(readNumber(row.text), row.value) << "text: \"" << row.text << "\"";
+  }
+}
+
+TEST(ReadNumberTest, EveryDecimalRoundsOnceToTheNearestDouble) {
+  // Short values take a quicker way than long ones; both must give what a
+  // correctly rounding reading of the same digits gives.
+  std::mt19937 random(20261224);
+  for (int i = 0; i < 200000; ++i) {
+    const int length = 1 + static_cast<int>(random() % 19);  // the digits that count
+    std::string digits;
+    for (int d = 0; d < length; ++d) digits += static_cast<char>('0' + random() % 10);
+    const int point = static_cast<int>(random() % static_cast<unsigned>(length + 1));
+    std::string text = digits.substr(0, static_cast<std::size_t>(point)) + "." +
+                       digits.substr(static_cast<std::size_t>(point));
+    if (random() % 4 == 0) text += "E" + std::to_string(static_cast<int>(random() % 37) - 18);
+    double expected = 0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    ASSERT_EQ(readNumber(text), expected) << text;
   }
 }
 
