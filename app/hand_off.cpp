@@ -52,6 +52,8 @@ namespace {
 std::optional<HandOff> readHandOff(const Disk& disk) {
   std::optional<HandOff> handOff;
   try {
+    // Missing is the usual case: looked for first, no failure is raised for it.
+    if (!disk.exists(kHandOffFile)) return handOff;
     TextFileReader file(disk, kHandOffFile);
     handOff.emplace().baseName = file.readText();
     handOff->number = file.readInteger();

@@ -34,6 +34,8 @@ void readPrinterControl(ProgramState& state) {
   state.printerNormal = "\x12";
   state.printerCondensed = "\x0F";
   try {
+    // Missing is the usual case: looked for first, no failure is raised for it.
+    if (!state.platform.disk.exists(kPrinterControlFile)) return;
     TextFileReader file(state.platform.disk, kPrinterControlFile);
     state.printerNormal.clear();
     state.printerCondensed.clear();
