@@ -315,7 +315,8 @@ class TemporaryFile {
 
   void write(std::string_view bytes, Where where) { writeAll(descriptor_, bytes, where); }
 
-  // Flushes the contents to the disk, then renames the file over `target`.
+  // Flushes the contents to the disk (for a durable replace), then renames
+  // the file over `target`.
   void renameOver(const fs::path& target, std::string_view subject, Durability durability,
                   Where where) {
     if (durability == Durability::Durable)
