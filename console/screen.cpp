@@ -1,5 +1,7 @@
 #include "console/screen.h"
 
+#include <algorithm>
+
 namespace kartei {
 namespace {
 constexpr int kScrollRows = 24;
@@ -11,8 +13,10 @@ void Screen::setWidth(int width) {
 }
 
 void Screen::clear() {
+  // The cells of a row lie side by side.
+  const auto columns = static_cast<std::size_t>(width());
   for (int r = 1; r <= kScreenRows; ++r)
-    for (int c = 1; c <= width(); ++c) cells_.cell(r, c) = Cell{' ', colour_};
+    std::fill_n(&cells_.cell(r, 1), columns, Cell{' ', colour_});
   moveTo(1, 1);
 }
 

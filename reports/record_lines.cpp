@@ -55,8 +55,9 @@ void writeRecord(ProgramState& state, Device& channel) {
 }
 
 std::string addToTotal(ProgramState& state, std::string value, int field) {
-  std::size_t kept = value.find_last_not_of(' ') + 1;  // 0 for a blank value
-  value = std::string(value.size() - kept, ' ') + value.substr(0, kept);
+  // The trailing blanks go in front, in place.
+  const std::size_t kept = value.find_last_not_of(' ') + 1;  // 0 for a blank value
+  std::rotate(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(kept), value.end());
   // A value that is no number of the system (one stored by an older file),
   // or one that would carry the total beyond every single, is printed as it
   // stands and left out of the total.
