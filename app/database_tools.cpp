@@ -1,6 +1,7 @@
 #include "app/database_tools.h"
 
-#include <iostream>
+#include <unistd.h>
+
 #include <stdexcept>
 
 #include "app/hand_off.h"
@@ -8,6 +9,7 @@
 #include "app/run.h"
 #include "platform/failure.h"
 #include "platform/runtime.h"
+#include "platform/standard_streams.h"
 #include "records/index_scan.h"
 
 namespace kartei {
@@ -27,17 +29,17 @@ void openForTool(ProgramState& state) {
 }
 
 void writeFailure(const Failure& failure) {
-  std::cerr << "kartei: " << failure.what() << "\n";
-  if (!failure.detail().empty()) std::cerr << "kartei: " << failure.detail() << "\n";
+  writeMessage(STDERR_FILENO, std::string("kartei: ") + failure.what() + "\n");
+  if (!failure.detail().empty()) writeMessage(STDERR_FILENO, "kartei: " + failure.detail() + "\n");
 }
 
 }  // namespace
 
 int runDatabaseTool(const CommandLine& commandLine, const std::function<int(ProgramState&)>& tool) {
   if (!isBaseName(commandLine.database)) {
-    std::cerr << "kartei: " << commandLine.database
-              << " is not a database name: a drive letter A to D, a colon and 1 to 8 letters "
-                 "or digits, e.g. C:STOCK\n";
+    writeMessage(STDERR_FILENO, "kartei: " + commandLine.database +
+                                    " is not a database name: a drive letter A to D, a colon "
+                                    "and 1 to 8 letters or digits, e.g. C:STOCK\n");
     return kExitBadCommandLine;
   }
   PlatformOptions options = commandLine.options;
@@ -52,7 +54,8 @@ int runDatabaseTool(const CommandLine& commandLine, const std::function<int(Prog
     return kExitFailure;
   } catch (const std::exception& error) {
     // A fault of the program itself: reported all the same, the files closed.
-    std::cerr << "kartei: Illegal function call\nkartei: " << error.what() << "\n";
+    writeMessage(STDERR_FILENO,
+                 std::string("kartei: Illegal function call\nkartei: ") + error.what() + "\n");
     return kExitFailure;
   }
 }

@@ -1,6 +1,7 @@
 #include "app/run.h"
 
-#include <iostream>
+#include <unistd.h>
+
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "console/failure_report.h"
 #include "platform/failure.h"
 #include "platform/runtime.h"
+#include "platform/standard_streams.h"
 
 namespace kartei {
 namespace {
@@ -22,8 +24,9 @@ int endWith(ProgramState& state, int status) {
 // What happened, in words a user can act on: the detail, or else the
 // message itself. One line on standard error once the terminal is restored.
 void writeFailureLine(const std::string& program, const Failure& failure) {
-  std::cerr << program << ": " << (failure.detail().empty() ? failure.what() : failure.detail())
-            << "\n";
+  writeMessage(
+      STDERR_FILENO,
+      program + ": " + (failure.detail().empty() ? failure.what() : failure.detail()) + "\n");
 }
 
 int endWithFailure(const std::string& program, ProgramState& state, const Failure& failure) {
@@ -83,20 +86,21 @@ int runFromCommandLine(const std::string& program, int argc, char** argv,
   CommandLine commandLine = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (commandLine.action) {
     case CommandLineAction::Help:
-      std::cout << usageText(program);
+      writeMessage(STDOUT_FILENO, usageText(program));
       return kExitNormal;
     case CommandLineAction::Version:
-      std::cout << program << " " KARTEI_VERSION "\n";
+      writeMessage(STDOUT_FILENO, program + " " KARTEI_VERSION "\n");
       return kExitNormal;
     case CommandLineAction::Bad:
-      std::cerr << program << ": " << commandLine.error << "\n" << usageText(program);
+      writeMessage(STDERR_FILENO, program + ": " + commandLine.error + "\n" + usageText(program));
       return kExitBadCommandLine;
     case CommandLineAction::Check:
     case CommandLineAction::Repair:
       if (program != "kartei") break;
       return runDatabaseTool(commandLine, [&commandLine](ProgramState& state) {
-        return commandLine.action == CommandLineAction::Check ? checkTool(state, std::cout)
-                                                              : repairTool(state, std::cout);
+        MessageStream out(STDOUT_FILENO);
+        return commandLine.action == CommandLineAction::Check ? checkTool(state, out)
+                                                              : repairTool(state, out);
       });
     case CommandLineAction::Export:
     case CommandLineAction::Import:
@@ -106,12 +110,12 @@ int runFromCommandLine(const std::string& program, int argc, char** argv,
       break;
   }
   if (commandLine.action != CommandLineAction::Run) {
-    std::cerr << program << ": the tools are kartei's\n" << usageText(program);
+    writeMessage(STDERR_FILENO, program + ": the tools are kartei's\n" + usageText(program));
     return kExitBadCommandLine;
   }
   if (startCheck) {
     if (const std::string refusal = startCheck(); !refusal.empty()) {
-      std::cerr << program << ": " << refusal << "\n";
+      writeMessage(STDERR_FILENO, program + ": " + refusal + "\n");
       return kExitBadCommandLine;
     }
   }

@@ -1,8 +1,10 @@
 #include "platform/paper.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <string>
 
 namespace kartei {
@@ -17,11 +19,22 @@ std::optional<Paper> paperNamed(std::string_view name) {
 }
 
 Paper systemPaper() {
-  std::ifstream setting("/etc/papersize");
-  std::string name;
-  // Lines that begin with "#" are comments.
-  while (setting >> name && name.front() == '#') setting.ignore(4096, '\n');
-  return paperNamed(name).value_or(Paper::A4);
+  // A few bytes, read without the C++ streams (standard_streams.h).
+  char bytes[4096];
+  const int fd = ::open("/etc/papersize", O_RDONLY | O_CLOEXEC);
+  const ssize_t got = fd < 0 ? 0 : ::read(fd, bytes, sizeof bytes);
+  if (fd >= 0) ::close(fd);
+  const std::string_view setting(bytes, got > 0 ? static_cast<std::size_t>(got) : 0);
+  // The first word of the first line that is no comment ("#").
+  constexpr std::string_view kBlanks = " \t\r\n";
+  for (std::size_t start = setting.find_first_not_of(kBlanks); start != std::string_view::npos;
+       start = setting.find_first_not_of(kBlanks, start)) {
+    if (setting[start] != '#')
+      return paperNamed(setting.substr(start, setting.find_first_of(kBlanks, start) - start))
+          .value_or(Paper::A4);
+    start = setting.find('\n', start);
+  }
+  return Paper::A4;
 }
 
 SheetSize sheetSize(Paper paper) {

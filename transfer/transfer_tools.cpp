@@ -1,13 +1,15 @@
 #include "transfer/transfer_tools.h"
 
+#include <unistd.h>
+
 #include <filesystem>
-#include <iostream>
 
 #include "app/database.h"
 #include "app/database_tools.h"
 #include "app/run.h"
 #include "platform/failure.h"
 #include "platform/host_files.h"
+#include "platform/standard_streams.h"
 #include "transfer/export_database.h"
 #include "transfer/import_csv.h"
 
@@ -31,8 +33,9 @@ void writeCsvFile(const std::string& text, const TransferOptions& options) {
 // A progress line on a terminal, rewritten in place.
 void showProgress(std::size_t stored, std::size_t total) {
   if (total <= kProgressRows || !standardErrorIsTerminal()) return;
-  std::cerr << "\rimporting: " << stored << " of " << total << " records" << std::flush;
-  if (stored == total) std::cerr << "\n";
+  writeMessage(STDERR_FILENO, "\rimporting: " + std::to_string(stored) + " of " +
+                                  std::to_string(total) + " records" +
+                                  (stored == total ? "\n" : ""));
 }
 
 // An export must not take the place of one of the files it reads.
@@ -51,9 +54,11 @@ void refuseDatabaseFile(const ProgramState& state, const std::string& target) {
 
 int runTransferTool(const CommandLine& commandLine) {
   return runDatabaseTool(commandLine, [&commandLine](ProgramState& state) {
+    MessageStream out(STDOUT_FILENO);
+    MessageStream err(STDERR_FILENO);
     return commandLine.action == CommandLineAction::Export
-               ? exportTool(state, commandLine.transfer, std::cout)
-               : importTool(state, commandLine.transfer, std::cout, std::cerr);
+               ? exportTool(state, commandLine.transfer, out)
+               : importTool(state, commandLine.transfer, out, err);
   });
 }
 

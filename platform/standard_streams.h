@@ -1,0 +1,40 @@
+// The programs' messages on standard output and standard error, written
+// without the standard C++ streams: those are set up at every start of a
+// program that uses them (some 80 microseconds here, a tenth of opening a
+// database of 9,999 records), and the programs mostly say nothing on either.
+#pragma once
+
+#include <ostream>
+#include <streambuf>
+#include <string_view>
+
+namespace kartei {
+
+// Writes `text` to standard output or standard error at once, as far as the
+// descriptor takes it: a message that cannot be written is not a failure
+// of its own (it mostly tells of one already).
+void writeMessage(int fd, std::string_view text);
+
+// A stream on standard output or standard error whose every write goes out
+// at once by writeMessage: for the tools, which write their lines to a
+// std::ostream. A write that does not go out sets badbit.
+class MessageStream : public std::ostream {
+ public:
+  explicit MessageStream(int fd);
+
+ private:
+  class Buffer : public std::streambuf {
+   public:
+    explicit Buffer(int fd) : fd_(fd) {}
+
+   protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* text, std::streamsize count) override;
+
+   private:
+    int fd_;
+  };
+  Buffer buffer_;
+};
+
+}  // namespace kartei
