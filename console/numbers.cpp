@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <limits>
@@ -84,10 +85,12 @@ int readAmpersandValue(NumberScanner& scanner) {
   return static_cast<int>(value > 0x7FFF ? value - 0x10000 : value);
 }
 
-// A decimal number as read: its significant digits (no leading zeros) and
+// A decimal number as read: the value of its significant digits (no
+// leading zeros; at most 19, which 64 bits hold), how many there are, and
 // the power of ten they are scaled by.
 struct DecimalDigits {
-  std::string significant;
+  std::uint64_t significant = 0;
+  std::size_t count = 0;
   int scale = 0;
 };
 
@@ -103,10 +106,11 @@ constexpr std::array<double, 23> kExactPowersOfTen = {
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 void addDigit(DecimalDigits& number, char digit, bool afterPoint) {
-  if (number.significant.empty() && digit == '0') {
+  if (number.count == 0 && digit == '0') {
     if (afterPoint) --number.scale;
-  } else if (number.significant.size() < kMaxSignificantDigits) {
-    number.significant.push_back(digit);
+  } else if (number.count < kMaxSignificantDigits) {
+    number.significant = number.significant * 10 + static_cast<std::uint64_t>(digit - '0');
+    ++number.count;
     if (afterPoint) --number.scale;
   } else if (!afterPoint) {
     ++number.scale;
@@ -147,23 +151,21 @@ int readExponent(NumberScanner& scanner) {
 // The value of the digits: "Overflow" when its decimal exponent is above 38,
 // 0 when it is below -38, far under the smallest single.
 double decimalValue(const DecimalDigits& number) {
-  if (number.significant.empty()) return 0;
-  const int decimalExponent = static_cast<int>(number.significant.size()) - 1 + number.scale;
+  if (number.count == 0) return 0;
+  const int decimalExponent = static_cast<int>(number.count) - 1 + number.scale;
   if (decimalExponent > kLargestDecimalExponent) fail(FailureKind::Overflow);
   if (decimalExponent < -kLargestDecimalExponent) return 0;
   // Up to 15 digits are exact in a double, and so is every power of ten up
   // to 10^22: one multiplication or division then rounds the exact value
   // once, as from_chars does, without the text (the values of a report's
   // total mostly go this way).
-  if (number.significant.size() <= kExactDigits &&
-      std::abs(number.scale) < std::ssize(kExactPowersOfTen)) {
-    double digits = 0;
-    for (const char digit : number.significant) digits = digits * 10 + (digit - '0');
+  if (number.count <= kExactDigits && std::abs(number.scale) < std::ssize(kExactPowersOfTen)) {
+    const auto digits = static_cast<double>(number.significant);
     const double power = kExactPowersOfTen[static_cast<std::size_t>(std::abs(number.scale))];
     return number.scale < 0 ? digits / power : digits * power;
   }
   // from_chars rounds the exact decimal value once, to the nearest double.
-  const std::string text = number.significant + "e" + std::to_string(number.scale);
+  const std::string text = std::to_string(number.significant) + "e" + std::to_string(number.scale);
   double value = 0;
   std::from_chars(text.data(), text.data() + text.size(), value);
   return value;

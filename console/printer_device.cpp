@@ -1,6 +1,5 @@
 #include "console/printer_device.h"
 
-#include <algorithm>
 #include <string_view>
 
 namespace kartei {
@@ -28,21 +27,19 @@ void PrinterDevice::putChar(std::uint8_t c) {
 }
 
 void PrinterDevice::putText(std::string_view text) {
-  for (;;) {
-    // The bytes that putChar does more with than send them.
-    const auto special = static_cast<std::size_t>(
-        std::find_if(text.begin(), text.end(),
-                     [](char c) { return c == kCarriageReturn || c == kFormFeed; }) -
-        text.begin());
-    const std::string_view run = text.substr(0, special);
-    port_.send(run);
-    column_ += static_cast<int>(std::count_if(run.begin(), run.end(), [](char c) {
-      return static_cast<std::uint8_t>(c) >= kFirstPrintable;
-    }));
-    if (special == text.size()) return;
-    putChar(static_cast<std::uint8_t>(text[special]));
-    text.remove_prefix(special + 1);
+  // The bytes between those that putChar does more with than send them.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char byte = text[i];
+    if (byte == kCarriageReturn || byte == kFormFeed) {
+      port_.send(text.substr(run, i - run));
+      putChar(static_cast<std::uint8_t>(byte));
+      run = i + 1;
+    } else if (static_cast<std::uint8_t>(byte) >= kFirstPrintable) {
+      ++column_;
+    }
   }
+  port_.send(text.substr(run));
 }
 
 void PrinterDevice::lineEnd() { putChar(static_cast<std::uint8_t>(kCarriageReturn)); }

@@ -53,14 +53,12 @@ std::optional<Key> HeadlessTerminal::pollKey() {
   if (!typedAhead_) {
     // Only a marked key can be seen without waiting; anything else is left
     // for the reads that wait.
-    auto token = script_.next();
-    if (!token) return std::nullopt;
-    if (auto* mark = std::get_if<PollMark>(&*token)) {
-      takeAside(*mark);
-    } else {
-      script_.unread(*token, script_.lastTokenLength());
-      return std::nullopt;
-    }
+    const KeyToken* token = script_.peek();
+    const auto* mark = token != nullptr ? std::get_if<PollMark>(token) : nullptr;
+    if (mark == nullptr) return std::nullopt;
+    const PollMark taken = *mark;
+    script_.next();
+    takeAside(taken);
   }
   if (typedAhead_ && --looksLeft_ <= 0) {
     Key key = *typedAhead_;

@@ -148,6 +148,15 @@ std::optional<KeyToken> KeyScript::readBraced() {
 
 void KeyScript::unread(KeyToken token, int rawLength) { unread_.emplace_front(token, rawLength); }
 
+const KeyToken* KeyScript::peek() {
+  if (unread_.empty()) {
+    std::optional<KeyToken> token = next();
+    if (!token) return nullptr;
+    unread(*token, lastTokenLength_);
+  }
+  return &unread_.front().first;
+}
+
 int KeyScript::unusedByteCount() const {
   int count = static_cast<int>(pendingBytes_.size());
   for (const auto& entry : unread_) count += entry.second;

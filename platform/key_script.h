@@ -58,6 +58,9 @@ class KeyScript {
 
   // The next token, or nothing at the end of the script.
   std::optional<KeyToken> next();
+  // The token that next() gives next, left for it; nullptr at the end of the
+  // script. Valid until the next call of next() or unread().
+  const KeyToken* peek();
   // The number of source bytes the last token of next() was made of.
   int lastTokenLength() const { return lastTokenLength_; }
   // Gives a token back; it comes again from next().
