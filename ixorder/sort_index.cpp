@@ -1,6 +1,8 @@
 #include "ixorder/sort_index.h"
 
 #include <algorithm>
+#include <compare>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,6 +81,25 @@ IndexEntries readEntries(ProgramState& state, int field) {
   return entries;
 }
 
+// The first 16 bytes of a sort text (zeros past its end) as two numbers
+// whose order is that of the bytes as unsigned char: most comparisons of
+// texts end in them, without a call that compares bytes.
+struct TextKey {
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+  friend auto operator<=>(const TextKey&, const TextKey&) = default;
+};
+constexpr std::size_t kKeyBytes = 2 * sizeof(std::uint64_t);
+
+TextKey keyOf(std::string_view text) {
+  TextKey key;
+  for (std::size_t i = 0; i < kKeyBytes; ++i) {
+    std::uint64_t& half = i < sizeof(std::uint64_t) ? key.high : key.low;
+    half = half << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+  }
+  return key;
+}
+
 void orderEntries(IndexEntries& entries, bool numeric, SortOrder order) {
   std::vector<int>& live = entries.live;
   auto sorted = live.end();
@@ -87,10 +108,17 @@ void orderEntries(IndexEntries& entries, bool numeric, SortOrder order) {
   if (numeric)
     sorted = std::stable_partition(live.begin(), live.end(),
                                    [&entries](int slot) { return entries.numbers[at(slot)]; });
+  std::vector<TextKey> keys;
+  if (!numeric) {
+    keys.resize(entries.scanned.size());
+    for (int slot : live) keys[at(slot)] = keyOf(entries.text(slot));
+  }
   // Texts compare their characters as unsigned char.
-  auto before = [&entries, numeric](int a, int b) {
+  auto before = [&entries, &keys, numeric](int a, int b) {
     if (numeric) return *entries.numbers[at(a)] < *entries.numbers[at(b)];
-    return entries.text(a) < entries.text(b);
+    if (keys[at(a)] != keys[at(b)]) return keys[at(a)] < keys[at(b)];
+    return entries.textLength > kKeyBytes &&
+           entries.text(a).substr(kKeyBytes) < entries.text(b).substr(kKeyBytes);
   };
   if (order == SortOrder::Ascending)
     std::stable_sort(live.begin(), sorted, before);

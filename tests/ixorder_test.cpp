@@ -81,6 +81,31 @@ TEST_F(SortTest, SortsLiveEntriesByTheFieldAndPutsFreeOnesLast) {
   }
 }
 
+TEST_F(SortTest, TextsAlikeInTheirFirstSixteenBytesAreOrderedByTheRest) {
+  const TestLayout layout = {{"NAME", 20}, {"QTY#", 5}};
+  const std::string alike = "ABCDEFGHIJKLMNOP";
+  const std::vector<TestSlot> slots = {
+      {{alike + "z", "1"}, 1}, {{alike + "a", "2"}, 2},        {{alike + "\x8E", "3"}, 3},
+      {{alike + "a", "4"}, 4}, {{"ABCDEFGHIJKLMNOO", "5"}, 5},
+  };
+  auto naming = [&slots](const std::vector<int>& dataRecords) {
+    std::vector<TestSlot> ordered;
+    for (int dataRecord : dataRecords)
+      ordered.push_back(slots[static_cast<std::size_t>(dataRecord - 1)]);
+    return ordered;
+  };
+  for (const auto& [keys, order] :
+       {std::pair<std::string, std::vector<int>>{"NAME\rA\r", {5, 2, 4, 1, 3}},
+        {"NAME\rD\r", {3, 1, 2, 4, 5}}}) {
+    SCOPED_TRACE(keys);
+    restart();
+    writeDatabase(layout, slots);
+    writeFile("CHAIN.EZ", textFileBytes("\"C:STOCK\",25,8,80\r\n"));
+    EXPECT_EQ(sort(keys), Ending::HandedOver);
+    EXPECT_EQ(indexFileBytes(), indexBytes(naming(order)));
+  }
+}
+
 TEST_F(SortTest, ValuesTooLargeToReadGoAfterAllTheOthersInEitherOrder) {
   // Values an older file may hold: 9E99 and 1D40 are too large to read.
   const std::vector<TestSlot> slots = {{{"A", "9E99"}, 1}, {{"B", "5"}, 2},
