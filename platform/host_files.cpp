@@ -7,18 +7,13 @@
 #include <utility>
 
 #include "platform/failure.h"
+#include "platform/standard_streams.h"
 
 namespace kartei {
 namespace {
 
 void writeAllTo(int fd, std::string_view bytes, std::string_view subject) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) failForErrno(errno, subject);
-    if (written == 0) fail(FailureKind::DeviceIOError);
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+  if (const int error = writeToDescriptor(fd, bytes)) failForErrno(error, subject);
 }
 
 Bytes readAllFrom(int fd, std::string_view subject) {

@@ -14,6 +14,7 @@
 #include "platform/pdf_sheets.h"
 #include "platform/printer_targets.h"
 #include "platform/sheets.h"
+#include "platform/standard_streams.h"
 
 namespace kartei {
 namespace {
@@ -39,13 +40,7 @@ class PdfTarget : public PrinterTarget {
 
   void finish(const std::string& title) override {
     const std::string pdf = pdfOfSheets(printSheets(job_), paper_, title);
-    std::string_view rest = pdf;
-    while (!rest.empty()) {
-      const ssize_t written = ::write(fd_, rest.data(), rest.size());
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) failAndDrop(errno);
-      rest.remove_prefix(static_cast<std::size_t>(written));
-    }
+    if (const int error = writeToDescriptor(fd_, pdf)) failAndDrop(error);
     if (fchmod(fd_, 0644) != 0 || fsync(fd_) != 0) failAndDrop(errno);
     const int result = ::close(fd_);
     fd_ = -1;

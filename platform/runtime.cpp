@@ -15,6 +15,7 @@
 #include "platform/failure.h"
 #include "platform/headless.h"
 #include "platform/signals.h"
+#include "platform/standard_streams.h"
 #include "platform/terminal.h"
 
 namespace kartei {
@@ -46,13 +47,7 @@ class SnapshotFile {
     if (fd_ >= 0) ::close(fd_);
   }
   void write(const std::string& text) const {
-    std::size_t done = 0;
-    while (done < text.size()) {
-      ssize_t wrote = ::write(fd_, text.data() + done, text.size() - done);
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote <= 0) failForErrno(errno, "the screen snapshots");
-      done += static_cast<std::size_t>(wrote);
-    }
+    if (const int error = writeToDescriptor(fd_, text)) failForErrno(error, "the screen snapshots");
   }
 
  private:

@@ -1,7 +1,7 @@
-// The programs' messages on standard output and standard error, written
-// without the standard C++ streams: those are set up at every start of a
-// program that uses them (some 80 microseconds here, a tenth of opening a
-// database of 9,999 records), and the programs mostly say nothing on either.
+// Output to descriptors without the standard C++ streams: those are set up
+// at every start of a program that uses them (some 80 microseconds here, a
+// tenth of opening a database of 9,999 records), and the programs mostly say
+// nothing on standard output or standard error.
 #pragma once
 
 #include <ostream>
@@ -10,13 +10,18 @@
 
 namespace kartei {
 
+// Writes all of `bytes` to `fd`, again after an interruption or a part
+// written. 0 when all went out; else the errno of the write that failed, or
+// EIO for one that took nothing.
+int writeToDescriptor(int fd, std::string_view bytes);
+
 // Writes `text` to standard output or standard error at once, as far as the
 // descriptor takes it: a message that cannot be written is not a failure
 // of its own (it mostly tells of one already).
 void writeMessage(int fd, std::string_view text);
 
 // A stream on standard output or standard error whose every write goes out
-// at once by writeMessage: for the tools, which write their lines to a
+// at once by writeToDescriptor: for the tools, which write their lines to a
 // std::ostream. A write that does not go out sets badbit.
 class MessageStream : public std::ostream {
  public:

@@ -40,7 +40,6 @@ class ScannedEntries {
   explicit ScannedEntries(std::size_t entryLength) : length_(entryLength) {}
 
   std::size_t size() const { return bytes_.size() / length_; }
-  bool empty() const { return bytes_.empty(); }
   // Valid until the next push_back.
   std::string_view operator[](std::size_t i) const {
     return std::string_view(bytes_).substr(i * length_, length_);
