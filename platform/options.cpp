@@ -211,4 +211,8 @@ std::string usageText(const std::string& program) {
   return text + std::string(kOptionsText);
 }
 
+std::string badCommandLineText(const std::string& program, const std::string& error) {
+  return program + ": " + error + "\nTry '" + program + " --help'.\n";
+}
+
 }  // namespace kartei

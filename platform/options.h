@@ -65,7 +65,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 // The arguments that give `options` to the other program.
 std::vector<std::string> optionArguments(const PlatformOptions& options);
 
-// The usage text for --help and for a bad command line.
+// The usage text for --help.
 std::string usageText(const std::string& program);
+
+// What a bad command line prints on standard error: the one line that says
+// what is wrong and where to read more, e.g.
+//   kartei: --drive wants X=DIR with X one of A to D
+//   Try 'kartei --help'.
+std::string badCommandLineText(const std::string& program, const std::string& error);
 
 }  // namespace kartei

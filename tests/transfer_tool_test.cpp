@@ -183,13 +183,13 @@ TEST_F(TransferToolTest, ABadCommandLine) {
   for (const Case& c : cases) {
     ToolRun run = tool(c.arguments);
     EXPECT_EQ(run.status, 2) << c.arguments;
-    EXPECT_TRUE(run.err.starts_with("kartei: " + std::string(c.error) + "\nusage:"))
-        << c.arguments << "\n"
-        << run.err;
+    EXPECT_EQ(run.err, "kartei: " + std::string(c.error) + "\nTry 'kartei --help'.\n")
+        << c.arguments;
   }
   ToolRun run = tool("--export STOCK --to out.csv");
   EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(run.err.starts_with("kartei: STOCK is not a database name")) << run.err;
+  EXPECT_TRUE(run.err.ends_with("C:STOCK\nTry 'kartei --help'.\n")) << run.err;
   EXPECT_FALSE(fileExists("out.csv"));
 }
 
