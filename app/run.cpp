@@ -104,6 +104,7 @@ int runFromCommandLine(const std::string& program, int argc, char** argv,
       });
     case CommandLineAction::Export:
     case CommandLineAction::Import:
+    case CommandLineAction::Alter:
       if (program != "kartei" || !moreTools) break;
       return moreTools(commandLine);
     case CommandLineAction::Run:
