@@ -42,7 +42,8 @@ std::optional<std::pair<std::string, int>> parseFieldLength(const std::string& v
   const std::size_t equals = value.rfind('=');
   if (equals == std::string::npos || equals == 0) return std::nullopt;
   const std::string digits = value.substr(equals + 1);
-  if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos)
+  if (digits.empty() || digits.size() > 3 ||
+      digits.find_first_not_of("0123456789") != std::string::npos)
     return std::nullopt;
   return std::pair{value.substr(0, equals), std::stoi(digits)};
 }
@@ -150,8 +151,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                       argument == "--screen-out" || argument == "--handed-lock" ||
                       argument == "--check" || argument == "--repair" || argument == "--export" ||
                       argument == "--import" || argument == "--to" || argument == "--from" ||
-                      argument == "--format" || argument == "--alter" ||
-                      argument == "--length" || argument == "--rename" || argument == "--add";
+                      argument == "--format" || argument == "--alter" || argument == "--length" ||
+                      argument == "--rename" || argument == "--add";
     if (!takesValue) return bad("unknown option: " + argument);
     if (i + 1 >= arguments.size()) return bad(argument + " needs a value");
     const std::string& value = arguments[++i];

@@ -58,9 +58,9 @@ struct TransferOptions {
 // What --alter was given, each change in the order given. The texts are
 // as typed: whether they name fields is for the layout to say.
 struct AlterOptions {
-  std::vector<std::pair<std::string, int>> lengths;           // --length FIELD=N
-  std::vector<std::pair<std::string, std::string>> renames;   // --rename OLD=NEW
-  std::vector<std::pair<std::string, int>> additions;         // --add FIELD=N
+  std::vector<std::pair<std::string, int>> lengths;          // --length FIELD=N
+  std::vector<std::pair<std::string, std::string>> renames;  // --rename OLD=NEW
+  std::vector<std::pair<std::string, int>> additions;        // --add FIELD=N
   bool force = false;  // --force: a shorter length may cut stored values
 
   bool empty() const { return lengths.empty() && renames.empty() && additions.empty(); }

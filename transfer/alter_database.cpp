@@ -74,7 +74,8 @@ Layout changedLayout(const Layout& old, const AlterOptions& changes, std::size_t
                      std::vector<std::string>& refusals) {
   Layout layout = old;
   std::set<std::pair<std::string, std::size_t>> changed;  // option kind, field index
-  auto fieldOf = [&](const std::string& option, const std::string& name) -> std::optional<std::size_t> {
+  auto fieldOf = [&](const std::string& option,
+                     const std::string& name) -> std::optional<std::size_t> {
     const auto found = std::find(old.names.begin(), old.names.end(), name);
     if (found == old.names.end()) {
       refusals.push_back(option + " " + quotedName(name) + ": the layout has no such field");
@@ -138,7 +139,8 @@ std::string alteredRecord(std::string_view record, const Layout& old, const Layo
       altered.append(newLength, ' ');
       continue;
     }
-    const std::string_view value = record.substr(position, static_cast<std::size_t>(old.lengths[i]));
+    const std::string_view value =
+        record.substr(position, static_cast<std::size_t>(old.lengths[i]));
     position += value.size();
     if (withoutTrailingBlanks(value).size() > newLength)
       cuts.push_back("slot " + std::to_string(slot) + ": " + old.names[i] + " \"" +
@@ -161,8 +163,8 @@ AlteredRecords alterRecords(ProgramState& state, const ScannedEntries& entries, 
     // A free entry's record is deleted, or bytes a repair set aside, which
     // stay in the backup of the .DTA.
     if (isFreeEntry(entry)) continue;
-    altered.records[d - 1] =
-        alteredRecord(data.view(static_cast<int>(d)), old, layout, static_cast<int>(i) + 1, altered.cuts);
+    altered.records[d - 1] = alteredRecord(data.view(static_cast<int>(d)), old, layout,
+                                           static_cast<int>(i) + 1, altered.cuts);
   }
   return altered;
 }
@@ -219,11 +221,11 @@ void replaceFiles(ProgramState& state, const AlteredFiles& files) {
   const std::filesystem::path layoutPath = disk.existingPath(layoutName);
   RandomAccessFile layoutFile(layoutPath, fileSubject(layoutName, layoutPath),
                               RandomAccessFile::Mode::OpenExisting);
-  FileChange change(*state.journal, {{'D', &state.dataFile->file()},
-                                     {'I', &state.indexFile->file()},
-                                     {'H', &layoutFile}});
-  for (const auto& [tag, bytes] : {std::pair{'D', &files.data}, std::pair{'I', &files.index},
-                                   std::pair{'H', &files.layout}}) {
+  FileChange change(
+      *state.journal,
+      {{'D', &state.dataFile->file()}, {'I', &state.indexFile->file()}, {'H', &layoutFile}});
+  for (const auto& [tag, bytes] :
+       {std::pair{'D', &files.data}, std::pair{'I', &files.index}, std::pair{'H', &files.layout}}) {
     change.write(tag, 0, *bytes);
     change.setLength(tag, bytes->size(), true);
   }
@@ -236,11 +238,12 @@ AlterOutcome alterDatabase(ProgramState& state, const AlterOptions& changes) {
   AlterOutcome outcome;
   const std::string layoutName = state.baseName + ".HDR";
   if (!state.platform.disk.exists(layoutName))
-    failWithDetail(FailureKind::FileNotFound, layoutName + ": " + state.baseName + " is not defined");
+    failWithDetail(FailureKind::FileNotFound,
+                   layoutName + ": " + state.baseName + " is not defined");
   const ScannedEntries entries = openDatabase(state);
   const Layout old = layoutOf(state);
-  const Layout layout = changedLayout(old, changes, static_cast<std::size_t>(state.halfWidth + 1),
-                                      outcome.refusals);
+  const Layout layout =
+      changedLayout(old, changes, static_cast<std::size_t>(state.halfWidth + 1), outcome.refusals);
   if (!outcome.refusals.empty()) return outcome;
   AlteredRecords altered = alterRecords(state, entries, old, layout);
   if (!altered.cuts.empty() && !changes.force) {
