@@ -252,7 +252,7 @@ constexpr std::string_view kOptionsText =
     "                     add the rows of a CSV file whose header names the fields;\n"
     "                     --define defines a new database from the file first\n"
     "  --alter C:NAME [--length FIELD=N]... [--rename OLD=NEW]... [--add FIELD=N]...\n"
-    "                [--force]\n"
+    "                 [--force]\n"
     "                     change field lengths, rename fields, add fields at the end,\n"
     "                     keeping every record and field number (old files kept as\n"
     "                     NAME.HD1, .IN1, .DT1, ...); --force lets a length cut values\n";

@@ -212,14 +212,16 @@ TEST_F(TransferToolTest, ADatabaseOpenInAnotherRun) {
 
   const std::string data = dataFileBytes();
   writeFile("in.csv", "NAME\r\nNEW\r\n");
-  for (const std::string arguments :
-       {"--export C:STOCK --to -", "--import C:STOCK --from in.csv"}) {
+  const std::string layout = fileBytes("STOCK.HDR");
+  for (const std::string arguments : {"--export C:STOCK --to -", "--import C:STOCK --from in.csv",
+                                      "--alter C:STOCK --add PHONE=9"}) {
     ToolRun run = tool(arguments);
     EXPECT_EQ(run.status, 1) << arguments;
     EXPECT_EQ(run.out, "") << arguments;
     EXPECT_TRUE(run.err.starts_with("kartei: C:STOCK is open in another run")) << run.err;
   }
   EXPECT_EQ(dataFileBytes(), data);
+  EXPECT_EQ(fileBytes("STOCK.HDR"), layout);
 
   std::fputs("{F10}Y\n", other);
   EXPECT_EQ(WEXITSTATUS(::pclose(other)), 0);

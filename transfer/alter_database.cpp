@@ -214,13 +214,19 @@ void keepBackups(const ProgramState& state, int n) {
                       disk.readAll(state.baseName + std::string(file.extension)));
 }
 
-// Rewrites the three files in place as one change of the journal.
-void replaceFiles(ProgramState& state, const AlteredFiles& files) {
+// Keeps the backups n, then rewrites the three files in place as one change
+// of the journal. Files that may only be read are refused before anything
+// is written, backups included.
+void replaceFiles(ProgramState& state, const AlteredFiles& files, int backup) {
   const Disk& disk = state.platform.disk;
   const std::string layoutName = state.baseName + ".HDR";
   const std::filesystem::path layoutPath = disk.existingPath(layoutName);
   RandomAccessFile layoutFile(layoutPath, fileSubject(layoutName, layoutPath),
                               RandomAccessFile::Mode::OpenExisting);
+  for (const RandomAccessFile* file : {&state.dataFile->file(), &state.indexFile->file(),
+                                       static_cast<RandomAccessFile*>(&layoutFile)})
+    file->requireWritable();
+  keepBackups(state, backup);
   FileChange change(
       *state.journal,
       {{'D', &state.dataFile->file()}, {'I', &state.indexFile->file()}, {'H', &layoutFile}});
@@ -261,8 +267,7 @@ AlterOutcome alterDatabase(ProgramState& state, const AlterOptions& changes) {
   outcome.valuesCut = static_cast<int>(altered.cuts.size());
   useLayout(state, layout);
   const AlteredFiles files = alteredFiles(state, entries, std::move(altered.records));
-  keepBackups(state, outcome.backup);
-  replaceFiles(state, files);
+  replaceFiles(state, files, outcome.backup);
   return outcome;
 }
 
