@@ -75,9 +75,9 @@ void writeToPrinter(int fd, std::string_view bytes, std::string_view target,
     std::array<pollfd, 2> waits{pollfd{fd, POLLOUT, 0},
                                 pollfd{errors ? errors->fd() : -1, POLLIN, 0}};
     if (!waitUnlessBreak(waits, deadline))
-      failWithDetail(FailureKind::DeviceTimeout,
-                     "printer: " + std::string(target) + ": took no byte for " +
-                         std::to_string(timeout.count()) + " ms");
+      failWithDetail(FailureKind::DeviceTimeout, "printer: " + std::string(target) +
+                                                     ": took no byte for " +
+                                                     std::to_string(timeout.count()) + " ms");
     if (errors && waits[1].revents != 0) errors->take();
   }
 }

@@ -37,9 +37,9 @@ fs::path findHelper(const std::string& target) {
   const std::vector<fs::path> places = helperPlaces();
   for (const fs::path& place : places)
     if (::access(place.c_str(), X_OK) == 0) return place;
-  failWithDetail(FailureKind::DeviceFault, "printer: " + target + ": " + printing::kHelperName +
-                                               " is in neither " + places[0].parent_path().string() +
-                                               " nor " + places[1].parent_path().string());
+  failWithDetail(FailureKind::DeviceFault,
+                 "printer: " + target + ": " + printing::kHelperName + " is in neither " +
+                     places[0].parent_path().string() + " nor " + places[1].parent_path().string());
 }
 
 FailureKind failureOfStatus(int status) {
@@ -81,9 +81,12 @@ class RenderedTarget : public PrinterTarget {
   // Runs kartei-print with `request`, `stream` on its standard input, and
   // fails as its end says.
   void run(const std::vector<std::string>& request, const std::string& stream) {
-    std::vector<std::string> arguments = {printing::kHelperName, "--protocol",
+    std::vector<std::string> arguments = {printing::kHelperName,
+                                          "--protocol",
                                           std::to_string(printing::kProtocolVersion),
-                                          "--paper", paperName(settings_.paper), "--timeout-ms",
+                                          "--paper",
+                                          paperName(settings_.paper),
+                                          "--timeout-ms",
                                           std::to_string(settings_.timeout.count())};
     arguments.insert(arguments.end(), where_.begin(), where_.end());
     arguments.insert(arguments.end(), request.begin(), request.end());

@@ -33,7 +33,8 @@ class FileTarget : public PrinterTarget {
       // ENXIO: a FIFO that nobody reads yet.
       if (errno != ENXIO) failAtPrinter(FailureKind::DeviceFault, path_, errno);
       if (Clock::now() >= deadline)
-        failWithDetail(FailureKind::DeviceTimeout, "printer: " + path_ + ": nobody read it within " +
+        failWithDetail(FailureKind::DeviceTimeout, "printer: " + path_ +
+                                                       ": nobody read it within " +
                                                        std::to_string(timeout_.count()) + " ms");
       waitUnlessBreak({}, std::min(deadline, Clock::now() + kOpenRetry));
     }
@@ -88,9 +89,9 @@ void failAtPrinter(FailureKind kind, std::string_view target, int error) {
 }
 
 void failForWriteError(int error, std::string_view target) {
-  failAtPrinter(error == ENOSPC || error == EDQUOT ? FailureKind::OutOfPaper
-                                                   : FailureKind::DeviceIOError,
-                target, error);
+  failAtPrinter(
+      error == ENOSPC || error == EDQUOT ? FailureKind::OutOfPaper : FailureKind::DeviceIOError,
+      target, error);
 }
 
 std::unique_ptr<PrinterTarget> openFileTarget(const std::string& path,

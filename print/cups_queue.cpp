@@ -6,14 +6,13 @@
 #include <string>
 
 #include "platform/failure.h"
-#include "platform/signals.h"
 
 namespace kartei {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often a wait on the server looks for a Break and the time-out.
+// How often a wait on the server looks at the time-out.
 constexpr auto kWatch = std::chrono::milliseconds(200);
 
 struct Connection {
@@ -24,7 +23,7 @@ struct Connection {
 
 // libcups asks on every pause of the server whether to go on waiting.
 int goOnWaiting(http_t*, void* connection) {
-  return !breakPending() && Clock::now() < static_cast<Connection*>(connection)->deadline;
+  return Clock::now() < static_cast<Connection*>(connection)->deadline;
 }
 
 }  // namespace
@@ -39,7 +38,6 @@ namespace {
 
 // The failure of an exchange that did not succeed.
 [[noreturn]] void failExchange(const Connection& connection, const std::string& what) {
-  if (breakRequested()) failWithDetail(FailureKind::Break, "printer: CUPS: " + what + ": broken off");
   if (Clock::now() >= connection.deadline)
     failWithDetail(FailureKind::DeviceTimeout,
                    "printer: CUPS: " + what + ": " + schedulerName() + " did not answer in time");
@@ -47,7 +45,7 @@ namespace {
 }
 
 // Connects in tries of kWatch each, so that a server that does not answer
-// is waited for until the deadline and a Break ends the wait. A try that
+// is waited for until the deadline. A try that
 // fails before its time is up found nobody there to answer.
 void connect(Connection& connection) {
   for (;;) {
@@ -56,11 +54,11 @@ void connect(Connection& connection) {
                                        cupsEncryption(), 1, static_cast<int>(kWatch.count()),
                                        nullptr));
     if (connection.http) break;
-    if (breakPending() || Clock::now() >= connection.deadline)
+    if (Clock::now() >= connection.deadline)
       failExchange(connection, "cannot reach the server " + schedulerName());
     if (Clock::now() - tried < kWatch / 2)
-      failWithDetail(FailureKind::DeviceFault,
-                     "printer: CUPS: no CUPS scheduler at " + schedulerName() + " (is cups running?)");
+      failWithDetail(FailureKind::DeviceFault, "printer: CUPS: no CUPS scheduler at " +
+                                                   schedulerName() + " (is cups running?)");
   }
   httpSetTimeout(connection.http.get(), std::chrono::duration<double>(kWatch).count(), goOnWaiting,
                  &connection);

@@ -1,8 +1,8 @@
 // A CUPS destination, reached through libcups on the server it finds
 // (CUPS_SERVER, client.conf or the local scheduler): the default
 // destination, or a queue by its name. The exchanges with the server, all
-// together, are bounded by the printer's time-out ("Device Timeout") and
-// broken off by a Break ("Break"); whatever else goes wrong is "Device
+// together, are bounded by the printer's time-out ("Device Timeout");
+// whatever else goes wrong is "Device
 // Fault", with the reason as the failure's detail: "no CUPS scheduler at
 // localhost (is cups running?)" when nobody answers at the server's
 // address, the reason CUPS gave when the scheduler answers and refuses.

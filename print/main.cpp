@@ -92,23 +92,30 @@ int statusOf(FailureKind kind) {
   }
 }
 
-// What a run that outlasts its time-out says, made before the alarm that
-// may need it: libcups does not bound every one of its waits.
+// What the run says when its time-out passes or a signal ends it, made
+// before the signal that may need it: libcups neither bounds every one of
+// its waits nor ends them at a signal.
 std::string timeoutLine;
+std::string breakLine;
 
-extern "C" void endAtTimeout(int) {
-  const ssize_t written = ::write(STDERR_FILENO, timeoutLine.data(), timeoutLine.size());
+void sayAndEnd(const std::string& line, int status) {
+  const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
   static_cast<void>(written);
-  _exit(printing::kDeviceTimeout);
+  _exit(status);
 }
+extern "C" void endAtTimeout(int) { sayAndEnd(timeoutLine, printing::kDeviceTimeout); }
+extern "C" void endAtBreak(int) { sayAndEnd(breakLine, printing::kBreak); }
 
-// Ends the run with "Device Timeout" when it is not done within the time-out.
-void limitTime(const PrintRequest& request) {
+// Ends the run with "Device Timeout" when it is not done within the
+// time-out, and with "Break" at once at SIGINT, SIGTERM or SIGHUP.
+void limitRun(const PrintRequest& request) {
   const std::string within = " within " + std::to_string(request.timeout.count()) + " ms\n";
-  timeoutLine = request.target == PrintRequest::Target::Cups
-                    ? "printer: CUPS: " + schedulerName() + " did not answer" + within
-                    : "printer: " + request.where + ": not printed" + within;
+  const bool cups = request.target == PrintRequest::Target::Cups;
+  const std::string target = cups ? "CUPS: " + schedulerName() : request.where;
+  timeoutLine = "printer: " + target + (cups ? ": did not answer" : ": not printed") + within;
+  breakLine = "printer: " + target + ": broken off by a signal\n";
   signal(SIGALRM, endAtTimeout);
+  for (const int breakSignal : {SIGINT, SIGTERM, SIGHUP}) signal(breakSignal, endAtBreak);
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(request.timeout);
   itimerval timer{};
   timer.it_value.tv_sec = static_cast<time_t>(seconds.count());
@@ -125,13 +132,13 @@ int endWith(int status, const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  installSignalHandlers();
+  ignoreBrokenPipes();
   // A file size limit makes a write fail ("Device I/O Error") rather than
   // end the program.
   signal(SIGXFSZ, SIG_IGN);
   try {
     const PrintRequest request = requestOf(std::vector<std::string>(argv + 1, argv + argc));
-    limitTime(request);
+    limitRun(request);
     printJob(request, STDIN_FILENO);
     return printing::kPrinted;
   } catch (const BadRequest& bad) {

@@ -80,16 +80,18 @@ TEST_F(PrintHelperTest, EachFailureEndsWithItsStatusAndOneLineSayingWhere) {
        printing::kBadRequest,
        "kartei-print: kartei speaks printing protocol 99, kartei-print protocol 1: the two are "
        "of different builds"},
-      {"a missing font", "FONTCONFIG_FILE=" + (directory() / "no-fonts.conf").string(), protocol + "--pdf report.pdf --check",
-       printing::kDeviceFault,
-       "printer: the font DejaVu Sans Mono is not installed \\(Debian package fonts-dejavu-core\\)"},
+      {"a missing font", "FONTCONFIG_FILE=" + (directory() / "no-fonts.conf").string(),
+       protocol + "--pdf report.pdf --check", printing::kDeviceFault,
+       "printer: the font DejaVu Sans Mono is not installed \\(Debian package "
+       "fonts-dejavu-core\\)"},
       {"a PDF in a missing directory", "", protocol + "--pdf nodir/report.pdf --check",
        printing::kDeviceFault, "printer: nodir/report.pdf: No such file or directory"},
       {"a CUPS that is not running", "CUPS_SERVER=127.0.0.1:1", protocol + "--cups '' --check",
-       printing::kDeviceFault, "printer: CUPS: no CUPS scheduler at 127.0.0.1:1 \\(is cups running\\?\\)"},
+       printing::kDeviceFault,
+       "printer: CUPS: no CUPS scheduler at 127.0.0.1:1 \\(is cups running\\?\\)"},
       {"a CUPS that does not answer", "CUPS_SERVER=" + silent.server(),
        protocol + "--timeout-ms 500 --cups OFFICE --check", printing::kDeviceTimeout,
-       "printer: CUPS: " + silent.server() + " did not answer within 500 ms"},
+       "printer: CUPS: " + silent.server() + ": did not answer within 500 ms"},
       {"a file size limit", "ulimit -f 1 &&", protocol + "--pdf report.pdf --title T",
        printing::kDeviceIOError, "printer: report.pdf: File too large"},
   };
@@ -113,34 +115,55 @@ TEST_F(PrintHelperTest, EachFailureEndsWithItsStatusAndOneLineSayingWhere) {
       << "a job that failed leaves no PDF";
 }
 
-TEST_F(PrintHelperTest, AKilledHelperIsAFailureReportOfKartei) {
+TEST_F(PrintHelperTest, AHelperThatIsKilledOrBrokenOffIsAFailureReportOfKartei) {
+  struct Case {
+    const char* what;
+    std::string signal;
+    bool toHelper;  // else to kartei
+    std::string message;
+    std::string errors;  // a pattern for the end of standard error
+  };
   writeDatabase({{"NAME", 15}, {"AMOUNT#", 8}}, {{"WIDGET", "12"}});
   writeFormat("SALES", {1, 2});
   const SilentServer silent;
   writeFile("keys.txt", "C\nSTOCK\n{F6}SALES\nP\nSALES LIST\nA\n\n{F10}Y\n");
-  // kartei waits for kartei-print, which waits for a CUPS that does not
-  // answer, until the helper is killed.
-  writeFile("kill.sh", "CUPS_SERVER=" + silent.server() + " " +
-                           quoted(builtProgram("kartei").string()) +
-                           " --keys keys.txt --screen-out screens.txt --printer lp:OFFICE"
-                           " 2>errors.txt &\n"
-                           "pid=$!\n"
-                           "for i in $(seq 200); do\n"
-                           "  helper=$(cat /proc/$pid/task/*/children 2>/dev/null)\n"
-                           "  [ -n \"$helper\" ] && break; sleep 0.05\n"
-                           "done\n"
-                           "sleep 0.3\n"
-                           "kill -KILL $helper\n"
-                           "wait $pid\n"
-                           "echo $? > status.txt\n");
-  ASSERT_EQ(std::system(("cd " + quoted(directory().string()) + " && sh kill.sh").c_str()), 0);
-  EXPECT_EQ(fileBytes("status.txt"), "1\n");
-  EXPECT_NE(finalScreen(fileBytes("screens.txt")).find("Device Fault in line"), std::string::npos)
-      << fileBytes("screens.txt");
-  EXPECT_TRUE(std::regex_search(
-      fileBytes("errors.txt"),
-      std::regex("kartei: printer: lp:OFFICE: .*/kartei-print was ended by signal 9\n$")))
-      << fileBytes("errors.txt");
+  const std::vector<Case> cases = {
+      {"a killed helper", "KILL", true, "Device Fault",
+       "kartei: printer: lp:OFFICE: .*/kartei-print was ended by signal 9\n"},
+      {"a helper told to stop", "TERM", true, "Break",
+       "kartei: printer: CUPS: " + silent.server() + ": broken off by a signal\n"},
+      {"kartei told to stop", "TERM", false, "Break", "kartei: Break\n"},
+  };
+  for (const Case& c : cases) {
+    // kartei waits for kartei-print, which waits for a CUPS that does not
+    // answer, until the signal comes.
+    writeFile("signal.sh",
+              "CUPS_SERVER=" + silent.server() + " " + quoted(builtProgram("kartei").string()) +
+                  " --keys keys.txt --screen-out screens.txt --printer lp:OFFICE"
+                  " 2>errors.txt &\n"
+                  "pid=$!\n"
+                  "for i in $(seq 200); do\n"
+                  "  helper=$(cat /proc/$pid/task/*/children 2>/dev/null)\n"
+                  "  [ -n \"$helper\" ] && break; sleep 0.05\n"
+                  "done\n"
+                  "sleep 0.3\n"
+                  "kill -" +
+                  c.signal + " " + (c.toHelper ? "$helper" : "$pid") +
+                  "\n"
+                  "wait $pid\n"
+                  "echo $? > status.txt\n"
+                  "sleep 0.2; [ -d /proc/$helper ] && echo left > helper.txt; exit 0\n");
+    std::filesystem::remove(directory() / "helper.txt");
+    ASSERT_EQ(std::system(("cd " + quoted(directory().string()) + " && sh signal.sh").c_str()), 0);
+    EXPECT_EQ(fileBytes("status.txt"), "1\n") << c.what;
+    EXPECT_NE(finalScreen(fileBytes("screens.txt")).find(c.message + " in line"), std::string::npos)
+        << c.what << "\n"
+        << fileBytes("screens.txt");
+    EXPECT_TRUE(std::regex_search(fileBytes("errors.txt"), std::regex(c.errors + "$")))
+        << c.what << ": " << fileBytes("errors.txt");
+    EXPECT_FALSE(std::filesystem::exists(directory() / "helper.txt"))
+        << c.what << ": the helper ended with kartei";
+  }
 }
 
 }  // namespace
