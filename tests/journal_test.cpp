@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/database_tools.h"
 #include "platform/failure.h"
 #include "platform/file_faults.h"
 #include "tests/file_test_support.h"
+#include "tests/fixture.h"
+#include "tests/stock_keys.h"
 
 namespace kartei::testing {
 namespace {
@@ -125,6 +129,51 @@ TEST_F(JournalTest, ARollBackCutsAFileBackToItsOldLength) {
   EXPECT_EQ(bytes("STOCK.DTA").size(), 310u);
   EXPECT_EQ(recover(), JournalState::Complete);
   EXPECT_EQ(bytes("STOCK.DTA"), kData);
+}
+
+}  // namespace
+}  // namespace kartei::testing
+
+namespace kartei::testing {
+namespace {
+
+class CutShortCommandTest : public DialogueTest {};
+
+TEST_F(CutShortCommandTest, TheCheckNamesItAndTheNextOpeningRollsItBack) {
+  typeKeys(kThreeRecords);
+  ASSERT_EQ(runProgram(), Ending::Ended);
+  const std::string dataBefore = fileBytes("STOCK.DTA");
+  const std::string indexBefore = fileBytes("STOCK.INX");
+  {
+    FileFaultPlan cut(kAfterTheDataRecord, FileFault::PowerCut);
+    dropKeys();
+    typeKeys(kAddWashers);
+    restart();
+    runProgram();
+  }
+  const std::string data = fileBytes("STOCK.DTA");
+  const std::string journal = fileBytes(".STOCK.journal");
+  auto check = [this] {
+    std::ostringstream out;
+    restart();
+    run([&out](ProgramState& state) {
+      state.baseName = "C:STOCK";
+      checkTool(state, out);
+    });
+    return out.str();
+  };
+  EXPECT_EQ(check(), "C:STOCK: a command was cut short; the next opening rolls it back\n");
+  EXPECT_EQ(fileBytes("STOCK.DTA"), data);
+  EXPECT_EQ(fileBytes(".STOCK.journal"), journal) << "the check rolls nothing back";
+
+  dropKeys();
+  typeKeys(kOpenStock);
+  restart();
+  EXPECT_EQ(runProgram(), Ending::KeysRanOut) << lastFailure();
+  EXPECT_EQ(fileBytes("STOCK.DTA"), dataBefore);
+  EXPECT_EQ(fileBytes("STOCK.INX"), indexBefore);
+  EXPECT_FALSE(fileExists(".STOCK.journal"));
+  EXPECT_EQ(check(), "C:STOCK: no faults\n");
 }
 
 }  // namespace
