@@ -40,10 +40,10 @@ struct Pipe {
 [[noreturn]] void runProgram(int input, int errors, const char* program, char* const* argv) {
   setpgid(0, 0);
   restoreBrokenPipesForChild();
-  dup2(input, STDIN_FILENO);
   const int nowhere = ::open("/dev/null", O_WRONLY);
-  if (nowhere >= 0) dup2(nowhere, STDOUT_FILENO);
-  dup2(errors, STDERR_FILENO);
+  if (dup2(input, STDIN_FILENO) < 0 || nowhere < 0 || dup2(nowhere, STDOUT_FILENO) < 0 ||
+      dup2(errors, STDERR_FILENO) < 0)
+    _exit(127);
   execv(program, argv);
   _exit(127);
 }

@@ -42,21 +42,6 @@ fs::path findHelper(const std::string& target) {
                      places[0].parent_path().string() + " nor " + places[1].parent_path().string());
 }
 
-FailureKind failureOfStatus(int status) {
-  switch (status) {
-    case printing::kDeviceTimeout:
-      return FailureKind::DeviceTimeout;
-    case printing::kBreak:
-      return FailureKind::Break;
-    case printing::kDeviceIOError:
-      return FailureKind::DeviceIOError;
-    case printing::kOutOfPaper:
-      return FailureKind::OutOfPaper;
-    default:
-      return FailureKind::DeviceFault;
-  }
-}
-
 class RenderedTarget : public PrinterTarget {
  public:
   // `where` is how kartei-print is told the target ("--pdf" FILE, "--cups"
@@ -105,8 +90,8 @@ class RenderedTarget : public PrinterTarget {
       return;
     }
     const std::string said = helper.errors().lastLine();
-    if (WIFEXITED(status) && WEXITSTATUS(status) <= printing::kOutOfPaper && !said.empty())
-      failWithDetail(failureOfStatus(WEXITSTATUS(status)), said);
+    if (WIFEXITED(status) && printing::isFailureStatus(WEXITSTATUS(status)) && !said.empty())
+      failWithDetail(printing::failureOfStatus(WEXITSTATUS(status)), said);
     const std::string end =
         "printer: " + target_ + ": " + helper_.string() + " " + PrinterProcess::endOf(status);
     failWithDetail(FailureKind::DeviceFault, said.empty() ? end : end + ": " + said);

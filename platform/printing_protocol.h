@@ -22,6 +22,11 @@
 // always agree.
 #pragma once
 
+#include <array>
+#include <utility>
+
+#include "platform/failure.h"
+
 namespace kartei::printing {
 
 inline constexpr int kProtocolVersion = 1;
@@ -35,5 +40,32 @@ inline constexpr int kDeviceTimeout = 3;
 inline constexpr int kBreak = 4;
 inline constexpr int kDeviceIOError = 5;
 inline constexpr int kOutOfPaper = 6;
+
+// The failures that have a status of their own; every other is kDeviceFault.
+inline constexpr std::array<std::pair<int, FailureKind>, 4> kFailureStatuses = {{
+    {kDeviceTimeout, FailureKind::DeviceTimeout},
+    {kBreak, FailureKind::Break},
+    {kDeviceIOError, FailureKind::DeviceIOError},
+    {kOutOfPaper, FailureKind::OutOfPaper},
+}};
+
+// The status that kartei-print ends with for a failure of `kind`.
+constexpr int statusOfFailure(FailureKind kind) {
+  for (const auto& [status, failure] : kFailureStatuses)
+    if (failure == kind) return status;
+  return kDeviceFault;
+}
+
+// True for the statuses of a failure above: those that come with a line.
+constexpr bool isFailureStatus(int status) {
+  return status >= kDeviceFault && status <= kOutOfPaper;
+}
+
+// The failure that kartei reports for a failure status.
+constexpr FailureKind failureOfStatus(int status) {
+  for (const auto& [known, failure] : kFailureStatuses)
+    if (known == status) return failure;
+  return FailureKind::DeviceFault;
+}
 
 }  // namespace kartei::printing

@@ -28,9 +28,9 @@ struct BadRequest {
 int numberOf(std::string_view option, std::string_view text) {
   int number = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error != std::errc() || end != text.data() + text.size() || number < 0)
-    throw BadRequest{std::string(option) + " wants a whole number, not \"" + std::string(text) +
-                     "\""};
+  if (error != std::errc() || end != text.data() + text.size() || number < 1)
+    throw BadRequest{std::string(option) + " wants a whole number from 1, not \"" +
+                     std::string(text) + "\""};
   return number;
 }
 
@@ -75,21 +75,6 @@ PrintRequest requestOf(const std::vector<std::string>& arguments) {
   if (!targetGiven) throw BadRequest{"no target: --pdf FILE or --cups QUEUE"};
   if (checkOnly == request.title.has_value()) throw BadRequest{"either --check or --title TITLE"};
   return request;
-}
-
-int statusOf(FailureKind kind) {
-  switch (kind) {
-    case FailureKind::DeviceTimeout:
-      return printing::kDeviceTimeout;
-    case FailureKind::Break:
-      return printing::kBreak;
-    case FailureKind::DeviceIOError:
-      return printing::kDeviceIOError;
-    case FailureKind::OutOfPaper:
-      return printing::kOutOfPaper;
-    default:
-      return printing::kDeviceFault;
-  }
 }
 
 // What the run says when its time-out passes or a signal ends it, made
@@ -144,9 +129,9 @@ int main(int argc, char** argv) {
   } catch (const BadRequest& bad) {
     return endWith(printing::kBadRequest, std::string(printing::kHelperName) + ": " + bad.reason);
   } catch (const Failure& failure) {
-    return endWith(statusOf(failure.kind()), failure.detail().empty()
-                                                 ? "printer: " + std::string(failure.what())
-                                                 : failure.detail());
+    return endWith(
+        printing::statusOfFailure(failure.kind()),
+        failure.detail().empty() ? "printer: " + std::string(failure.what()) : failure.detail());
   } catch (const std::exception& error) {
     return endWith(printing::kDeviceFault, "printer: " + std::string(error.what()));
   }
