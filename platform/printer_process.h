@@ -18,18 +18,6 @@
 
 namespace kartei {
 
-// Writes all of `bytes` to the non-blocking `fd` of the printer `target`.
-// A target that takes no byte for `timeout` fails with "Device Timeout"; a
-// write that fails as failForWriteError says. While it waits, the error
-// output of a program (when `errors` is given) is taken as it comes, so that
-// the program is never held up writing it.
-class ErrorOutput;
-void writeToPrinter(int fd, std::string_view bytes, std::string_view target,
-                    std::chrono::milliseconds timeout, ErrorOutput* errors);
-
-// Makes `fd` non-blocking; "Device Fault" naming `target` when it cannot.
-void makeNonBlocking(int fd, std::string_view target);
-
 // What a program writes on its standard error, read as it comes; the last
 // 2000 bytes of it are kept.
 class ErrorOutput {
@@ -52,6 +40,17 @@ class ErrorOutput {
   FileDescriptor fd_;
   std::string tail_;
 };
+
+// Writes all of `bytes` to the non-blocking `fd` of the printer `target`.
+// A target that takes no byte for `timeout` fails with "Device Timeout"; a
+// write that fails as failForWriteError says. While it waits, the error
+// output of a program (when `errors` is given) is taken as it comes, so that
+// the program is never held up writing it.
+void writeToPrinter(int fd, std::string_view bytes, std::string_view target,
+                    std::chrono::milliseconds timeout, ErrorOutput* errors);
+
+// Makes `fd` non-blocking; "Device Fault" naming `target` when it cannot.
+void makeNonBlocking(int fd, std::string_view target);
 
 class PrinterProcess {
  public:

@@ -2,15 +2,20 @@
 // (print/), say to each other. kartei starts it for a job whose target is a
 // PDF file or a CUPS queue:
 //
-//   kartei-print --protocol 1 --target report.pdf --paper a4 --timeout-ms 30000
-//                (--check | --title "C:STOCK SALES LIST")
+//   kartei-print --protocol 1 --paper a4 --timeout-ms 30000
+//                (--pdf report.pdf | --cups QUEUE) (--check | --title "C:STOCK SALES LIST")
+//
+// --pdf FILE.pdf is a PDF file, --cups QUEUE a CUPS queue ("" for the
+// default destination); --protocol comes first.
 //
 // --check opens the target as a job would (the font looked up, the PDF's
 // directory given a file, the CUPS queue asked for) and prints nothing:
 // kartei runs it when the port opens, so that a target that cannot be
 // printed to fails before the report asks anything. --title prints: the
 // printer stream comes whole on standard input, and at its end the sheets
-// go to the target. Standard output is not used.
+// go to the target. Standard output is not used. A run that is not done
+// within the time-out ends with kDeviceTimeout, and one that is sent
+// SIGINT, SIGTERM or SIGHUP with kBreak, both at once.
 //
 // It ends with one of the statuses below; any but kPrinted comes with one
 // line on standard error that says what went wrong and where ("printer:
