@@ -81,12 +81,12 @@ sql[sor]="DROP INDEX IF EXISTS by_city; CREATE INDEX by_city ON records(CITY);"
 # filled in, and @ENTERS@ as one Enter for each field after the first (a
 # variable, so that the line ends at its end stay).
 fill_in() {
-    local last key header commas enters
+    local last key header commas enters='' i
     last=$(tail -n 1 "$work/$1.csv")
     key=${last%%,*}
     header=$(head -n 1 "$work/$1.csv")
     commas=${header//[^,]/}
-    enters=$(printf '%*s' "${#commas}" '' | tr ' ' '\n')
+    for ((i = 0; i < ${#commas}; i++)); do enters+=$'\n'; done
     filled=${2//@KEY@/$key}
     filled=${filled//@NUMBER@/${key##* }}
     filled=${filled//@ENTERS@/$enters}
