@@ -29,7 +29,8 @@ stop_and_resume() {
     if [ "$1" = C-z ]; then
         term_keys C-z
     else
-        kill -TSTP "$(pgrep -n -f "^$KARTEI")"
+        # kartei is the one child of the pane's shell.
+        kill -TSTP "$(pgrep -P "$(cat "$KT_PID")")"
     fi
     term_wait_for "Stopped"
     term_shows "Your Command:" && term_fail "the screen was not restored for the shell"
