@@ -51,16 +51,23 @@ bool takeTerminalInput() {
   return true;
 }
 
-// A stop asked for, or a continue, is made good by the watched terminal.
-void tendWatchedTerminal() {
-  if (watched && (stopSignalled != 0 || continueSignalled != 0)) watched->showScreen();
+// True when a stop or a continue waits to be made good.
+bool jobControlPending() { return stopSignalled != 0 || continueSignalled != 0; }
+
+// The watched terminal makes good a stop asked for or a continue, and draws
+// what it owes; returns how long the program was stopped meanwhile.
+std::chrono::steady_clock::duration showWatchedScreen() {
+  const auto stoppedBefore = timeStopped;
+  watched->showScreen();
+  return timeStopped - stoppedBefore;
 }
 
 // Polls `waits` until one is ready (true) or `deadline` passes (false),
 // with the Break and job control signals held back from the look at the
 // notes to the start of the wait, so that one coming in between still ends
 // it ("Break") or is made good at once. Time stopped moves the deadline on.
-bool pollHoldingBreaks(std::vector<pollfd>& waits, std::chrono::steady_clock::time_point deadline) {
+bool pollHoldingBreaks(std::vector<pollfd>& waits,
+                       std::chrono::steady_clock::time_point& deadline) {
   sigset_t held;
   sigset_t previous;
   sigemptyset(&held);
@@ -74,9 +81,7 @@ bool pollHoldingBreaks(std::vector<pollfd>& waits, std::chrono::steady_clock::ti
       sigprocmask(SIG_SETMASK, &previous, nullptr);
       fail(FailureKind::Break);
     }
-    const auto stoppedBefore = timeStopped;
-    tendWatchedTerminal();
-    deadline += timeStopped - stoppedBefore;
+    if (watched && jobControlPending()) deadline += showWatchedScreen();
     const auto left = deadline - std::chrono::steady_clock::now();
     if (left <= std::chrono::steady_clock::duration::zero()) break;
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
@@ -119,7 +124,7 @@ bool breakPending() {
   if (breakSignalled == 0 && watched) {
     pollfd input{watched->fd, POLLIN, 0};
     if (poll(&input, 1, 0) > 0) takeTerminalInput();
-    tendWatchedTerminal();
+    if (jobControlPending()) showWatchedScreen();
   }
   return breakRequested();
 }
@@ -128,7 +133,7 @@ bool waitUnlessBreak(std::span<pollfd> descriptors,
                      std::chrono::steady_clock::time_point deadline) {
   std::vector<pollfd> waits(descriptors.begin(), descriptors.end());
   if (watched) {
-    watched->showScreen();
+    deadline += showWatchedScreen();
     waits.push_back(pollfd{watched->fd, POLLIN, 0});
   }
   for (;;) {

@@ -12,8 +12,9 @@ printf 'BO0001NU0002\\     ' >"$KT_TMP/SHOP.INX"
 # An interactive shell with job control runs kartei as a job of its own.
 term_start -c "$KT_TMP" 80 25 env PS1='$ ' bash --norc --noprofile -i
 term_wait_for '$'
-# The print command ends when the test says so (the file "go").
-term_type "$(printf '%q' "$KARTEI") --printer '|echo \$\$ >command.pid; until [ -e go ]; do sleep 0.1; done'"
+# The print command ends when the test says so (the file "go"); kartei
+# waits 5 seconds for it.
+term_type "$(printf '%q' "$KARTEI") --printer-timeout 5 --printer '|echo \$\$ >command.pid; until [ -e go ]; do sleep 0.1; done'"
 term_keys Enter
 term_wait_row 25 "Which drive (ABCD) has the Data:_"
 term_type C
@@ -21,10 +22,28 @@ term_keys Enter
 term_type SHOP
 term_keys Enter
 term_wait_row 25 "Your Command:___"
-before=$(term_screen)
 
-# stop_and_resume HOW: stops kartei (C-z typed, or SIGTSTP sent), checks
-# that the shell has the terminal, and brings kartei back with fg.
+# settled_screen: the pane once it has stopped changing.
+settled_screen() {
+    local earlier now
+    now=$(term_screen)
+    until earlier=$now; sleep 0.2; now=$(term_screen); [ "$now" = "$earlier" ]; do :; done
+    printf '%s\n' "$now"
+}
+
+# wait_for_screen DESCRIPTION SCREEN: waits until the pane is SCREEN again.
+wait_for_screen() {
+    local deadline=$((SECONDS + KT_TIMEOUT))
+    until [ "$(settled_screen)" = "$2" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || { printf -- '--- %s ---\n%s\n' "$1" "$2" >&2; term_fail "timed out waiting for $1"; }
+    done
+}
+
+before=$(settled_screen)
+
+# stop_and_resume HOW [SECONDS]: stops kartei (C-z typed, or SIGTSTP sent),
+# checks that the shell has the terminal, and after SECONDS (none unless
+# given) brings kartei back with fg.
 stop_and_resume() {
     if [ "$1" = C-z ]; then
         term_keys C-z
@@ -34,17 +53,19 @@ stop_and_resume() {
     fi
     term_wait_for "Stopped"
     term_shows "Your Command:" && term_fail "the screen was not restored for the shell"
+    sleep "${2:-0}"
     term_type fg
     term_keys Enter
 }
 
 stop_and_resume C-z
-term_until "the screen as it was" "$KT_TIMEOUT" test "$(term_screen)" = "$before"
+wait_for_screen "the screen as it was" "$before"
 stop_and_resume SIGTSTP
-term_until "the screen as it was" "$KT_TIMEOUT" test "$(term_screen)" = "$before"
+wait_for_screen "the screen as it was" "$before"
 
 # The menu still answers, and a report to the printer waits for the print
-# command to end: stopped and brought back meanwhile, it goes on.
+# command to end: stopped longer than that wait may last, and brought back,
+# it goes on waiting, since the time stopped does not count.
 term_keys F6
 for answer in NAME "" N P T A; do
     [ -n "$answer" ] && term_type "$answer"
@@ -54,9 +75,9 @@ term_wait_for "Line up printer."
 term_keys Enter
 term_until "the print command to start" "$KT_TIMEOUT" test -s "$KT_TMP/command.pid"
 term_wait_row 25 "press (ESC) to stop printing"
-waiting=$(term_screen)
-stop_and_resume C-z
-term_until "the printer wait as it was" "$KT_TIMEOUT" test "$(term_screen)" = "$waiting"
+waiting=$(settled_screen)
+stop_and_resume C-z 6
+wait_for_screen "the printer wait as it was" "$waiting"
 : >"$KT_TMP/go"
 term_wait_row 25 "Your Command:___"
 term_keys F10
