@@ -12,7 +12,6 @@
 #include "platform/failure.h"
 #include "platform/journal.h"
 #include "records/index_files.h"
-#include "records/record_form.h"
 #include "transfer/text_codes.h"
 
 namespace kartei {
