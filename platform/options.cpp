@@ -36,6 +36,29 @@ bool parseSeconds(const std::string& value, std::chrono::seconds& seconds) {
   return true;
 }
 
+// --length FIELD=N: the last "=" ends the name, N is 1 to 99.
+std::optional<FieldLength> parseFieldLength(const std::string& value) {
+  const std::size_t equals = value.rfind('=');
+  if (equals == std::string::npos || equals == 0) return std::nullopt;
+  const std::string number = value.substr(equals + 1);
+  if (number.empty() || number.size() > 2 ||
+      number.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  const int length = std::stoi(number);
+  if (length < 1) return std::nullopt;
+  return FieldLength{value.substr(0, equals), length};
+}
+
+// --separator CHAR: a tab is given as itself or as "\t" (a backslash and t).
+std::optional<char> parseSeparator(const std::string& value) {
+  if (value == "\\t" || value == "\t") return '\t';
+  if (value.size() != 1) return std::nullopt;
+  const auto c = static_cast<unsigned char>(value[0]);
+  if (c < 0x20 && c != '\t') return std::nullopt;
+  if (c >= 0x7F || std::isalnum(c) || c == ' ' || c == '"') return std::nullopt;
+  return value[0];
+}
+
 bool endsWith(const std::string& text, std::string_view ending) {
   if (text.size() < ending.size()) return false;
   std::string tail = text.substr(text.size() - ending.size());
@@ -50,11 +73,16 @@ std::string settleTransfer(CommandLine& result, const std::optional<std::string>
   const bool exporting = result.action == CommandLineAction::Export;
   const bool importing = result.action == CommandLineAction::Import;
   for (const std::string& option : given) {
+    if (option == "--separator" && !exporting && !importing)
+      return "--separator belongs to --export and --import";
+    if (option == "--separator") continue;
     const bool forExport = option == "--to" || option == "--format" || option == "--force";
     if ((forExport && !exporting) || (!forExport && !importing))
       return option + " belongs to " + (forExport ? "--export" : "--import");
   }
   if (!exporting && !importing) return {};
+  if (!result.transfer.lengths.empty() && !result.transfer.define)
+    return "--length belongs to --import with --define";
   TransferOptions& transfer = result.transfer;
   if (transfer.file.empty())
     return exporting ? "--export needs --to FILE" : "--import needs --from FILE";
@@ -70,6 +98,8 @@ std::string settleTransfer(CommandLine& result, const std::optional<std::string>
   }
   if (transfer.format == ExportFormat::Sqlite && transfer.file == "-")
     return "an SQLite database cannot go to standard output";
+  if (transfer.format == ExportFormat::Sqlite && transfer.separator)
+    return "--separator belongs to a CSV export";
   return {};
 }
 
@@ -102,7 +132,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                       argument == "--screen-out" || argument == "--handed-lock" ||
                       argument == "--check" || argument == "--repair" || argument == "--export" ||
                       argument == "--import" || argument == "--to" || argument == "--from" ||
-                      argument == "--format";
+                      argument == "--format" || argument == "--separator" || argument == "--length";
     if (!takesValue) return bad("unknown option: " + argument);
     if (i + 1 >= arguments.size()) return bad(argument + " needs a value");
     const std::string& value = arguments[++i];
@@ -132,6 +162,16 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         format = value;
       else
         result.transfer.file = value;
+      transferGiven.push_back(argument);
+    } else if (argument == "--separator") {
+      result.transfer.separator = parseSeparator(value);
+      if (!result.transfer.separator)
+        return bad("--separator wants one character such as ';', or '\\t' for a tab");
+      transferGiven.push_back(argument);
+    } else if (argument == "--length") {
+      const std::optional<FieldLength> length = parseFieldLength(value);
+      if (!length) return bad("--length wants FIELD=N with N from 1 to 99");
+      result.transfer.lengths.push_back(*length);
       transferGiven.push_back(argument);
     } else if (argument == "--handed-lock") {
       if (value.empty() || value.size() > 4 ||
@@ -188,12 +228,15 @@ constexpr std::string_view kOptionsText =
     "  --screen-out FILE  headless mode: where screen snapshots go\n"
     "  --check C:NAME     list every fault of the database's files (exit 1 if any)\n"
     "  --repair C:NAME    rebuild its index from the data records (old one kept as NAME.BAK)\n"
-    "  --export C:NAME --to FILE [--format csv|sqlite] [--force]\n"
+    "  --export C:NAME --to FILE [--format csv|sqlite] [--force] [--separator CHAR]\n"
     "                     write every record to FILE ('-' is standard output): CSV for\n"
     "                     .csv, SQLite for .db and .sqlite; --force replaces a file\n"
-    "  --import C:NAME --from FILE.csv [--define]\n"
+    "  --import C:NAME --from FILE.csv [--define [--length FIELD=N]...] [--separator CHAR]\n"
     "                     add the rows of a CSV file whose header names the fields;\n"
-    "                     --define defines a new database from the file first\n";
+    "                     --define defines a new database from the file first, each\n"
+    "                     field as long as its name or its longest value, or N\n"
+    "  --separator CHAR   the values' separator: ',' (the default), ';', or '\\t' for a\n"
+    "                     tab; an import sees ';' or a tab in a plain first line\n";
 
 }  // namespace
 
@@ -205,8 +248,9 @@ std::string usageText(const std::string& program) {
   text += more + " [--printer-timeout SECONDS] [--keys FILE] [--screen-out FILE]\n";
   text += next + " [--drive X=DIR]... --check C:NAME | --repair C:NAME\n";
   text += next + " [--drive X=DIR]... --export C:NAME --to FILE\n";
-  text += more + " [--format csv|sqlite] [--force]\n";
-  text += next + " [--drive X=DIR]... --import C:NAME --from FILE.csv [--define]\n";
+  text += more + " [--format csv|sqlite] [--force] [--separator CHAR]\n";
+  text += next + " [--drive X=DIR]... --import C:NAME --from FILE.csv\n";
+  text += more + " [--define [--length FIELD=N]...] [--separator CHAR]\n";
   text += next + " --help | --version\n";
   return text + std::string(kOptionsText);
 }

@@ -5,7 +5,9 @@
 //          [--printer-timeout SECONDS] [--keys FILE] [--screen-out FILE]
 //   kartei [--drive X=DIR]... --check C:NAME | --repair C:NAME
 //   kartei [--drive X=DIR]... --export C:NAME --to FILE [--format csv|sqlite] [--force]
-//   kartei [--drive X=DIR]... --import C:NAME --from FILE.csv [--define]
+//          [--separator CHAR]
+//   kartei [--drive X=DIR]... --import C:NAME --from FILE.csv
+//          [--define [--length FIELD=N]...] [--separator CHAR]
 //   kartei --help | --version
 #pragma once
 
@@ -42,14 +44,24 @@ enum class CommandLineAction { Run, Help, Version, Bad, Check, Repair, Export, I
 
 enum class ExportFormat { Csv, Sqlite };
 
+// A field's length asked for by --length FIELD=N (N from 1 to 99).
+struct FieldLength {
+  std::string field;  // as typed (UTF-8)
+  int length = 0;
+};
+
 // What --export and --import were given.
 struct TransferOptions {
   std::string file;  // --to or --from; "-" is standard output (or input)
   // By --format, or by the file's extension: .csv (and "-") CSV, .db and
   // .sqlite SQLite; a file of another extension needs --format.
   ExportFormat format = ExportFormat::Csv;
-  bool force = false;   // --force: an export may replace an existing file
-  bool define = false;  // --define: an import may define a new database
+  bool force = false;                // --force: an export may replace an existing file
+  bool define = false;               // --define: an import may define a new database
+  std::vector<FieldLength> lengths;  // --length, with --define
+  // --separator: ";", a tab (given as "\t" or as itself) or any other
+  // character that is no letter, digit, blank, double quote or line end.
+  std::optional<char> separator;
 };
 
 struct CommandLine {

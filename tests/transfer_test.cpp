@@ -27,7 +27,9 @@ class TransferTest : public RecordDatabaseTest {
                            const std::string& base = kBase) {
     restart();
     state().baseName = base;
-    return importCsv(state(), csv, define, nullptr);
+    ImportRequest request;
+    request.define = define;
+    return importCsv(state(), csv, request);
   }
 
   static std::vector<std::string> refusalTexts(const ImportOutcome& outcome) {
@@ -86,9 +88,10 @@ TEST_F(TransferTest, ImportRefusalsWriteNothing) {
       {"a column that names no field",
        "NAME,COLOUR\r\nA,red\r\n",
        {"row 1, column 2 (COLOUR): no field of C:STOCK has this name"}},
-      {"names match exactly",
+      {"names match exactly, the nearest named",
        "name\r\nA\r\n",
-       {"row 1, column 1 (name): no field of C:STOCK has this name",
+       {"row 1, column 1 (name): no field of C:STOCK has this name; did you mean NAME? (names "
+        "match letter for letter)",
         "row 1: no column names the first field, NAME, without which no record can be stored"}},
       {"two columns of one name",
        "NAME,QTY#,NAME\r\nA,1,B\r\n",
@@ -217,7 +220,7 @@ TEST_F(TransferTest, DefineRefusesWhatTheDialogueWouldNot) {
 TEST_F(TransferTest, AnUndefinedDatabaseNeedsDefine) {
   restart();
   state().baseName = "C:NEW";
-  EXPECT_EQ(failureOf([&] { importCsv(state(), "NAME\r\nA\r\n", false, nullptr); }),
+  EXPECT_EQ(failureOf([&] { importCsv(state(), "NAME\r\nA\r\n", ImportRequest{}); }),
             FailureKind::FileNotFound);
   EXPECT_FALSE(fileExists("NEW.DTA"));
 }
@@ -226,15 +229,16 @@ TEST_F(TransferTest, NoMoreRowsThanTheDatabaseHasRoomFor) {
   std::vector<TestSlot> slots;
   for (int s = 1; s <= 9998; ++s) slots.push_back({{"R" + std::to_string(s), "", ""}, s, s == 5});
   writeDatabase(kStock, slots);
-  EXPECT_EQ(
-      refusalTexts(importText("NAME\r\nX\r\nY\r\nZ\r\n")),
-      (std::vector<std::string>{"3 rows, but C:STOCK has room for 2 more records (9999 at most)"}));
+  // Reading stops at the first row too many.
+  EXPECT_EQ(refusalTexts(importText("NAME\r\nX\r\nY\r\nZ\r\n/\r\n")),
+            (std::vector<std::string>{"row 4: C:STOCK has room for only 2 more records (9999 at "
+                                      "most); the file was read no further"}));
   const ImportOutcome outcome = importText("NAME\r\nX\r\nY\r\n");
   EXPECT_EQ(outcome.slots, (std::vector<int>{5, 9999}));
   EXPECT_TRUE(importText("NAME\r\n").refusals.empty());
-  EXPECT_EQ(
-      refusalTexts(importText("NAME\r\nW\r\n")),
-      (std::vector<std::string>{"1 row, but C:STOCK has room for 0 more records (9999 at most)"}));
+  EXPECT_EQ(refusalTexts(importText("NAME\r\nW\r\n")),
+            (std::vector<std::string>{"row 2: C:STOCK has room for only 0 more records (9999 at "
+                                      "most); the file was read no further"}));
 }
 
 TEST_F(TransferTest, TheToolListsTwentyRefusalsThenACount) {
@@ -266,7 +270,7 @@ TEST_F(TransferTest, ExportAndImportWaitForNoLock) {
   DatabaseLock held = otherRun.lockDatabase(kBase);
   restart();
   state().baseName = kBase;
-  EXPECT_EQ(failureOf([&] { importCsv(state(), "NAME\r\nB\r\n", false, nullptr); }),
+  EXPECT_EQ(failureOf([&] { importCsv(state(), "NAME\r\nB\r\n", ImportRequest{}); }),
             FailureKind::DatabaseInUse);
   restart();
   state().baseName = kBase;
@@ -282,7 +286,7 @@ TEST_F(TransferTest, ExportAndImportWaitForNoLock) {
 // letters beyond ASCII: exported and imported with --define, the copy has
 // the same files byte for byte.
 TEST_F(TransferTest, RoundTripOfAFullDatabase) {
-  const TestLayout layout = {{"NAME", 11}, {"CITY", 8}, {"QTY#", 7}, {"NOTE", 3}};
+  const TestLayout layout = {{"NAME", 11}, {"CITY", 8}, {"QTY#", 7}, {"ACC", 3}};
   const std::vector<std::string> cities = {"Z\x81rich", "K\x94ln, DE", "say \"a\"", "Malm\x94"};
   std::vector<TestSlot> slots;
   for (int s = 1; s <= 9999; ++s) {

@@ -68,7 +68,8 @@ TEST_F(TransferToolTest, AnExistingFileIsReplacedOnlyWithForce) {
     writeFile(file, "keep me");
     ToolRun run = tool("--export C:STOCK --to " + file);
     EXPECT_EQ(run.status, 1) << file;
-    EXPECT_EQ(run.err, "kartei: File already exists\nkartei: " + file + "\n");
+    EXPECT_EQ(run.err, "kartei: File already exists\nkartei: " + file +
+                           " is there already (--force replaces it)\n");
     EXPECT_EQ(fileBytes(file), "keep me");
     run = tool("--export C:STOCK --to " + file + " --force");
     EXPECT_EQ(run.status, 0) << run.err;
@@ -152,7 +153,8 @@ TEST_F(TransferToolTest, ImportSaysWhatItAdded) {
   run = tool("--import C:COPY --from in.csv --define");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "C:COPY: 2 records added at slots 1 and 2\n");
-  EXPECT_EQ(fileBytes("COPY.HDR"), textFileBytes("NAME\r\n 6 \r\nQTY#\r\n 1 \r\n"));
+  // Each field as long as its longest value or its name, whichever is longer.
+  EXPECT_EQ(fileBytes("COPY.HDR"), textFileBytes("NAME\r\n 6 \r\nQTY#\r\n 4 \r\n"));
 
   writeFile("bad.csv", "NAME,QTY#\r\nX,y\r\n");
   run = tool("--import C:STOCK --from bad.csv");

@@ -4,11 +4,12 @@
 #include <cctype>
 #include <functional>
 
+#include "console/record_file.h"
 #include "platform/failure.h"
 #include "platform/host_files.h"
+#include "platform/signals.h"
 #include "platform/sqlite_database.h"
 #include "records/index_files.h"
-#include "records/record_form.h"
 #include "transfer/csv_writer.h"
 #include "transfer/text_codes.h"
 
@@ -16,6 +17,14 @@ namespace kartei {
 namespace {
 
 constexpr std::string_view kSlotColumn = "slot";
+constexpr std::size_t kPieceBytes = 256 * 1024;
+
+// The pragmas of a file written whole and then renamed into place: a crash
+// on the way leaves only the hidden new file, which is removed, so SQLite
+// needs no journal and no flush of its own (the rename's flush makes the
+// finished file durable).
+constexpr std::string_view kNewFilePragmas =
+    "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE";
 
 std::string asciiUpper(std::string_view text) {
   std::string upper(text);
@@ -62,16 +71,24 @@ std::vector<std::string> exportedFieldNames(const ProgramState& state) {
 
 void forEachExportedRecord(ProgramState& state,
                            const std::function<void(const ExportedRecord&)>& take) {
+  RecordPass index(*state.indexFile);
+  RecordPass data(*state.dataFile);
   ExportedRecord record;
+  record.values.resize(static_cast<std::size_t>(state.fieldCount));
   for (int slot = 1; slot <= state.slotCount; ++slot) {
-    const std::string entry = readIndexEntry(state, slot);
+    if (breakRequested()) fail(FailureKind::Break);
+    const std::string_view entry = index.view(slot);
     if (isFreeEntry(entry)) continue;
-    loadRecord(state, entryDataRecord(entry));
+    const std::string_view stored = data.view(entryDataRecord(entry));
     record.slot = slot;
-    record.values.clear();
-    for (int f = 1; f <= state.fieldCount; ++f)
-      record.values.push_back(
-          utf8OfStored(withoutTrailingBlanks(state.fieldValues[static_cast<std::size_t>(f)])));
+    std::size_t position = 0;
+    for (int f = 1; f <= state.fieldCount; ++f) {
+      const auto length = static_cast<std::size_t>(state.fieldLengths[static_cast<std::size_t>(f)]);
+      std::string& value = record.values[static_cast<std::size_t>(f - 1)];
+      value.clear();
+      appendUtf8OfStored(value, withoutTrailingBlanks(stored.substr(position, length)));
+      position += length;
+    }
     // An empty first value is no record to the import (and a lone one an
     // empty line); a blank first field, which ADD takes, keeps one blank.
     if (record.values[0].empty()) record.values[0] = " ";
@@ -79,10 +96,23 @@ void forEachExportedRecord(ProgramState& state,
   }
 }
 
-std::string csvExport(ProgramState& state) {
-  std::string text = csvRecord(exportedFieldNames(state));
-  forEachExportedRecord(state,
-                        [&](const ExportedRecord& record) { text += csvRecord(record.values); });
+void writeCsvExport(ProgramState& state, char separator,
+                    const std::function<void(std::string_view)>& write) {
+  std::string piece;
+  piece.reserve(kPieceBytes + kPieceBytes / 4);
+  appendCsvRecord(piece, exportedFieldNames(state), separator);
+  forEachExportedRecord(state, [&](const ExportedRecord& record) {
+    appendCsvRecord(piece, record.values, separator);
+    if (piece.size() < kPieceBytes) return;
+    write(piece);
+    piece.clear();
+  });
+  write(piece);
+}
+
+std::string csvExport(ProgramState& state, char separator) {
+  std::string text;
+  writeCsvExport(state, separator, [&text](std::string_view piece) { text += piece; });
   return text;
 }
 
@@ -94,6 +124,7 @@ void sqliteExport(ProgramState& state, const std::filesystem::path& target, bool
 
   FileReplacement file(target, replace);
   SqliteDatabase database(file.newPath());
+  database.execute(std::string(kNewFilePragmas));
   database.execute("BEGIN");
   database.execute(createTableSql(state, table, columns));
   {

@@ -34,8 +34,19 @@ std::size_t wellFormedLength(std::string_view bytes) {
 std::string utf8OfStored(std::string_view stored) {
   std::string text;
   text.reserve(stored.size());
-  for (char byte : stored) text += cp437Utf8(static_cast<std::uint8_t>(byte));
+  appendUtf8OfStored(text, stored);
   return text;
+}
+
+void appendUtf8OfStored(std::string& out, std::string_view stored) {
+  for (char byte : stored) {
+    const auto code = static_cast<std::uint8_t>(byte);
+    // The printable ASCII codes are their own glyphs.
+    if (code >= 0x20 && code < 0x7F)
+      out += byte;
+    else
+      out += cp437Utf8(code);
+  }
 }
 
 std::string_view withoutTrailingBlanks(std::string_view stored) {

@@ -10,6 +10,8 @@ namespace kartei {
 
 // The UTF-8 text of stored bytes, each byte as its glyph.
 std::string utf8OfStored(std::string_view stored);
+// The same, appended to `out`.
+void appendUtf8OfStored(std::string& out, std::string_view stored);
 
 // Stored bytes less their trailing blanks.
 std::string_view withoutTrailingBlanks(std::string_view stored);
