@@ -37,12 +37,20 @@ std::filesystem::path newFilePath(const std::filesystem::path& target) {
 
 constexpr std::size_t kReadPieceBytes = 256 * 1024;
 
+// Waits until `descriptor` is ready, or ends at once as "Break" for a Break
+// that came before the wait or comes during it.
+void waitForever(pollfd& descriptor) {
+  waitUnlessBreak(std::span(&descriptor, 1), std::chrono::steady_clock::time_point::max());
+}
+
 }  // namespace
 
 HostFileReader::HostFileReader(const std::string& path)
     : fd_(STDIN_FILENO), subject_("standard input"), piece_(new char[kReadPieceBytes]) {
   if (path == kStandardStream) return;
+  // The opening of a named pipe waits for its writer, and a Break ends it.
   file_.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file_.isOpen() && errno == EINTR && breakRequested()) fail(FailureKind::Break);
   if (!file_.isOpen()) failForErrno(errno, path);
   fd_ = file_.get();
   subject_ = path;
@@ -50,9 +58,8 @@ HostFileReader::HostFileReader(const std::string& path)
 
 std::string_view HostFileReader::next() {
   for (;;) {
-    // The wait ends at once for a Break, even one that came before it.
     pollfd input{fd_, POLLIN, 0};
-    waitUnlessBreak(std::span(&input, 1), std::chrono::steady_clock::time_point::max());
+    waitForever(input);
     const ssize_t got = ::read(fd_, piece_.get(), kReadPieceBytes);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) failForErrno(errno, subject_);
@@ -61,9 +68,16 @@ std::string_view HostFileReader::next() {
 }
 
 void writeStandardOutput(std::string_view bytes) {
-  const int error = writeToDescriptor(STDOUT_FILENO, bytes);
-  if (error == EPIPE) throw StandardOutputGone{};
-  if (error != 0) failForErrno(error, "standard output");
+  while (!bytes.empty()) {
+    // A reader that takes nothing holds the write up; a Break still ends it.
+    pollfd output{STDOUT_FILENO, POLLOUT, 0};
+    waitForever(output);
+    const ssize_t put = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && errno == EPIPE) throw StandardOutputGone{};
+    if (put < 0) failForErrno(errno, "standard output");
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
 }
 
 bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }

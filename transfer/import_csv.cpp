@@ -184,7 +184,8 @@ class Import {
 
   // The end of the text: the lengths of a layout being defined settled.
   void end() {
-    if (records_ == 0) refusals_.add(0, 0, {}, "the file has no header row naming the fields");
+    if (records_ == 0 && !refusals_.any())
+      refusals_.add(0, 0, {}, "the file has no header row naming the fields");
     if (defining_ && !refusals_.any()) settleLengths();
   }
 
@@ -201,12 +202,12 @@ class Import {
     return room;
   }
 
-  // " (the first line holds \";\": --separator ';' reads the values so)", or nothing.
+  // "; the first line holds \";\": --separator ';' reads values separated
+  // by \";\"", or nothing when it holds no other separator.
   std::string separatorHint() const {
     if (!otherSeparator_) return {};
-    return " (the first line holds " + separatorName(*otherSeparator_) + ": " +
-           separatorOption(*otherSeparator_) + " reads " + valuesSeparatedBy(*otherSeparator_) +
-           ")";
+    return "; the first line holds " + separatorName(*otherSeparator_) + ": " +
+           separatorOption(*otherSeparator_) + " reads " + valuesSeparatedBy(*otherSeparator_);
   }
 
   std::size_t mostColumns() const {
@@ -225,7 +226,9 @@ class Import {
     }
     for (std::size_t c = 0; c < names.size(); ++c) {
       StoredText name = storedOfUtf8(names[c]);
-      if (!name.fault.empty()) refusals_.add(1, c + 1, names[c], name.fault);
+      if (!name.fault.empty())
+        refusals_.add(1, c + 1, names[c],
+                      name.fault + (holdsOtherSeparator(names[c]) ? separatorHint() : ""));
       header_.push_back(std::move(name.bytes));
     }
     refuseRepeatedNames();
@@ -246,7 +249,7 @@ class Import {
       auto first = std::find(header_.begin(), header_.end(), header_[c]);
       if (first != header_.begin() + static_cast<std::ptrdiff_t>(c))
         refusals_.add(
-            1, c + 1, header_[c],
+            1, c + 1, utf8OfStored(header_[c]),
             "the name of column " + std::to_string(first - header_.begin() + 1) + " again");
     }
   }
@@ -260,7 +263,7 @@ class Import {
     for (std::size_t c = 0; c < header_.size(); ++c) {
       const std::string& name = header_[c];
       if (name.empty() || !ruleAccepts(nameRule, name))
-        refusals_.add(1, c + 1, name,
+        refusals_.add(1, c + 1, utf8OfStored(name),
                       "not a field name: 1 to 12 characters from the blank to \"z\", no comma or "
                       "double quote, no blank at either end" +
                           (holdsOtherSeparator(name) ? separatorHint() : std::string()));
@@ -295,14 +298,14 @@ class Import {
     for (std::size_t c = 0; c < header_.size(); ++c) {
       const int field = state_.fieldNamed(header_[c]);
       if (field == 0)
-        refusals_.add(1, c + 1, header_[c],
+        refusals_.add(1, c + 1, utf8OfStored(header_[c]),
                       "no field of " + state_.baseName + " has this name" + nameHint(header_[c]));
       else
         columnOfField_[static_cast<std::size_t>(field)] = c;
     }
     if (columnOfField_[1] == header_.size())
       refusals_.add(1, 0, {},
-                    "no column names the first field, " + state_.fieldNames[1] +
+                    "no column names the first field, " + utf8OfStored(state_.fieldNames[1]) +
                         ", without which no record can be stored");
   }
 
@@ -348,7 +351,8 @@ class Import {
       StoredText value = c < fields.size() ? storedOfUtf8(fields[c]) : StoredText{};
       const std::string fault = value.fault.empty() ? valueFault(f, value.bytes) : value.fault;
       if (!fault.empty()) {
-        refusals_.add(rowNumber, c + 1, c < header_.size() ? header_[c] : state_.fieldNames[field],
+        refusals_.add(rowNumber, c + 1,
+                      utf8OfStored(c < header_.size() ? header_[c] : state_.fieldNames[field]),
                       fault);
         good = false;
       }
@@ -416,7 +420,8 @@ void readText(Import& import, const CsvPieces& pieces, const TextStart& start, c
     for (std::string_view piece; readable && !import.finished() && !(piece = pieces()).empty();)
       readable = reader.read(piece);
   if (readable && !import.finished()) readable = reader.finish();
-  if (!readable) import.refuseText(reader);
+  // A text that the import stopped reading is not faulted past that point.
+  if (!readable && !import.finished()) import.refuseText(reader);
 }
 
 // Writes the files of the layout made by the import, under the lock, and
@@ -454,8 +459,7 @@ std::vector<std::string> dataRecords(const ProgramState& state, const HeldRows& 
 std::string ImportRefusal::text() const {
   std::string place;
   if (row > 0) place = "row " + std::to_string(row);
-  if (column > 0)
-    place += ", column " + std::to_string(column) + " (" + utf8OfStored(columnName) + ")";
+  if (column > 0) place += ", column " + std::to_string(column) + " (" + columnName + ")";
   return place.empty() ? reason : place + ": " + reason;
 }
 

@@ -43,7 +43,7 @@ namespace kartei {
 struct ImportRefusal {
   std::size_t row = 0;     // 0 when the refusal is about the whole file
   std::size_t column = 0;  // 0 when it is about the whole row
-  std::string columnName;
+  std::string columnName;  // as the file has it, in UTF-8
   std::string reason;
 
   // "row 4, column 2 (QTY#): not a number", "row 4: ...", or the reason alone.
