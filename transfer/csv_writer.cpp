@@ -1,11 +1,15 @@
 #include "transfer/csv_writer.h"
 
+#include <algorithm>
+
 namespace kartei {
 namespace {
 
 void appendCsvField(std::string& out, std::string_view field, char separator) {
-  const char quoting[] = {separator, '"', '\r', '\n'};
-  if (field.find_first_of(std::string_view(quoting, sizeof quoting)) == std::string_view::npos) {
+  const bool quoted = std::any_of(field.begin(), field.end(), [separator](char c) {
+    return c == separator || c == '"' || c == '\r' || c == '\n';
+  });
+  if (!quoted) {
     out += field;
     return;
   }
@@ -19,7 +23,8 @@ void appendCsvField(std::string& out, std::string_view field, char separator) {
 
 }  // namespace
 
-void appendCsvRecord(std::string& out, const std::vector<std::string>& fields, char separator) {
+void appendCsvRecord(std::string& out, const std::vector<std::string_view>& fields,
+                     char separator) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) out += separator;
     appendCsvField(out, fields[i], separator);

@@ -13,6 +13,6 @@
 namespace kartei {
 
 // Appends the record of `fields` (UTF-8) to `out`.
-void appendCsvRecord(std::string& out, const std::vector<std::string>& fields, char separator);
+void appendCsvRecord(std::string& out, const std::vector<std::string_view>& fields, char separator);
 
 }  // namespace kartei

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <memory>
 
 #include "console/record_file.h"
 #include "platform/failure.h"
@@ -18,13 +19,15 @@ namespace {
 
 constexpr std::string_view kSlotColumn = "slot";
 constexpr std::size_t kPieceBytes = 256 * 1024;
+constexpr std::size_t kReadPieceBytes = 64 * 1024;
 
 // The pragmas of a file written whole and then renamed into place: a crash
 // on the way leaves only the hidden new file, which is removed, so SQLite
 // needs no journal and no flush of its own (the rename's flush makes the
 // finished file durable).
 constexpr std::string_view kNewFilePragmas =
-    "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE";
+    "PRAGMA page_size=65536; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; "
+    "PRAGMA locking_mode=EXCLUSIVE";
 
 std::string asciiUpper(std::string_view text) {
   std::string upper(text);
@@ -60,6 +63,24 @@ std::string insertSql(const ProgramState& state, const std::string& table) {
   return sql + ")";
 }
 
+// The data records of slots 1 to slotCount, read in the order of the file in
+// pieces of 64 KB. An index that SOR has sorted names them in another order,
+// in which a pass would read each alone.
+std::unique_ptr<char[]> allDataRecords(ProgramState& state) {
+  const auto length = static_cast<std::size_t>(state.dataFile->recordLength());
+  const std::size_t perPiece = std::max<std::size_t>(1, kReadPieceBytes / length);
+  // Not filled before it is read into.
+  auto records =
+      std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(state.slotCount) * length);
+  for (std::size_t first = 0; first < static_cast<std::size_t>(state.slotCount);
+       first += perPiece) {
+    const std::size_t count = std::min(perPiece, static_cast<std::size_t>(state.slotCount) - first);
+    state.dataFile->readRecordsInto(static_cast<int>(first) + 1,
+                                    std::span(records.get() + first * length, count * length));
+  }
+  return records;
+}
+
 }  // namespace
 
 std::vector<std::string> exportedFieldNames(const ProgramState& state) {
@@ -72,21 +93,33 @@ std::vector<std::string> exportedFieldNames(const ProgramState& state) {
 void forEachExportedRecord(ProgramState& state,
                            const std::function<void(const ExportedRecord&)>& take) {
   RecordPass index(*state.indexFile);
-  RecordPass data(*state.dataFile);
+  const auto dataLength = static_cast<std::size_t>(state.dataFile->recordLength());
+  const std::unique_ptr<char[]> records = allDataRecords(state);
+  const std::string_view data(records.get(),
+                              static_cast<std::size_t>(state.slotCount) * dataLength);
   ExportedRecord record;
   record.values.resize(static_cast<std::size_t>(state.fieldCount));
+  // The UTF-8 of values that are not plain ASCII, which is their own.
+  std::vector<std::string> converted(static_cast<std::size_t>(state.fieldCount));
   for (int slot = 1; slot <= state.slotCount; ++slot) {
     if (breakRequested()) fail(FailureKind::Break);
     const std::string_view entry = index.view(slot);
     if (isFreeEntry(entry)) continue;
-    const std::string_view stored = data.view(entryDataRecord(entry));
+    const std::string_view stored =
+        data.substr(static_cast<std::size_t>(entryDataRecord(entry) - 1) * dataLength, dataLength);
     record.slot = slot;
     std::size_t position = 0;
     for (int f = 1; f <= state.fieldCount; ++f) {
       const auto length = static_cast<std::size_t>(state.fieldLengths[static_cast<std::size_t>(f)]);
-      std::string& value = record.values[static_cast<std::size_t>(f - 1)];
-      value.clear();
-      appendUtf8OfStored(value, withoutTrailingBlanks(stored.substr(position, length)));
+      const std::string_view value = withoutTrailingBlanks(stored.substr(position, length));
+      const auto i = static_cast<std::size_t>(f - 1);
+      if (isPlainAscii(value)) {
+        record.values[i] = value;
+      } else {
+        converted[i].clear();
+        appendUtf8OfStored(converted[i], value);
+        record.values[i] = converted[i];
+      }
       position += length;
     }
     // An empty first value is no record to the import (and a lone one an
@@ -100,7 +133,8 @@ void writeCsvExport(ProgramState& state, char separator,
                     const std::function<void(std::string_view)>& write) {
   std::string piece;
   piece.reserve(kPieceBytes + kPieceBytes / 4);
-  appendCsvRecord(piece, exportedFieldNames(state), separator);
+  const std::vector<std::string> names = exportedFieldNames(state);
+  appendCsvRecord(piece, std::vector<std::string_view>(names.begin(), names.end()), separator);
   forEachExportedRecord(state, [&](const ExportedRecord& record) {
     appendCsvRecord(piece, record.values, separator);
     if (piece.size() < kPieceBytes) return;
@@ -132,7 +166,7 @@ void sqliteExport(ProgramState& state, const std::filesystem::path& target, bool
     std::vector<SqliteValue> values;
     forEachExportedRecord(state, [&](const ExportedRecord& record) {
       values.assign(1, SqliteValue(std::int64_t{record.slot}));
-      for (const std::string& value : record.values) values.emplace_back(std::string_view(value));
+      for (const std::string_view value : record.values) values.emplace_back(value);
       insert.run(values);
     });
   }

@@ -23,7 +23,7 @@ namespace kartei {
 
 struct ExportedRecord {
   int slot = 0;
-  std::vector<std::string> values;  // UTF-8, one per field
+  std::vector<std::string_view> values;  // UTF-8, one per field, valid during the call
 };
 
 // The field names of the open database, in UTF-8.

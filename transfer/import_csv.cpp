@@ -348,19 +348,36 @@ class Import {
     for (int f = 1; f <= state_.fieldCount; ++f) {
       const auto field = static_cast<std::size_t>(f);
       const std::size_t c = columnOfField_[field];
-      StoredText value = c < fields.size() ? storedOfUtf8(fields[c]) : StoredText{};
-      const std::string fault = value.fault.empty() ? valueFault(f, value.bytes) : value.fault;
+      std::string& value = values_[field - 1];
+      std::string fault;
+      if (c < fields.size())
+        fault = storeValue(fields[c], value);
+      else
+        value.clear();  // a field that no column names is left blank
+      if (fault.empty()) fault = valueFault(f, value);
       if (!fault.empty()) {
         refusals_.add(rowNumber, c + 1,
                       utf8OfStored(c < header_.size() ? header_[c] : state_.fieldNames[field]),
                       fault);
         good = false;
       }
-      longest_[field - 1] = std::max(longest_[field - 1], value.bytes.size());
-      values_[field - 1] = std::move(value.bytes);
+      longest_[field - 1] = std::max(longest_[field - 1], value.size());
     }
     // Once anything is refused, nothing is stored: the rows are only checked.
     if (good && !refusals_.any()) rows_.add(values_);
+  }
+
+  // Puts the stored bytes of `utf8` into `stored`; why there are none, or
+  // nothing when there are.
+  static std::string storeValue(const std::string& utf8, std::string& stored) {
+    // Plain ASCII, by far the most of what is imported, is stored as it is.
+    if (isPlainAscii(utf8)) {
+      stored.assign(utf8);
+      return {};
+    }
+    StoredText text = storedOfUtf8(utf8);
+    stored = std::move(text.bytes);
+    return std::move(text.fault);
   }
 
   // Why `value` (stored bytes) cannot go into field f; empty when it can.

@@ -1,5 +1,6 @@
 #include "transfer/text_codes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -29,6 +30,11 @@ std::size_t wellFormedLength(std::string_view bytes) {
   return length;
 }
 
+bool isPrintableAscii(char byte) {
+  const auto code = static_cast<std::uint8_t>(byte);
+  return code >= 0x20 && code < 0x7F;
+}
+
 }  // namespace
 
 std::string utf8OfStored(std::string_view stored) {
@@ -38,14 +44,20 @@ std::string utf8OfStored(std::string_view stored) {
   return text;
 }
 
+bool isPlainAscii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), isPrintableAscii);
+}
+
 void appendUtf8OfStored(std::string& out, std::string_view stored) {
-  for (char byte : stored) {
-    const auto code = static_cast<std::uint8_t>(byte);
-    // The printable ASCII codes are their own glyphs.
-    if (code >= 0x20 && code < 0x7F)
-      out += byte;
-    else
-      out += cp437Utf8(code);
+  // The printable ASCII codes are their own glyphs, and go in runs.
+  while (!stored.empty()) {
+    const auto other = std::find_if_not(stored.begin(), stored.end(), isPrintableAscii);
+    const auto run = static_cast<std::size_t>(other - stored.begin());
+    out.append(stored.data(), run);
+    stored.remove_prefix(run);
+    if (stored.empty()) return;
+    out += cp437Utf8(static_cast<std::uint8_t>(stored[0]));
+    stored.remove_prefix(1);
   }
 }
 
