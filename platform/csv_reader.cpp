@@ -25,10 +25,12 @@ struct CsvReader::Parser {
   TakeRecord take;
   std::vector<std::string> fields;  // the record being read: its first kept fields
   std::size_t fieldCount = 0;       // and how many it has so far
+  bool fieldTooLong = false;        // from then on no record is passed on
 
   static void endField(void* bytes, std::size_t length, void* data) {
     auto* parser = static_cast<Parser*>(data);
-    if (parser->fieldCount < parser->fieldsKept) {
+    if (length > parser->longestField) parser->fieldTooLong = true;
+    if (parser->fieldCount < parser->fieldsKept && !parser->fieldTooLong) {
       if (parser->fields.size() <= parser->fieldCount) parser->fields.emplace_back();
       parser->fields[parser->fieldCount].assign(static_cast<const char*>(bytes), length);
     }
@@ -38,7 +40,8 @@ struct CsvReader::Parser {
   static void endRecord(int, void* data) {
     auto* parser = static_cast<Parser*>(data);
     const std::size_t kept = std::min(parser->fieldCount, parser->fieldsKept);
-    parser->take(std::span<const std::string>(parser->fields.data(), kept), parser->fieldCount);
+    if (!parser->fieldTooLong)
+      parser->take(std::span<const std::string>(parser->fields.data(), kept), parser->fieldCount);
     parser->fieldCount = 0;
   }
 
@@ -83,12 +86,7 @@ bool CsvReader::readPart(std::string_view part) {
     return false;
   }
   lines_ = lineAtStop;
-  if (parser_->csv.entry_pos > parser_->longestField) {
-    failed(CsvFault::LongField,
-           "a value of more than " + std::to_string(parser_->longestField) + " bytes", lines_);
-    return false;
-  }
-  return true;
+  return fieldsFit();
 }
 
 bool CsvReader::finish() {
@@ -98,7 +96,15 @@ bool CsvReader::finish() {
     failed(CsvFault::OpenQuote, "the file ends inside a quoted value", 0);
     return false;
   }
-  return true;
+  return fieldsFit();
+}
+
+bool CsvReader::fieldsFit() {
+  // A field too long, ended in what was read or still being read.
+  if (!parser_->fieldTooLong && parser_->csv.entry_pos <= parser_->longestField) return true;
+  failed(CsvFault::LongField,
+         "a value of more than " + std::to_string(parser_->longestField) + " bytes", 0);
+  return false;
 }
 
 void CsvReader::failed(CsvFault fault, std::string error, std::size_t line) {

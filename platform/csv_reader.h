@@ -26,7 +26,8 @@ enum class CsvFault {
   MisplacedQuote,  // a quote inside a field that does not begin with one, or
                    // anything but a separator or a line end after a closing quote
   OpenQuote,       // the text ends inside a quoted field
-  LongField,       // a field longer than the reader takes
+  LongField,       // a field longer than the reader takes (no line is named:
+                   // it may be found at the end of the next records)
 };
 
 class CsvReader {
@@ -59,6 +60,7 @@ class CsvReader {
  private:
   struct Parser;  // libcsv's, and the record being read
   bool readPart(std::string_view part);
+  bool fieldsFit();
   void failed(CsvFault fault, std::string error, std::size_t line);
 
   std::unique_ptr<Parser> parser_;

@@ -139,6 +139,13 @@ TEST_F(TransferTest, ImportRefusalsWriteNothing) {
        {"line 2: not comma-separated values (a misplaced double quote)"}},
       {"a quote never closed", "NAME\r\n\"AB\r\n", {"the file ends inside a quoted value"}},
       {"an empty file", "", {"the file has no header row naming the fields"}},
+      {"a value longer than any field, where reading stops",
+       "NAME\r\nA\r\n" + std::string(70000, 'x') + "\r\nB\r\n",
+       {"row 3: a value of more than 65536 bytes, longer than any field can hold; the file was "
+        "read no further"}},
+      {"a row of many more values than the header names",
+       "NAME\r\n" + std::string(100, ',') + "\r\n",
+       {"row 2: 101 values, but the header names 1 column"}},
   };
   for (const Case& c : cases) {
     writeDatabase(kStock, slots);

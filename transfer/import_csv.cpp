@@ -173,7 +173,10 @@ class Import {
     const std::size_t line = reader.errorLine();
     const std::string& error = reader.error();
     const std::string place = line > 0 ? "line " + std::to_string(line) + ": " : "";
-    if (reader.fault() == CsvFault::MisplacedQuote)
+    if (reader.fault() == CsvFault::LongField)
+      refusals_.add(records_ + 1, 0, {},
+                    error + ", longer than any field can hold; the file was read no further");
+    else if (reader.fault() == CsvFault::MisplacedQuote)
       refusals_.add(
           0, 0, {},
           place + "not " + valuesSeparatedBy(separator_) + " (" + error + ")" + separatorHint());
@@ -316,7 +319,9 @@ class Import {
     int nearest = 0;
     std::size_t distance = kNearestDistance + 1;
     for (int f = 1; f <= state_.fieldCount; ++f) {
-      const std::size_t d = nameDistance(name, state_.fieldNames[static_cast<std::size_t>(f)]);
+      const std::string& fieldName = state_.fieldNames[static_cast<std::size_t>(f)];
+      if (name.size() > fieldName.size() + kNearestDistance) continue;  // too far apart
+      const std::size_t d = nameDistance(name, fieldName);
       if (d < distance) {
         distance = d;
         nearest = f;
