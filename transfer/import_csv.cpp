@@ -193,7 +193,7 @@ class Import {
   }
 
   Refusals& refusals() { return refusals_; }
-  const HeldRows& rows() const { return rows_; }
+  HeldRows takeRows() { return std::move(rows_); }
 
  private:
   // Records that can still be added: the free entries and the slots left.
@@ -517,8 +517,10 @@ ImportOutcome importCsv(ProgramState& state, const CsvPieces& pieces, const Impo
     return outcome;
   }
   if (defining) defineFromLayout(state);
+  // The checked rows become the records, and are let go of before they are stored.
+  const std::vector<std::string> records = dataRecords(state, import.takeRows());
   // The one place where the checked rows are stored.
-  outcome.slots = storeNewRecords(state, dataRecords(state, import.rows()));
+  outcome.slots = storeNewRecords(state, records);
   if (progress) progress(outcome.slots.size(), outcome.slots.size());
   return outcome;
 }
