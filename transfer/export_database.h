@@ -29,9 +29,11 @@ struct ExportedRecord {
 // The field names of the open database, in UTF-8.
 std::vector<std::string> exportedFieldNames(const ProgramState& state);
 
-// Calls `take` for every live record of the open database in slot order,
-// the index and the data read in the pieces of one pass. A Break (a signal)
-// ends it between two records as the failure "Break".
+// Calls `take` for every live record of the open database in slot order:
+// the index is read in the pieces of one pass, the data file whole (it is
+// held for the call) in the order of the file, in pieces of 64 KB, however
+// the index orders its records. A Break (a signal) ends it between two
+// records as the failure "Break".
 void forEachExportedRecord(ProgramState& state,
                            const std::function<void(const ExportedRecord&)>& take);
 
