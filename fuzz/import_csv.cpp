@@ -28,6 +28,13 @@ std::string databaseFiles(fuzzing::ScratchPlatform& platform, const std::string&
   return files;
 }
 
+// An import that defines the database from the file.
+ImportRequest defining() {
+  ImportRequest request;
+  request.define = true;
+  return request;
+}
+
 // Lets go of the database, as the end of a run does.
 void closeDatabase(ProgramState& state) {
   state.closeAllFiles();
@@ -43,7 +50,7 @@ void importIntoDatabase(fuzzing::ScratchPlatform& platform, std::string_view csv
   const std::string before = databaseFiles(platform, "DB");
   ProgramState& state = platform.state();
   state.baseName = "C:DB";
-  const ImportOutcome outcome = importCsv(state, csv, false, nullptr);
+  const ImportOutcome outcome = importCsv(state, csv, ImportRequest{});
   closeDatabase(state);
   if (!outcome.refusals.empty()) {
     fuzzing::expect(databaseFiles(platform, "DB") == before, "a refused import writes nothing");
@@ -62,7 +69,7 @@ void importIntoDatabase(fuzzing::ScratchPlatform& platform, std::string_view csv
 void defineFromFile(fuzzing::ScratchPlatform& platform, std::string_view csv) {
   ProgramState first(platform.state().platform);
   first.baseName = "C:NEW";
-  if (!importCsv(first, csv, true, nullptr).refusals.empty()) {
+  if (!importCsv(first, csv, defining()).refusals.empty()) {
     fuzzing::expect(!platform.disk().exists("C:NEW.HDR"), "a refused definition writes nothing");
     return;
   }
@@ -70,7 +77,7 @@ void defineFromFile(fuzzing::ScratchPlatform& platform, std::string_view csv) {
   closeDatabase(first);
   ProgramState copy(platform.state().platform);
   copy.baseName = "C:COPY";
-  fuzzing::expect(importCsv(copy, exported, true, nullptr).refusals.empty(),
+  fuzzing::expect(importCsv(copy, exported, defining()).refusals.empty(),
                   "an export imports again");
   fuzzing::expect(csvExport(copy) == exported, "an export imported again exports the same");
   closeDatabase(copy);

@@ -5,18 +5,39 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/descriptor.h"
 #include "platform/disk.h"
 
 namespace kartei {
 
 inline constexpr std::string_view kStandardStream = "-";
 
-// The whole file, or all of standard input for "-"; "File not found" when
-// there is no such file.
-Bytes readHostFile(const std::string& path);
+// A file, or standard input for "-", read from the start in pieces of
+// 256 KB.
+class HostFileReader {
+ public:
+  // "File not found" when there is no such file.
+  explicit HostFileReader(const std::string& path);
+
+  // The next bytes (valid until the next call), none at the end. A Break (a
+  // signal) that comes before or while it waits for them ends it as the
+  // failure "Break".
+  std::string_view next();
+
+ private:
+  FileDescriptor file_;  // none for standard input
+  int fd_;
+  std::string subject_;
+  std::unique_ptr<char[]> piece_;
+};
+
+// Raised by writeStandardOutput when the reader of standard output has
+// gone: what is left unwritten is wanted by no one, so this is no failure.
+struct StandardOutputGone {};
 
 // Writes `bytes` to standard output.
 void writeStandardOutput(std::string_view bytes);
@@ -30,8 +51,8 @@ bool standardErrorIsTerminal();
 // failure on the way), it is removed and the target is left as it was.
 class FileReplacement {
  public:
-  // "File already exists" (its detail the target's path) when `target`
-  // exists and `replaceExisting` is false.
+  // "File already exists" (its detail the target's path and that --force
+  // replaces it) when `target` exists and `replaceExisting` is false.
   FileReplacement(std::filesystem::path target, bool replaceExisting);
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
@@ -47,7 +68,7 @@ class FileReplacement {
  private:
   std::filesystem::path target_;
   std::filesystem::path newPath_;
-  int fd_ = -1;
+  FileDescriptor file_;
   bool committed_ = false;
 };
 

@@ -230,6 +230,16 @@ void FileChange::write(char tag, std::uint64_t offset, std::string_view bytes) {
     start = std::min(start, last->first);
     end = std::max(end, last->first + last->second.size());
   }
+  // Bytes within one run or just past its end (records written one after
+  // another) change that run in place, so that a change of many records
+  // costs no more than their bytes.
+  if (first != last && std::next(first) == last && first->first <= offset) {
+    std::string& run = first->second;
+    const auto at = static_cast<std::size_t>(offset - first->first);
+    if (at + bytes.size() > run.size()) run.resize(at + bytes.size());
+    run.replace(at, bytes.size(), bytes);
+    return;
+  }
   std::string merged(static_cast<std::size_t>(end - start), '\0');
   for (auto run = first; run != last; ++run)
     merged.replace(static_cast<std::size_t>(run->first - start), run->second.size(), run->second);

@@ -1,5 +1,6 @@
 #include "platform/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <string_view>
@@ -37,16 +38,19 @@ bool parseSeconds(const std::string& value, std::chrono::seconds& seconds) {
 }
 
 // "FIELD=N" of --length and --add: the text before the last "=" and the
-// number after it (whether it is a field's length is for the layout to say).
-std::optional<std::pair<std::string, int>> parseFieldLength(const std::string& value) {
+// number after it (whether it names a field of a length that fits is for
+// the layout to say).
+std::optional<FieldLength> parseFieldLength(const std::string& value) {
   const std::size_t equals = value.rfind('=');
   if (equals == std::string::npos || equals == 0) return std::nullopt;
-  const std::string digits = value.substr(equals + 1);
-  if (digits.empty() || digits.size() > 3 ||
-      digits.find_first_not_of("0123456789") != std::string::npos)
+  const std::string number = value.substr(equals + 1);
+  if (number.empty() || number.size() > 3 ||
+      number.find_first_not_of("0123456789") != std::string::npos)
     return std::nullopt;
-  return std::pair{value.substr(0, equals), std::stoi(digits)};
+  return FieldLength{value.substr(0, equals), std::stoi(number)};
 }
+
+bool fitsAField(const FieldLength& length) { return length.length >= 1 && length.length <= 99; }
 
 // "OLD=NEW" of --rename, split at the first "=".
 std::optional<std::pair<std::string, std::string>> parseRename(const std::string& value) {
@@ -55,28 +59,33 @@ std::optional<std::pair<std::string, std::string>> parseRename(const std::string
   return std::pair{value.substr(0, equals), value.substr(equals + 1)};
 }
 
-// Takes the value of --length, --rename or --add; empty when it is right,
-// else what is wrong.
-std::string parseAlterChange(const std::string& option, const std::string& value,
-                             AlterOptions& alter) {
-  if (option == "--rename") {
-    auto rename = parseRename(value);
-    if (!rename) return "--rename wants OLD=NEW, two field names";
-    alter.renames.push_back(std::move(*rename));
-    return {};
-  }
-  auto setting = parseFieldLength(value);
-  if (!setting) return option + " wants FIELD=N, a field name and a length";
-  (option == "--length" ? alter.lengths : alter.additions).push_back(std::move(*setting));
-  return {};
+// --separator CHAR: a tab is given as itself or as "\t" (a backslash and t).
+std::optional<char> parseSeparator(const std::string& value) {
+  if (value == "\\t" || value == "\t") return '\t';
+  if (value.size() != 1) return std::nullopt;
+  const auto c = static_cast<unsigned char>(value[0]);
+  if (c < 0x20 && c != '\t') return std::nullopt;
+  if (c >= 0x7F || std::isalnum(c) || c == ' ' || c == '"') return std::nullopt;
+  return value[0];
 }
 
-// The changes of --alter belong to it, and it needs one.
-std::string settleAlter(CommandLine& result, const std::vector<std::string>& given) {
-  if (result.action != CommandLineAction::Alter)
-    return given.empty() ? std::string() : given.front() + " belongs to --alter";
-  if (result.alter.empty()) return "--alter needs --length, --rename or --add";
-  result.alter.force = result.transfer.force;
+// The --length changes go to --alter or to --import --define; --rename and
+// --add belong to --alter, which needs one change at least.
+std::string settleChanges(CommandLine& result, std::vector<FieldLength> lengths,
+                          const std::vector<std::string>& alterGiven) {
+  if (result.action == CommandLineAction::Alter) {
+    result.alter.lengths = std::move(lengths);
+    if (result.alter.empty()) return "--alter needs --length, --rename or --add";
+    result.alter.force = result.transfer.force;
+    return {};
+  }
+  if (!alterGiven.empty()) return alterGiven.front() + " belongs to --alter";
+  if (lengths.empty()) return {};
+  if (result.action != CommandLineAction::Import || !result.transfer.define)
+    return "--length belongs to --alter, or to --import with --define";
+  if (!std::all_of(lengths.begin(), lengths.end(), fitsAField))
+    return "--length wants FIELD=N with N from 1 to 99";
+  result.transfer.lengths = std::move(lengths);
   return {};
 }
 
@@ -95,6 +104,9 @@ std::string settleTransfer(CommandLine& result, const std::optional<std::string>
   const bool importing = result.action == CommandLineAction::Import;
   for (const std::string& option : given) {
     if (option == "--force" && result.action == CommandLineAction::Alter) continue;
+    if (option == "--separator" && !exporting && !importing)
+      return "--separator belongs to --export and --import";
+    if (option == "--separator") continue;
     const bool forExport = option == "--to" || option == "--format" || option == "--force";
     if ((forExport && !exporting) || (!forExport && !importing))
       return option + " belongs to " + (forExport ? "--export" : "--import");
@@ -115,6 +127,8 @@ std::string settleTransfer(CommandLine& result, const std::optional<std::string>
   }
   if (transfer.format == ExportFormat::Sqlite && transfer.file == "-")
     return "an SQLite database cannot go to standard output";
+  if (transfer.format == ExportFormat::Sqlite && transfer.separator)
+    return "--separator belongs to a CSV export";
   return {};
 }
 
@@ -125,6 +139,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   std::optional<std::string> format;
   std::vector<std::string> transferGiven;
   std::vector<std::string> alterGiven;
+  std::vector<FieldLength> lengths;
   auto bad = [&](std::string error) {
     result.action = CommandLineAction::Bad;
     result.error = std::move(error);
@@ -151,8 +166,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                       argument == "--screen-out" || argument == "--handed-lock" ||
                       argument == "--check" || argument == "--repair" || argument == "--export" ||
                       argument == "--import" || argument == "--to" || argument == "--from" ||
-                      argument == "--format" || argument == "--alter" || argument == "--length" ||
-                      argument == "--rename" || argument == "--add";
+                      argument == "--format" || argument == "--separator" ||
+                      argument == "--alter" || argument == "--length" || argument == "--rename" ||
+                      argument == "--add";
     if (!takesValue) return bad("unknown option: " + argument);
     if (i + 1 >= arguments.size()) return bad(argument + " needs a value");
     const std::string& value = arguments[++i];
@@ -177,9 +193,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                       : argument == "--import" ? CommandLineAction::Import
                                                : CommandLineAction::Alter;
       result.database = value;
-    } else if (argument == "--length" || argument == "--rename" || argument == "--add") {
-      if (std::string error = parseAlterChange(argument, value, result.alter); !error.empty())
-        return bad(std::move(error));
+    } else if (argument == "--length" || argument == "--add") {
+      const std::optional<FieldLength> length = parseFieldLength(value);
+      if (!length) return bad(argument + " wants FIELD=N, a field name and a length");
+      (argument == "--length" ? lengths : result.alter.additions).push_back(*length);
+      if (argument == "--add") alterGiven.push_back(argument);
+    } else if (argument == "--rename") {
+      auto rename = parseRename(value);
+      if (!rename) return bad("--rename wants OLD=NEW, two field names");
+      result.alter.renames.push_back(std::move(*rename));
       alterGiven.push_back(argument);
     } else if (argument == "--to" || argument == "--from" || argument == "--format") {
       if (value.empty()) return bad(argument + " needs a value");
@@ -187,6 +209,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         format = value;
       else
         result.transfer.file = value;
+      transferGiven.push_back(argument);
+    } else if (argument == "--separator") {
+      result.transfer.separator = parseSeparator(value);
+      if (!result.transfer.separator)
+        return bad("--separator wants one character such as ';', or '\\t' for a tab");
       transferGiven.push_back(argument);
     } else if (argument == "--handed-lock") {
       if (value.empty() || value.size() > 4 ||
@@ -201,7 +228,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   }
   if (std::string error = settleTransfer(result, format, transferGiven); !error.empty())
     return bad(std::move(error));
-  if (std::string error = settleAlter(result, alterGiven); !error.empty())
+  if (std::string error = settleChanges(result, std::move(lengths), alterGiven); !error.empty())
     return bad(std::move(error));
   return result;
 }
@@ -245,12 +272,15 @@ constexpr std::string_view kOptionsText =
     "  --screen-out FILE  headless mode: where screen snapshots go\n"
     "  --check C:NAME     list every fault of the database's files (exit 1 if any)\n"
     "  --repair C:NAME    rebuild its index from the data records (old one kept as NAME.BAK)\n"
-    "  --export C:NAME --to FILE [--format csv|sqlite] [--force]\n"
+    "  --export C:NAME --to FILE [--format csv|sqlite] [--force] [--separator CHAR]\n"
     "                     write every record to FILE ('-' is standard output): CSV for\n"
     "                     .csv, SQLite for .db and .sqlite; --force replaces a file\n"
-    "  --import C:NAME --from FILE.csv [--define]\n"
+    "  --import C:NAME --from FILE.csv [--define [--length FIELD=N]...] [--separator CHAR]\n"
     "                     add the rows of a CSV file whose header names the fields;\n"
-    "                     --define defines a new database from the file first\n"
+    "                     --define defines a new database from the file first, each\n"
+    "                     field as long as its name or its longest value, or N\n"
+    "  --separator CHAR   the values' separator: ',' (the default), ';', or '\\t' for a\n"
+    "                     tab; an import sees ';' or a tab in a plain first line\n"
     "  --alter C:NAME [--length FIELD=N]... [--rename OLD=NEW]... [--add FIELD=N]...\n"
     "                 [--force]\n"
     "                     change field lengths, rename fields, add fields at the end,\n"
@@ -267,8 +297,9 @@ std::string usageText(const std::string& program) {
   text += more + " [--printer-timeout SECONDS] [--keys FILE] [--screen-out FILE]\n";
   text += next + " [--drive X=DIR]... --check C:NAME | --repair C:NAME\n";
   text += next + " [--drive X=DIR]... --export C:NAME --to FILE\n";
-  text += more + " [--format csv|sqlite] [--force]\n";
-  text += next + " [--drive X=DIR]... --import C:NAME --from FILE.csv [--define]\n";
+  text += more + " [--format csv|sqlite] [--force] [--separator CHAR]\n";
+  text += next + " [--drive X=DIR]... --import C:NAME --from FILE.csv\n";
+  text += more + " [--define [--length FIELD=N]...] [--separator CHAR]\n";
   text += next + " [--drive X=DIR]... --alter C:NAME [--length FIELD=N]...\n";
   text += more + " [--rename OLD=NEW]... [--add FIELD=N]... [--force]\n";
   text += next + " --help | --version\n";

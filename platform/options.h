@@ -5,7 +5,9 @@
 //          [--printer-timeout SECONDS] [--keys FILE] [--screen-out FILE]
 //   kartei [--drive X=DIR]... --check C:NAME | --repair C:NAME
 //   kartei [--drive X=DIR]... --export C:NAME --to FILE [--format csv|sqlite] [--force]
-//   kartei [--drive X=DIR]... --import C:NAME --from FILE.csv [--define]
+//          [--separator CHAR]
+//   kartei [--drive X=DIR]... --import C:NAME --from FILE.csv
+//          [--define [--length FIELD=N]...] [--separator CHAR]
 //   kartei [--drive X=DIR]... --alter C:NAME [--length FIELD=N]... [--rename OLD=NEW]...
 //          [--add FIELD=N]... [--force]
 //   kartei --help | --version
@@ -45,22 +47,32 @@ enum class CommandLineAction { Run, Help, Version, Bad, Check, Repair, Export, I
 
 enum class ExportFormat { Csv, Sqlite };
 
+// A field's length asked for by --length FIELD=N (N from 1 to 99).
+struct FieldLength {
+  std::string field;  // as typed (UTF-8)
+  int length = 0;
+};
+
 // What --export and --import were given.
 struct TransferOptions {
   std::string file;  // --to or --from; "-" is standard output (or input)
   // By --format, or by the file's extension: .csv (and "-") CSV, .db and
   // .sqlite SQLite; a file of another extension needs --format.
   ExportFormat format = ExportFormat::Csv;
-  bool force = false;   // --force: an export may replace an existing file
-  bool define = false;  // --define: an import may define a new database
+  bool force = false;                // --force: an export may replace an existing file
+  bool define = false;               // --define: an import may define a new database
+  std::vector<FieldLength> lengths;  // --length, with --define
+  // --separator: ";", a tab (given as "\t" or as itself) or any other
+  // character that is no letter, digit, blank, double quote or line end.
+  std::optional<char> separator;
 };
 
 // What --alter was given, each change in the order given. The texts are
 // as typed: whether they name fields is for the layout to say.
 struct AlterOptions {
-  std::vector<std::pair<std::string, int>> lengths;          // --length FIELD=N
+  std::vector<FieldLength> lengths;                          // --length FIELD=N
   std::vector<std::pair<std::string, std::string>> renames;  // --rename OLD=NEW
-  std::vector<std::pair<std::string, int>> additions;        // --add FIELD=N
+  std::vector<FieldLength> additions;                        // --add FIELD=N
   bool force = false;  // --force: a shorter length may cut stored values
 
   bool empty() const { return lengths.empty() && renames.empty() && additions.empty(); }

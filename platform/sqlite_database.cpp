@@ -10,8 +10,10 @@
 namespace kartei {
 
 SqliteDatabase::SqliteDatabase(const std::filesystem::path& path) {
+  // One thread: no mutex around every call.
   const int code =
-      sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+      sqlite3_open_v2(path.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (code != SQLITE_OK) failWithError(code);
 }
 
@@ -54,9 +56,10 @@ void SqliteStatement::run(const std::vector<SqliteValue>& values) {
       const std::string_view text = std::get<std::string_view>(value);
       if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         throw std::bad_alloc();
-      // An empty text is bound as one, not as NULL (which a null pointer would give).
+      // An empty text is bound as one, not as NULL (which a null pointer
+      // would give); the text is not copied, since it lasts the run.
       code = sqlite3_bind_text(statement_, parameter, text.empty() ? "" : text.data(),
-                               static_cast<int>(text.size()), SQLITE_TRANSIENT);
+                               static_cast<int>(text.size()), SQLITE_STATIC);
     }
     if (code != SQLITE_OK) database_.failWithError(code);
   }

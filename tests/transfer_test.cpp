@@ -3,6 +3,8 @@
 // 9,999 limit, the lock, and the round trip of a full database.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "platform/csv_reader.h"
@@ -25,9 +27,15 @@ class TransferTest : public RecordDatabaseTest {
   // Imports `csv` into C:STOCK (or `base`) in a fresh program state.
   ImportOutcome importText(const std::string& csv, bool define = false,
                            const std::string& base = kBase) {
+    ImportRequest request;
+    request.define = define;
+    return importAsked(csv, request, base);
+  }
+  ImportOutcome importAsked(const std::string& csv, const ImportRequest& request,
+                            const std::string& base = kBase) {
     restart();
     state().baseName = base;
-    return importCsv(state(), csv, define, nullptr);
+    return importCsv(state(), csv, request);
   }
 
   static std::vector<std::string> refusalTexts(const ImportOutcome& outcome) {
@@ -86,9 +94,10 @@ TEST_F(TransferTest, ImportRefusalsWriteNothing) {
       {"a column that names no field",
        "NAME,COLOUR\r\nA,red\r\n",
        {"row 1, column 2 (COLOUR): no field of C:STOCK has this name"}},
-      {"names match exactly",
+      {"names match exactly, the nearest named",
        "name\r\nA\r\n",
-       {"row 1, column 1 (name): no field of C:STOCK has this name",
+       {"row 1, column 1 (name): no field of C:STOCK has this name; did you mean NAME? (names "
+        "match letter for letter)",
         "row 1: no column names the first field, NAME, without which no record can be stored"}},
       {"two columns of one name",
        "NAME,QTY#,NAME\r\nA,1,B\r\n",
@@ -130,6 +139,13 @@ TEST_F(TransferTest, ImportRefusalsWriteNothing) {
        {"line 2: not comma-separated values (a misplaced double quote)"}},
       {"a quote never closed", "NAME\r\n\"AB\r\n", {"the file ends inside a quoted value"}},
       {"an empty file", "", {"the file has no header row naming the fields"}},
+      {"a value longer than any field, where reading stops",
+       "NAME\r\nA\r\n" + std::string(70000, 'x') + "\r\nB\r\n",
+       {"row 3: a value of more than 65536 bytes, longer than any field can hold; the file was "
+        "read no further"}},
+      {"a row of many more values than the header names",
+       "NAME\r\n" + std::string(100, ',') + "\r\n",
+       {"row 2: 101 values, but the header names 1 column"}},
   };
   for (const Case& c : cases) {
     writeDatabase(kStock, slots);
@@ -214,10 +230,136 @@ TEST_F(TransferTest, DefineRefusesWhatTheDialogueWouldNot) {
   EXPECT_EQ(state().fieldCount, 41);
 }
 
+// The separator asked for, or the one a plain first line shows, and the
+// refusals that another separator would explain, which name the option.
+TEST_F(TransferTest, ValuesSeparatedByAComma_ASemicolonOrATab) {
+  struct Case {
+    const char* what;
+    std::string csv;
+    std::optional<char> asked;
+    std::vector<std::string> refusals;
+    char separator;
+    bool shown;
+  };
+  const std::string semicolonHint =
+      "; the first line holds \";\": --separator ';' reads values separated by \";\"";
+  const std::vector<Case> cases = {
+      {"a semicolon shown", "NAME;NOTE\r\nA;x, y\r\n", {}, {}, ';', true},
+      {"a tab shown, after a byte order mark",
+       "\xEF\xBB\xBFNAME\tNOTE\r\nA\tx; y\r\n",
+       {},
+       {},
+       '\t',
+       true},
+      {"one column shows nothing", "NAME\r\nA;x\r\n", {}, {}, ',', false},
+      {"a comma in the first line: commas",
+       "NAME;\"NOTE, a\"\r\nA;x\r\n",
+       {},
+       {"line 1: not comma-separated values (a misplaced double quote)" + semicolonHint},
+       ',',
+       false},
+      {"both a semicolon and a tab: commas",
+       "NAME;NOTE\tQTY#\r\n",
+       {},
+       {"row 1, column 1 (NAME;NOTE\tQTY#): the character U+0009 has no code page 437 code" +
+        semicolonHint},
+       ',',
+       false},
+      {"a semicolon asked for", "NAME;NOTE\r\nA;x\r\n", ';', {}, ';', false},
+      {"commas asked for where the line shows a semicolon",
+       "NAME;NOTE\r\nA;x\r\n",
+       ',',
+       {"row 1, column 1 (NAME;NOTE): no field of C:STOCK has this name" + semicolonHint,
+        "row 1: no column names the first field, NAME, without which no record can be stored"},
+       ',',
+       false},
+      {"a semicolon asked for in a file of commas",
+       "NAME,NOTE\r\nA,x\r\n",
+       ';',
+       {"row 1, column 1 (NAME,NOTE): no field of C:STOCK has this name; the first line holds "
+        "\",\": --separator ',' reads comma-separated values",
+        "row 1: no column names the first field, NAME, without which no record can be stored"},
+       ';',
+       false},
+  };
+  for (const Case& c : cases) {
+    writeDatabase(kStock, {});
+    const std::string data = dataFileBytes();
+    ImportRequest request;
+    request.separator = c.asked;
+    const ImportOutcome outcome = importAsked(c.csv, request);
+    EXPECT_EQ(refusalTexts(outcome), c.refusals) << c.what;
+    EXPECT_EQ(outcome.separator, c.separator) << c.what;
+    EXPECT_EQ(outcome.separatorShown, c.shown) << c.what;
+    if (!c.refusals.empty()) {
+      EXPECT_EQ(dataFileBytes(), data) << c.what;
+    }
+  }
+  // The values of the tab-separated file, as stored.
+  writeDatabase(kStock, {});
+  EXPECT_TRUE(importText("NAME\tNOTE\r\n\"A;B\"\tx, y\r\n").refusals.empty());
+  EXPECT_EQ(dataFileBytes(), dataBytes({{{"A;B", "", "x, y"}, 1}}));
+}
+
+TEST_F(TransferTest, TheExportSeparatesByTheSeparatorAskedFor) {
+  openDatabase(kStock, {{{"A;1", "2", "x, \"y\""}, 1}, {{"B", "", ""}, 2}});
+  EXPECT_EQ(csvExport(state(), ';'), "NAME;QTY#;NOTE\r\n\"A;1\";2;\"x, \"\"y\"\"\"\r\nB;;\r\n");
+  EXPECT_EQ(csvExport(state(), '\t'), "NAME\tQTY#\tNOTE\r\nA;1\t2\t\"x, \"\"y\"\"\"\r\nB\t\t\r\n");
+}
+
+// A field defined from a file is as long as its name or its longest value,
+// whichever is longer, unless --length gives its length.
+TEST_F(TransferTest, DefinedLengthsHoldTheNameOrWhatIsAsked) {
+  struct Case {
+    const char* what;
+    std::vector<FieldLength> lengths;
+    std::string layout;  // the .HDR's text
+    std::vector<std::string> refusals;
+  };
+  const std::string csv = "NAME,BALANCE#,NOTE\r\nMUELLER,7,\r\nAL,12.50,\r\n";
+  const std::vector<Case> cases = {
+      {"no length asked", {}, "NAME\r\n 7 \r\nBALANCE#\r\n 8 \r\nNOTE\r\n 4 \r\n", {}},
+      {"room to grow",
+       {{"NOTE", 60}, {"NAME", 20}},
+       "NAME\r\n 20 \r\nBALANCE#\r\n 8 \r\nNOTE\r\n 60 \r\n",
+       {}},
+      {"a length that cuts a value",
+       {{"NAME", 5}},
+       "",
+       {"row 2, column 1 (NAME): 7 characters, more than the field's 5"}},
+      {"a field the file does not have",
+       {{"CITY", 9}},
+       "",
+       {"--length CITY=9: no column of the file names this field"}},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(directory() / "NEW.HDR");
+    std::filesystem::remove(directory() / "NEW.INX");
+    std::filesystem::remove(directory() / "NEW.DTA");
+    ImportRequest request;
+    request.define = true;
+    request.lengths = c.lengths;
+    EXPECT_EQ(refusalTexts(importAsked(csv, request, "C:NEW")), c.refusals) << c.what;
+    if (c.layout.empty()) {
+      EXPECT_FALSE(fileExists("NEW.HDR")) << c.what;
+    } else {
+      EXPECT_EQ(fileBytes("NEW.HDR"), textFileBytes(c.layout)) << c.what;
+    }
+  }
+  // A database defined already keeps its lengths.
+  ASSERT_TRUE(importText(csv, true, "C:NEW").refusals.empty());
+  ImportRequest request;
+  request.define = true;
+  request.lengths = {{"NAME", 30}};
+  EXPECT_EQ(refusalTexts(importAsked(csv, request, "C:NEW")),
+            (std::vector<std::string>{"C:NEW is defined already: --length gives the lengths of a "
+                                      "database that --define defines"}));
+}
+
 TEST_F(TransferTest, AnUndefinedDatabaseNeedsDefine) {
   restart();
   state().baseName = "C:NEW";
-  EXPECT_EQ(failureOf([&] { importCsv(state(), "NAME\r\nA\r\n", false, nullptr); }),
+  EXPECT_EQ(failureOf([&] { importCsv(state(), "NAME\r\nA\r\n", ImportRequest{}); }),
             FailureKind::FileNotFound);
   EXPECT_FALSE(fileExists("NEW.DTA"));
 }
@@ -226,15 +368,16 @@ TEST_F(TransferTest, NoMoreRowsThanTheDatabaseHasRoomFor) {
   std::vector<TestSlot> slots;
   for (int s = 1; s <= 9998; ++s) slots.push_back({{"R" + std::to_string(s), "", ""}, s, s == 5});
   writeDatabase(kStock, slots);
-  EXPECT_EQ(
-      refusalTexts(importText("NAME\r\nX\r\nY\r\nZ\r\n")),
-      (std::vector<std::string>{"3 rows, but C:STOCK has room for 2 more records (9999 at most)"}));
+  // Reading stops at the first row too many.
+  EXPECT_EQ(refusalTexts(importText("NAME\r\nX\r\nY\r\nZ\r\n/\r\n")),
+            (std::vector<std::string>{"row 4: C:STOCK has room for only 2 more records (9999 at "
+                                      "most); the file was read no further"}));
   const ImportOutcome outcome = importText("NAME\r\nX\r\nY\r\n");
   EXPECT_EQ(outcome.slots, (std::vector<int>{5, 9999}));
   EXPECT_TRUE(importText("NAME\r\n").refusals.empty());
-  EXPECT_EQ(
-      refusalTexts(importText("NAME\r\nW\r\n")),
-      (std::vector<std::string>{"1 row, but C:STOCK has room for 0 more records (9999 at most)"}));
+  EXPECT_EQ(refusalTexts(importText("NAME\r\nW\r\n")),
+            (std::vector<std::string>{"row 2: C:STOCK has room for only 0 more records (9999 at "
+                                      "most); the file was read no further"}));
 }
 
 TEST_F(TransferTest, TheToolListsTwentyRefusalsThenACount) {
@@ -266,7 +409,7 @@ TEST_F(TransferTest, ExportAndImportWaitForNoLock) {
   DatabaseLock held = otherRun.lockDatabase(kBase);
   restart();
   state().baseName = kBase;
-  EXPECT_EQ(failureOf([&] { importCsv(state(), "NAME\r\nB\r\n", false, nullptr); }),
+  EXPECT_EQ(failureOf([&] { importCsv(state(), "NAME\r\nB\r\n", ImportRequest{}); }),
             FailureKind::DatabaseInUse);
   restart();
   state().baseName = kBase;
@@ -282,7 +425,7 @@ TEST_F(TransferTest, ExportAndImportWaitForNoLock) {
 // letters beyond ASCII: exported and imported with --define, the copy has
 // the same files byte for byte.
 TEST_F(TransferTest, RoundTripOfAFullDatabase) {
-  const TestLayout layout = {{"NAME", 11}, {"CITY", 8}, {"QTY#", 7}, {"NOTE", 3}};
+  const TestLayout layout = {{"NAME", 11}, {"CITY", 8}, {"QTY#", 7}, {"ACC", 3}};
   const std::vector<std::string> cities = {"Z\x81rich", "K\x94ln, DE", "say \"a\"", "Malm\x94"};
   std::vector<TestSlot> slots;
   for (int s = 1; s <= 9999; ++s) {

@@ -36,6 +36,15 @@ class TransferToolTest : public RecordDatabaseTest {
     return runTool(directory(), "--drive C=" + directory().string() + " " + arguments);
   }
 
+  // Writes `csv` as `file` and imports it into C:STOCK, which takes every row.
+  ToolRun importFile(const std::string& file, const std::string& csv) {
+    writeFile(file, csv);
+    ToolRun run = tool("--import C:STOCK --from " + file);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "C:STOCK: 2 records added at slots 2 and 5\n");
+    return run;
+  }
+
   // The sqlite3 shell's answer to `sql` on `file`.
   std::string sqlite(const std::string& file, const std::string& options, const std::string& sql) {
     const std::string command =
@@ -68,7 +77,8 @@ TEST_F(TransferToolTest, AnExistingFileIsReplacedOnlyWithForce) {
     writeFile(file, "keep me");
     ToolRun run = tool("--export C:STOCK --to " + file);
     EXPECT_EQ(run.status, 1) << file;
-    EXPECT_EQ(run.err, "kartei: File already exists\nkartei: " + file + "\n");
+    EXPECT_EQ(run.err, "kartei: File already exists\nkartei: " + file +
+                           " is there already (--force replaces it)\n");
     EXPECT_EQ(fileBytes(file), "keep me");
     run = tool("--export C:STOCK --to " + file + " --force");
     EXPECT_EQ(run.status, 0) << run.err;
@@ -138,9 +148,7 @@ TEST_F(TransferToolTest, AnyFieldNameIsAColumnButNotTwoOfOneName) {
 }
 
 TEST_F(TransferToolTest, ImportSaysWhatItAdded) {
-  writeFile("in.csv", "NAME,QTY#\r\nNEW,7\r\nM\u00fcller,8\r\n");
-  ToolRun run = tool("--import C:STOCK --from in.csv");
-  EXPECT_EQ(run.status, 0) << run.err;
+  ToolRun run = importFile("in.csv", "NAME,QTY#\r\nNEW,7\r\nM\u00fcller,8\r\n");
   EXPECT_EQ(run.out, "C:STOCK: 2 records added at slots 2 and 5\n");
   EXPECT_EQ(run.err, "");
 
@@ -152,7 +160,8 @@ TEST_F(TransferToolTest, ImportSaysWhatItAdded) {
   run = tool("--import C:COPY --from in.csv --define");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "C:COPY: 2 records added at slots 1 and 2\n");
-  EXPECT_EQ(fileBytes("COPY.HDR"), textFileBytes("NAME\r\n 6 \r\nQTY#\r\n 1 \r\n"));
+  // Each field as long as its longest value or its name, whichever is longer.
+  EXPECT_EQ(fileBytes("COPY.HDR"), textFileBytes("NAME\r\n 6 \r\nQTY#\r\n 4 \r\n"));
 
   writeFile("bad.csv", "NAME,QTY#\r\nX,y\r\n");
   run = tool("--import C:STOCK --from bad.csv");
@@ -161,6 +170,30 @@ TEST_F(TransferToolTest, ImportSaysWhatItAdded) {
   EXPECT_EQ(run.err,
             "kartei: row 2, column 2 (QTY#): not a number (digits, \"-\", \".\", \"+\" and "
             "blanks)\nkartei: nothing imported into C:STOCK\n");
+}
+
+// A file of semicolons or tabs, as spreadsheets write them: the import
+// says which separator it took, and python's csv module reads what the
+// export writes with either separator as the rows of the database.
+TEST_F(TransferToolTest, SemicolonsAndTabsBothWays) {
+  ToolRun run = importFile("semi.csv", "NAME;QTY#\r\nNEW;7\r\n\"O'Brien; P.\";8\r\n");
+  EXPECT_EQ(run.err, "kartei: semi.csv: values separated by \";\", as its first line shows\n");
+
+  const std::string rows =
+      "[['NAME', 'QTY#', 'NOTE'], ['Smith, J.', '12.5', 'say \"hi\"'], ['NEW', '7', ''], "
+      "['M\u00fcller', '-3', 'Stra\u00dfe'], ['Zo\u00eb', '', ''], [\"O'Brien; P.\", '8', '']]\n";
+  for (const auto& [option, python] :
+       {std::pair<std::string, std::string>{"';'", "';'"}, {"'\\t'", "'\\t'"}}) {
+    run = tool("--export C:STOCK --to out.csv --force --separator " + option);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(outputOf("python3 -c \"import csv; print(list(csv.reader(open('" +
+                       (directory() / "out.csv").string() +
+                       "', newline='', encoding='utf-8'), delimiter=" + python + ")))\""),
+              rows)
+        << option;
+  }
+  run = tool("--import C:STOCK --from out.csv");
+  EXPECT_EQ(run.err, "kartei: out.csv: values separated by a tab, as its first line shows\n");
 }
 
 TEST_F(TransferToolTest, ABadCommandLine) {
@@ -179,6 +212,16 @@ TEST_F(TransferToolTest, ABadCommandLine) {
       {"--export C:STOCK --to out.csv --define", "--define belongs to --import"},
       {"--to out.csv", "--to belongs to --export"},
       {"--export C:STOCK --import C:STOCK --from x", "one tool at a time"},
+      {"--export C:STOCK --to out.csv --separator ab",
+       "--separator wants one character such as ';', or '\\t' for a tab"},
+      {"--export C:STOCK --to out.db --separator ';'", "--separator belongs to a CSV export"},
+      {"--check C:STOCK --separator ';'", "--separator belongs to --export and --import"},
+      {"--import C:STOCK --from in.csv --length NAME=5",
+       "--length belongs to --alter, or to --import with --define"},
+      {"--import C:STOCK --from in.csv --define --length NAME=100",
+       "--length wants FIELD=N with N from 1 to 99"},
+      {"--import C:STOCK --from in.csv --define --length NAME",
+       "--length wants FIELD=N, a field name and a length"},
   };
   for (const Case& c : cases) {
     ToolRun run = tool(c.arguments);

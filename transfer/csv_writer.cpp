@@ -1,24 +1,35 @@
 #include "transfer/csv_writer.h"
 
-namespace kartei {
+#include <algorithm>
 
-std::string csvField(std::string_view field) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(field);
-  std::string quoted = "\"";
-  for (char c : field) {
-    if (c == '"') quoted += '"';
-    quoted += c;
+namespace kartei {
+namespace {
+
+void appendCsvField(std::string& out, std::string_view field, char separator) {
+  const bool quoted = std::any_of(field.begin(), field.end(), [separator](char c) {
+    return c == separator || c == '"' || c == '\r' || c == '\n';
+  });
+  if (!quoted) {
+    out += field;
+    return;
   }
-  return quoted + "\"";
+  out += '"';
+  for (char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
 }
 
-std::string csvRecord(const std::vector<std::string>& fields) {
-  std::string record;
+}  // namespace
+
+void appendCsvRecord(std::string& out, const std::vector<std::string_view>& fields,
+                     char separator) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) record += ',';
-    record += csvField(fields[i]);
+    if (i > 0) out += separator;
+    appendCsvField(out, fields[i], separator);
   }
-  return record + "\r\n";
+  out += "\r\n";
 }
 
 }  // namespace kartei

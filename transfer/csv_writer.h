@@ -1,6 +1,7 @@
-// Writing comma-separated values (RFC 4180): a field that holds a comma, a
+// Writing comma-separated values (RFC 4180), or values separated by another
+// character such as ";" or a tab: a field that holds the separator, a
 // double quote or a line end is put in double quotes, its quotes doubled;
-// fields are separated by commas and each record ends in CR LF.
+// fields are separated by the separator and each record ends in CR LF.
 //
 //   { "Smith, J.", "say \"hi\"", "" }  ->  "Smith, J.","say ""hi""",\r\n
 #pragma once
@@ -11,7 +12,7 @@
 
 namespace kartei {
 
-std::string csvField(std::string_view field);
-std::string csvRecord(const std::vector<std::string>& fields);
+// Appends the record of `fields` (UTF-8) to `out`.
+void appendCsvRecord(std::string& out, const std::vector<std::string_view>& fields, char separator);
 
 }  // namespace kartei

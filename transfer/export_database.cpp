@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <memory>
 
+#include "console/record_file.h"
 #include "platform/failure.h"
 #include "platform/host_files.h"
+#include "platform/signals.h"
 #include "platform/sqlite_database.h"
 #include "records/index_files.h"
-#include "records/record_form.h"
 #include "transfer/csv_writer.h"
 #include "transfer/text_codes.h"
 
@@ -16,6 +18,16 @@ namespace kartei {
 namespace {
 
 constexpr std::string_view kSlotColumn = "slot";
+constexpr std::size_t kPieceBytes = 256 * 1024;
+constexpr std::size_t kReadPieceBytes = 64 * 1024;
+
+// The pragmas of a file written whole and then renamed into place: a crash
+// on the way leaves only the hidden new file, which is removed, so SQLite
+// needs no journal and no flush of its own (the rename's flush makes the
+// finished file durable).
+constexpr std::string_view kNewFilePragmas =
+    "PRAGMA page_size=65536; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; "
+    "PRAGMA locking_mode=EXCLUSIVE";
 
 std::string asciiUpper(std::string_view text) {
   std::string upper(text);
@@ -51,6 +63,24 @@ std::string insertSql(const ProgramState& state, const std::string& table) {
   return sql + ")";
 }
 
+// The data records of slots 1 to slotCount, read in the order of the file in
+// pieces of 64 KB. An index that SOR has sorted names them in another order,
+// in which a pass would read each alone.
+std::unique_ptr<char[]> allDataRecords(ProgramState& state) {
+  const auto length = static_cast<std::size_t>(state.dataFile->recordLength());
+  const std::size_t perPiece = std::max<std::size_t>(1, kReadPieceBytes / length);
+  // Not filled before it is read into.
+  auto records =
+      std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(state.slotCount) * length);
+  for (std::size_t first = 0; first < static_cast<std::size_t>(state.slotCount);
+       first += perPiece) {
+    const std::size_t count = std::min(perPiece, static_cast<std::size_t>(state.slotCount) - first);
+    state.dataFile->readRecordsInto(static_cast<int>(first) + 1,
+                                    std::span(records.get() + first * length, count * length));
+  }
+  return records;
+}
+
 }  // namespace
 
 std::vector<std::string> exportedFieldNames(const ProgramState& state) {
@@ -62,16 +92,36 @@ std::vector<std::string> exportedFieldNames(const ProgramState& state) {
 
 void forEachExportedRecord(ProgramState& state,
                            const std::function<void(const ExportedRecord&)>& take) {
+  RecordPass index(*state.indexFile);
+  const auto dataLength = static_cast<std::size_t>(state.dataFile->recordLength());
+  const std::unique_ptr<char[]> records = allDataRecords(state);
+  const std::string_view data(records.get(),
+                              static_cast<std::size_t>(state.slotCount) * dataLength);
   ExportedRecord record;
+  record.values.resize(static_cast<std::size_t>(state.fieldCount));
+  // The UTF-8 of values that are not plain ASCII, which is their own.
+  std::vector<std::string> converted(static_cast<std::size_t>(state.fieldCount));
   for (int slot = 1; slot <= state.slotCount; ++slot) {
-    const std::string entry = readIndexEntry(state, slot);
+    if (breakRequested()) fail(FailureKind::Break);
+    const std::string_view entry = index.view(slot);
     if (isFreeEntry(entry)) continue;
-    loadRecord(state, entryDataRecord(entry));
+    const std::string_view stored =
+        data.substr(static_cast<std::size_t>(entryDataRecord(entry) - 1) * dataLength, dataLength);
     record.slot = slot;
-    record.values.clear();
-    for (int f = 1; f <= state.fieldCount; ++f)
-      record.values.push_back(
-          utf8OfStored(withoutTrailingBlanks(state.fieldValues[static_cast<std::size_t>(f)])));
+    std::size_t position = 0;
+    for (int f = 1; f <= state.fieldCount; ++f) {
+      const auto length = static_cast<std::size_t>(state.fieldLengths[static_cast<std::size_t>(f)]);
+      const std::string_view value = withoutTrailingBlanks(stored.substr(position, length));
+      const auto i = static_cast<std::size_t>(f - 1);
+      if (isPlainAscii(value)) {
+        record.values[i] = value;
+      } else {
+        converted[i].clear();
+        appendUtf8OfStored(converted[i], value);
+        record.values[i] = converted[i];
+      }
+      position += length;
+    }
     // An empty first value is no record to the import (and a lone one an
     // empty line); a blank first field, which ADD takes, keeps one blank.
     if (record.values[0].empty()) record.values[0] = " ";
@@ -79,10 +129,24 @@ void forEachExportedRecord(ProgramState& state,
   }
 }
 
-std::string csvExport(ProgramState& state) {
-  std::string text = csvRecord(exportedFieldNames(state));
-  forEachExportedRecord(state,
-                        [&](const ExportedRecord& record) { text += csvRecord(record.values); });
+void writeCsvExport(ProgramState& state, char separator,
+                    const std::function<void(std::string_view)>& write) {
+  std::string piece;
+  piece.reserve(kPieceBytes + kPieceBytes / 4);
+  const std::vector<std::string> names = exportedFieldNames(state);
+  appendCsvRecord(piece, std::vector<std::string_view>(names.begin(), names.end()), separator);
+  forEachExportedRecord(state, [&](const ExportedRecord& record) {
+    appendCsvRecord(piece, record.values, separator);
+    if (piece.size() < kPieceBytes) return;
+    write(piece);
+    piece.clear();
+  });
+  write(piece);
+}
+
+std::string csvExport(ProgramState& state, char separator) {
+  std::string text;
+  writeCsvExport(state, separator, [&text](std::string_view piece) { text += piece; });
   return text;
 }
 
@@ -94,6 +158,7 @@ void sqliteExport(ProgramState& state, const std::filesystem::path& target, bool
 
   FileReplacement file(target, replace);
   SqliteDatabase database(file.newPath());
+  database.execute(std::string(kNewFilePragmas));
   database.execute("BEGIN");
   database.execute(createTableSql(state, table, columns));
   {
@@ -101,7 +166,7 @@ void sqliteExport(ProgramState& state, const std::filesystem::path& target, bool
     std::vector<SqliteValue> values;
     forEachExportedRecord(state, [&](const ExportedRecord& record) {
       values.assign(1, SqliteValue(std::int64_t{record.slot}));
-      for (const std::string& value : record.values) values.emplace_back(std::string_view(value));
+      for (const std::string_view value : record.values) values.emplace_back(value);
       insert.run(values);
     });
   }

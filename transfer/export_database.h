@@ -6,12 +6,15 @@
 // CSV: a header of the field names as stored, then one row per record.
 // SQLite: one table named after the database (its name in capitals), a
 // column "slot" and one column per field named as the field, TEXT, or
-// NUMERIC for a field whose name ends in "#"; written in one transaction.
+// NUMERIC for a field whose name ends in "#"; written in one transaction
+// by one prepared statement, with no journal and no flush of SQLite's own,
+// since the file is new and takes its place only once it is complete.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/program_state.h"
@@ -20,18 +23,26 @@ namespace kartei {
 
 struct ExportedRecord {
   int slot = 0;
-  std::vector<std::string> values;  // UTF-8, one per field
+  std::vector<std::string_view> values;  // UTF-8, one per field, valid during the call
 };
 
 // The field names of the open database, in UTF-8.
 std::vector<std::string> exportedFieldNames(const ProgramState& state);
 
-// Calls `take` for every live record of the open database in slot order.
+// Calls `take` for every live record of the open database in slot order:
+// the index is read in the pieces of one pass, the data file whole (it is
+// held for the call) in the order of the file, in pieces of 64 KB, however
+// the index orders its records. A Break (a signal) ends it between two
+// records as the failure "Break".
 void forEachExportedRecord(ProgramState& state,
                            const std::function<void(const ExportedRecord&)>& take);
 
-// The CSV text of the open database.
-std::string csvExport(ProgramState& state);
+// Hands the CSV text of the open database, values separated by `separator`,
+// to `write` in pieces of about 256 KB.
+void writeCsvExport(ProgramState& state, char separator,
+                    const std::function<void(std::string_view)>& write);
+// The same text whole.
+std::string csvExport(ProgramState& state, char separator = ',');
 
 // Writes the open database as an SQLite database at `target`, which is
 // replaced only when the new one is complete, and only with `replace`

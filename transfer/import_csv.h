@@ -1,61 +1,93 @@
 // Importing the rows of a CSV file (RFC 4180, UTF-8, a header row naming the
 // fields) into a database, each row added as ADD adds a record: free
-// entries reused first, then the end, stored through storeRecord, so the
-// bytes are those that ADD writes.
+// entries reused first, then the end, so the bytes are those that ADD
+// writes. The values are separated by commas, by the separator asked for,
+// or by ";" or a tab when the first line plainly shows one of them (it holds
+// no comma, and the one but not the other). A UTF-8 byte order mark before
+// the header is passed over.
 //
-// Each value goes to the field its column names (exactly, as stored); a
-// field that no column names is left blank. Every row is checked before
-// anything is written, and nothing is written when any check fails:
+// The file is read piece by piece: what is held is its rows as stored bytes
+// once checked, and no more than one value of 64 KB beside them. Each value
+// goes to the field its column names (exactly, as stored); a field that no
+// column names is left blank. Every row is checked before anything is
+// written, and nothing is written when any check fails:
 //   - the header: a column that names no field, two columns of one name,
-//     no column for the first field;
+//     no column for the first field, more columns than there are fields;
 //   - each row: as many values as the header has names;
 //   - each value: a character that no code page 437 code shows, more
 //     characters than its field holds, a numeric field's value that is not
-//     a number by the numeric field's input rule or is too large to read;
-//     a first field that is empty or begins with "/" or "\";
-//   - more rows than the database has room for under its 9,999 slots.
-// Rows are counted as in the file, the header being row 1 (lines with
-// nothing on them are no rows); columns from 1.
+//     a number by the numeric field's input rule; a first field that is
+//     empty or begins with "/" or "\";
+//   - more rows than the database has room for under its 9,999 slots, found
+//     at the first row too many, where reading stops;
+//   - text that is no such values (a misplaced double quote, a quote never
+//     closed, a value of more than 64 KB), where reading stops too.
+// A refusal that another separator or a header in other letters would
+// explain says so, naming the option or the nearest field name. Rows are
+// counted as in the file, the header being row 1 (lines with nothing on
+// them are no rows); columns from 1.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/program_state.h"
+#include "platform/options.h"
 
 namespace kartei {
 
 struct ImportRefusal {
   std::size_t row = 0;     // 0 when the refusal is about the whole file
   std::size_t column = 0;  // 0 when it is about the whole row
-  std::string columnName;
+  std::string columnName;  // as the file has it, in UTF-8
   std::string reason;
 
   // "row 4, column 2 (QTY#): not a number", "row 4: ...", or the reason alone.
   std::string text() const;
 };
 
-struct ImportOutcome {
-  std::vector<ImportRefusal> refusals;  // nothing was written when there are any
-  std::vector<int> slots;               // the slot of each record added, in row order
+struct ImportRequest {
+  bool define = false;               // a database not defined yet is defined from the file
+  std::vector<FieldLength> lengths;  // with `define`: the lengths of these fields
+  std::optional<char> separator;     // none: a comma, unless the first line shows another
 };
 
-// Called now and then while records are stored: how many of how many.
-using ImportProgress = std::function<void(std::size_t stored, std::size_t total)>;
+struct ImportOutcome {
+  std::vector<ImportRefusal> refusals;  // the first of them; nothing was written when there are any
+  std::size_t refusalCount = 0;         // all of them
+  std::vector<int> slots;               // the slot of each record added, in row order
+  char separator = ',';                 // the separator the file was read with
+  bool separatorShown = false;          // taken from the first line, not asked for
+};
 
-// Adds the rows of `csvText` to the database baseName, which it opens as
+// Called now and then: how many rows have been read (`total` 0) and, once
+// the records are stored, how many of how many.
+using ImportProgress = std::function<void(std::size_t done, std::size_t total)>;
+
+// The text of a file, piece by piece: each call gives the next bytes (valid
+// until the next call), none at the end.
+using CsvPieces = std::function<std::string_view()>;
+
+// Adds the rows of the CSV text to the database baseName, which it opens as
 // openDatabase does (its lock held from then on). A database that is not
-// defined yet is refused ("File not found") unless `define` is set; then
-// it is first defined from the file: the header's names in order (a name
+// defined yet is refused ("File not found") unless `define` is asked for;
+// then it is defined from the file: the header's names in order (a name
 // ending in "#" numeric) as the definition dialogue takes them, at most as
-// many fields as it takes, each field as long as the longest value of its
-// column (1 to 99), its files written by the definition's own routines once
-// every row has passed. The records are made durable once, at the end.
-ImportOutcome importCsv(ProgramState& state, std::string_view csvText, bool define,
-                        const ImportProgress& progress);
+// many fields as it takes, each field as long as its name or its longest
+// value, whichever is longer (1 to 99), or as long as `lengths` says, its
+// files written by the definition's own routines once every row has
+// passed. The records are stored by one call of storeNewRecords.
+ImportOutcome importCsv(ProgramState& state, const CsvPieces& pieces, const ImportRequest& request,
+                        const ImportProgress& progress = nullptr);
+// The same for a text held whole.
+ImportOutcome importCsv(ProgramState& state, std::string_view text, const ImportRequest& request);
+
+// How a separator is named to a user: "\",\"", "\";\"", "a tab".
+std::string separatorName(char separator);
 
 // "1 record", "3 records": a count and its noun.
 std::string countText(std::size_t count, std::string_view noun);

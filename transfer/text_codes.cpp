@@ -1,5 +1,6 @@
 #include "transfer/text_codes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -29,13 +30,35 @@ std::size_t wellFormedLength(std::string_view bytes) {
   return length;
 }
 
+bool isPrintableAscii(char byte) {
+  const auto code = static_cast<std::uint8_t>(byte);
+  return code >= 0x20 && code < 0x7F;
+}
+
 }  // namespace
 
 std::string utf8OfStored(std::string_view stored) {
   std::string text;
   text.reserve(stored.size());
-  for (char byte : stored) text += cp437Utf8(static_cast<std::uint8_t>(byte));
+  appendUtf8OfStored(text, stored);
   return text;
+}
+
+bool isPlainAscii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), isPrintableAscii);
+}
+
+void appendUtf8OfStored(std::string& out, std::string_view stored) {
+  // The printable ASCII codes are their own glyphs, and go in runs.
+  while (!stored.empty()) {
+    const auto other = std::find_if_not(stored.begin(), stored.end(), isPrintableAscii);
+    const auto run = static_cast<std::size_t>(other - stored.begin());
+    out.append(stored.data(), run);
+    stored.remove_prefix(run);
+    if (stored.empty()) return;
+    out += cp437Utf8(static_cast<std::uint8_t>(stored[0]));
+    stored.remove_prefix(1);
+  }
 }
 
 std::string_view withoutTrailingBlanks(std::string_view stored) {

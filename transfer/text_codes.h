@@ -10,6 +10,12 @@ namespace kartei {
 
 // The UTF-8 text of stored bytes, each byte as its glyph.
 std::string utf8OfStored(std::string_view stored);
+// The same, appended to `out`.
+void appendUtf8OfStored(std::string& out, std::string_view stored);
+
+// True when every byte is a printable ASCII character (blank to "~"): such
+// bytes are the same stored and in UTF-8.
+bool isPlainAscii(std::string_view bytes);
 
 // Stored bytes less their trailing blanks.
 std::string_view withoutTrailingBlanks(std::string_view stored);

@@ -20,24 +20,41 @@ namespace {
 constexpr std::size_t kRefusalsShown = 20;
 // Files of more rows than this show how far the import is.
 constexpr std::size_t kProgressRows = 2000;
+// How a shell reports a program that a broken pipe ended (128 + SIGPIPE), as
+// it does for cat when its reader goes away.
+constexpr int kExitReaderGone = 141;
 
-void writeCsvFile(const std::string& text, const TransferOptions& options) {
+void writeCsvFile(ProgramState& state, const TransferOptions& options) {
+  const char separator = options.separator.value_or(',');
   if (options.file == kStandardStream) {
-    writeStandardOutput(text);
+    writeCsvExport(state, separator, writeStandardOutput);
     return;
   }
   FileReplacement file(options.file, options.force);
-  file.write(text);
+  writeCsvExport(state, separator, [&file](std::string_view piece) { file.write(piece); });
   file.commit();
 }
 
-// A progress line on a terminal, rewritten in place.
-void showProgress(std::size_t stored, std::size_t total) {
-  if (total <= kProgressRows || !standardErrorIsTerminal()) return;
-  writeMessage(STDERR_FILENO, "\rimporting: " + std::to_string(stored) + " of " +
-                                  std::to_string(total) + " records" +
-                                  (stored == total ? "\n" : ""));
-}
+// A progress line on a terminal, rewritten in place, once the file has
+// shown more rows than a moment's work; ended by finish().
+class ProgressLine {
+ public:
+  void show(std::size_t done, std::size_t total) {
+    if (done <= kProgressRows || !standardErrorIsTerminal()) return;
+    const std::string text =
+        total == 0 ? std::to_string(done) + " rows read"
+                   : std::to_string(done) + " of " + std::to_string(total) + " records";
+    writeMessage(STDERR_FILENO, "\rimporting: " + text);
+    shown_ = true;
+  }
+  void finish() {
+    if (shown_) writeMessage(STDERR_FILENO, "\n");
+    shown_ = false;
+  }
+
+ private:
+  bool shown_ = false;
+};
 
 // An export must not take the place of one of the files it reads.
 void refuseDatabaseFile(const ProgramState& state, const std::string& target) {
@@ -74,10 +91,14 @@ int exportTool(ProgramState& state, const TransferOptions& options, std::ostream
                    layoutFile + ": " + state.baseName + " is not defined");
   openDatabase(state);
   refuseDatabaseFile(state, options.file);
-  if (options.format == ExportFormat::Sqlite)
-    sqliteExport(state, options.file, options.force);
-  else
-    writeCsvFile(csvExport(state), options);
+  try {
+    if (options.format == ExportFormat::Sqlite)
+      sqliteExport(state, options.file, options.force);
+    else
+      writeCsvFile(state, options);
+  } catch (const StandardOutputGone&) {
+    return kExitReaderGone;  // quietly, as cat into head
+  }
   if (options.file != kStandardStream)
     out << state.baseName << ": exported to " << options.file << "\n";
   return kExitNormal;
@@ -85,13 +106,20 @@ int exportTool(ProgramState& state, const TransferOptions& options, std::ostream
 
 int importTool(ProgramState& state, const TransferOptions& options, std::ostream& out,
                std::ostream& err) {
-  const Bytes text = readHostFile(options.file);
-  const ImportOutcome outcome = importCsv(state, text, options.define, showProgress);
-  if (!outcome.refusals.empty()) {
+  HostFileReader file(options.file);
+  ProgressLine progress;
+  const ImportOutcome outcome = importCsv(
+      state, [&file] { return file.next(); }, {options.define, options.lengths, options.separator},
+      [&progress](std::size_t done, std::size_t total) { progress.show(done, total); });
+  progress.finish();
+  if (outcome.separatorShown)
+    err << "kartei: " << options.file << ": values separated by "
+        << separatorName(outcome.separator) << ", as its first line shows\n";
+  if (outcome.refusalCount > 0) {
     for (std::size_t i = 0; i < outcome.refusals.size() && i < kRefusalsShown; ++i)
       err << "kartei: " << outcome.refusals[i].text() << "\n";
-    if (outcome.refusals.size() > kRefusalsShown)
-      err << "kartei: and " << outcome.refusals.size() - kRefusalsShown << " more\n";
+    if (outcome.refusalCount > kRefusalsShown)
+      err << "kartei: and " << outcome.refusalCount - kRefusalsShown << " more\n";
     err << "kartei: nothing imported into " << state.baseName << "\n";
     return kExitFailure;
   }

@@ -1,10 +1,14 @@
 // The export and the import, kartei's tools that carry a database's records
 // to and from other programs. Like the other tools they touch no terminal,
 // hold the database's lock while they work, and exit 0 on success, 1 on a
-// failure (the reason on standard error), 2 for a bad command line.
+// failure (the reason on standard error), 2 for a bad command line. A Break
+// (Ctrl-C, SIGINT, SIGTERM, SIGHUP) ends them as the failure "Break", an
+// export leaving no file behind. An export to standard output whose reader
+// goes away ends quietly with the status a shell gives cat then (141).
 //
-//   kartei --export C:NAME --to FILE [--format csv|sqlite] [--force]
-//   kartei --import C:NAME --from FILE.csv [--define]
+//   kartei --export C:NAME --to FILE [--format csv|sqlite] [--force] [--separator CHAR]
+//   kartei --import C:NAME --from FILE.csv [--define [--length FIELD=N]...]
+//          [--separator CHAR]
 #pragma once
 
 #include <iosfwd>
@@ -20,7 +24,8 @@ int runTransferTool(const CommandLine& commandLine);
 // The tools on a ProgramState whose baseName is the database. The export
 // writes its file (or the CSV to standard output) and, for a file, a line
 // on `out`; the import says on `out` how many records it added and where,
-// or lists its refusals on `err` (the first 20, then how many more).
+// or lists its refusals on `err` (the first 20, then how many more), and
+// says on `err` which separator it took when the first line showed it.
 int exportTool(ProgramState& state, const TransferOptions& options, std::ostream& out);
 int importTool(ProgramState& state, const TransferOptions& options, std::ostream& out,
                std::ostream& err);
