@@ -342,18 +342,32 @@ class TemporaryFile {
   bool renamed_ = false;
 };
 
-void removeLeftTemporariesIn(const fs::path& directory, Where where) {
+// The hidden temporary files of `directory` that a run killed while
+// replacing a file left there: ordinary files only (a directory or a link
+// of that shape is someone else's), whose process is gone.
+std::vector<fs::path> leftTemporariesIn(const fs::path& directory, Where where) {
+  std::vector<fs::path> left;
   std::error_code error;
   fs::directory_iterator entry(orCurrent(directory), error);
   for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
     const pid_t owner = temporaryOwner(entry->path().filename().string());
-    // A directory that allows no writing keeps them for a run that may write.
-    if (owner > 0 && temporaryIsLeft(owner) && mayChange("remove", entry->path().string(), where) &&
-        ::unlink(entry->path().c_str()) != 0 && errno != ENOENT && !refusesWriting(errno))
-      failForErrno(errno, entry->path().string(), where);
+    std::error_code typeError;
+    if (owner > 0 && !entry->is_symlink(typeError) && entry->is_regular_file(typeError) &&
+        temporaryIsLeft(owner))
+      left.push_back(entry->path());
   }
   if (error && error != std::errc::no_such_file_or_directory)
     failForErrno(error.value(), orCurrent(directory).string(), where);
+  return left;
+}
+
+void removeLeftTemporariesIn(const fs::path& directory, Where where) {
+  for (const fs::path& path : leftTemporariesIn(directory, where)) {
+    // A directory that allows no writing keeps them for a run that may write.
+    if (mayChange("remove", path.string(), where) && ::unlink(path.c_str()) != 0 &&
+        errno != ENOENT && !refusesWriting(errno))
+      failForErrno(errno, path.string(), where);
+  }
 }
 
 // An advisory lock of the whole file on the open file description, so that
@@ -518,9 +532,39 @@ void Disk::replaceWhole(std::string_view dosName, const Bytes& contents, Durabil
   if (durability == Durability::Durable) syncDirectory(target.parent_path(), where);
 }
 
+fs::path Disk::hiddenPath(std::string_view baseName, std::string_view suffix) const {
+  const Parsed parsed = parse(baseName);
+  return orCurrent(parsed.directory) / ("." + parsed.name + std::string(suffix));
+}
+
+bool Disk::isOrdinaryFile(const fs::path& path, Where where) const {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) == 0) return S_ISREG(status.st_mode);
+  if (errno != ENOENT) failForErrno(errno, path.string(), where);
+  return false;
+}
+
+bool Disk::removeHidden(const fs::path& path, Where where) const {
+  if (!mayChange("remove", path.string(), where)) return true;
+  if (::unlink(path.c_str()) == 0) return true;
+  if (errno != ENOENT) failForErrno(errno, path.string(), where);
+  return false;
+}
+
+void Disk::syncDirectoryOf(std::string_view baseName, Where where) const {
+  syncDirectory(splitDrive(baseName).directory, where);
+}
+
 void Disk::removeLeftTemporaries(std::string_view baseName, Where where) const {
   removeLeftTemporariesIn(splitDrive(baseName).directory, where);
   removeLeftTemporariesIn(currentDirectory_, where);
+}
+
+std::vector<fs::path> Disk::leftTemporaries(std::string_view baseName, Where where) const {
+  std::vector<fs::path> left = leftTemporariesIn(splitDrive(baseName).directory, where);
+  if (orCurrent(currentDirectory_) != orCurrent(splitDrive(baseName).directory))
+    for (fs::path& path : leftTemporariesIn(currentDirectory_, where)) left.push_back(std::move(path));
+  return left;
 }
 
 std::optional<DatabaseLock> Disk::takeHandedLock(const fs::path& path, const std::string& subject,
@@ -539,26 +583,33 @@ std::optional<DatabaseLock> Disk::takeHandedLock(const fs::path& path, const std
   return std::nullopt;
 }
 
-std::optional<DatabaseLock> Disk::lockDataFile(std::string_view baseName, bool create,
+std::optional<DatabaseLock> Disk::lockDataFile(std::string_view baseName, LockWay way,
                                                Where where) {
   const std::string dataName = std::string(baseName) + ".DTA";
+  const bool create = way == LockWay::Create;
   const fs::path path = create ? pathForCreate(dataName, where) : existingPath(dataName, where);
   const std::string subject = fileSubject(dataName, path);
   if (std::optional<DatabaseLock> handed = takeHandedLock(path, subject, where)) return handed;
-  const int fd = openForUpdate(path, create, subject, where).fd;
+  const int fd = way == LockWay::Reading
+                     ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)
+                     : openForUpdate(path, create, subject, where).fd;
   if (fd < 0) failForErrno(errno, subject, where);
   if (placeLock(fd, subject, where)) return DatabaseLock(fd, false);
-  if (create) failDatabaseInUse(baseName, fd, where);
+  if (way != LockWay::Existing) failDatabaseInUse(baseName, fd, where);
   ::close(fd);
   return std::nullopt;
 }
 
 DatabaseLock Disk::lockDatabase(std::string_view baseName, Where where) {
-  return *lockDataFile(baseName, true, where);
+  return *lockDataFile(baseName, LockWay::Create, where);
 }
 
 std::optional<DatabaseLock> Disk::tryLockDatabase(std::string_view baseName, Where where) {
-  return lockDataFile(baseName, false, where);
+  return lockDataFile(baseName, LockWay::Existing, where);
+}
+
+DatabaseLock Disk::lockForReading(std::string_view baseName, Where where) {
+  return *lockDataFile(baseName, LockWay::Reading, where);
 }
 
 DatabaseLock::DatabaseLock(DatabaseLock&& other) noexcept
@@ -582,9 +633,16 @@ int DatabaseLock::handOn() {
   return fd_;
 }
 
-RandomAccessFile::RandomAccessFile(const fs::path& path, std::string subject, Where where)
+RandomAccessFile::RandomAccessFile(const fs::path& path, std::string subject, Mode mode,
+                                   Where where)
     : subject_(std::move(subject)) {
-  const OpenedFile opened = openForUpdate(path, true, subject_, where);
+  if (mode == Mode::ReadOnly) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd_ < 0) failForErrno(errno, subject_, where);
+    writeError_ = EROFS;  // a check writes nothing, whatever the disk allows
+    return;
+  }
+  const OpenedFile opened = openForUpdate(path, mode == Mode::Create, subject_, where);
   if (opened.fd < 0) failForErrno(errno, subject_, where);
   fd_ = opened.fd;
   writeError_ = opened.writeError;
@@ -619,7 +677,7 @@ std::size_t RandomAccessFile::readInto(std::uint64_t offset, std::span<char> buf
 }
 
 void RandomAccessFile::writeAt(std::uint64_t offset, std::string_view bytes, Where where) {
-  refuseIfReadOnly(where);
+  requireWritable(where);
   if (!mayChange("write", subject_, where)) return;
   writeEvery(bytes, subject_, where,
              [this, offset](const char* data, std::size_t size, std::size_t done) {
@@ -629,8 +687,17 @@ void RandomAccessFile::writeAt(std::uint64_t offset, std::string_view bytes, Whe
 
 void RandomAccessFile::extendTo(std::uint64_t length, Where where) {
   if (size(where) >= length) return;
-  refuseIfReadOnly(where);
+  requireWritable(where);
   if (!mayChange("extend", subject_, where)) return;
+  while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR) failForErrno(errno, subject_, where);
+  }
+}
+
+void RandomAccessFile::truncateTo(std::uint64_t length, Where where) {
+  if (size(where) == length) return;
+  requireWritable(where);
+  if (!mayChange(size(where) < length ? "extend" : "truncate", subject_, where)) return;
   while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
     if (errno != EINTR) failForErrno(errno, subject_, where);
   }
@@ -640,7 +707,7 @@ void RandomAccessFile::flush(Where where) {
   if (writable()) syncDescriptor(fd_, subject_, where);
 }
 
-void RandomAccessFile::refuseIfReadOnly(Where where) const {
+void RandomAccessFile::requireWritable(Where where) const {
   if (!writable()) failForErrno(writeError_, subject_, where);
 }
 

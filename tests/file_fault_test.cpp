@@ -50,7 +50,7 @@ const std::vector<Script> kScripts = {
     {"NAM", kThreeRecords, {kOpenStock + "{F9}NAME\nTITLE\n\n"}, kEndRun},
     {"save a report format", kThreeRecords, {kOpenStock + "{F6}NAME\nQTY#\n\nY\nSALES\n"}, ""},
     {"SOR through ixorder", kWithFreeSlot, {kOpenStock + "{F7}NAME\nD\n"}, kEndRun},
-    {"an opening that mends an ADD cut short",
+    {"an opening that rolls back an ADD cut short",
      kThreeRecords,
      {},
      kOpenStock + kEndRun,
@@ -111,7 +111,8 @@ class FileFaultTest : public DialogueTest {
   }
 
   // What a new start finds: the database opened (at once after a sort
-  // handed back, otherwise by its name), mended and checked.
+  // handed back, otherwise by its name), a command cut short rolled back,
+  // and checked.
   Holdings reopened() {
     dropKeys();
     Holdings holdings;
