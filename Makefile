@@ -12,7 +12,7 @@ FUZZ_TARGETS := $(notdir $(wildcard fuzz/corpus/*))
 FUZZ_TMPDIR ?= $(if $(wildcard /dev/shm),/dev/shm,/tmp)
 DEB_BUILD  ?= build-deb
 CROSS_BUILD ?= build-cross
-DEB_VERSION := $(shell dpkg-parsechangelog -l debian/changelog -S Version 2>/dev/null)
+DEB_VERSION = $(shell dpkg-parsechangelog -l debian/changelog -S Version 2>/dev/null)
 
 .PHONY: all run test bench install format clean fuzz fuzz-build deb deb-test cross-test
 

@@ -38,11 +38,12 @@ fail() {
 }
 
 # Every file and directory that a package may put down or leave, less what
-# apt, dpkg and man keep about packages and the logs.
+# apt and dpkg keep about packages (the logs and caches are not looked at).
 file_list() {
-    find /usr /etc /opt /var/lib /srv -xdev \
-        -path /var/lib/dpkg -prune -o -path /var/lib/apt -prune -o -path /var/lib/man-db -prune \
-        -o -print 2>/dev/null | sort
+    local top tops=()
+    for top in /usr /etc /opt /srv /var/lib; do [ -d "$top" ] && tops+=("$top"); done
+    $as_root find "${tops[@]}" -xdev -path /var/lib/dpkg -prune -o -path /var/lib/apt -prune \
+        -o -print | sort
 }
 installed_packages() { dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' | sort; }
 
