@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -343,8 +343,9 @@ std::uint64_t quotientHalfToEven(std::uint64_t numerator, std::uint64_t divisor)
 constexpr float kSmallestShownDigits = 0x1p-10f;
 
 // Exactly, in 64-bit integers, for a magnitude below 10^10 (the fixed
-// form): |x| = m × 2^q with m the 24 bits of the single. For |x| >= 2^-10 (k <= 11) m × 10^k stays below 2^61, and where
-// q >= 0 (|x| >= 2^23, k <= 1) m × 2^q × 10^k below 2^38.
+// form): |x| = m × 2^q with m the 24 bits of the single. For |x| >= 2^-10
+// (k <= 11) m × 10^k stays below 2^61, and where q >= 0 (|x| >= 2^23,
+// k <= 1) m × 2^q × 10^k below 2^38; where k < 0, 10^-k is at most 100.
 SingleDigits singleDigits(float magnitude) {
   if (magnitude < kSmallestShownDigits) return {};
   int e = 0;

@@ -30,7 +30,8 @@ std::string decimalText() {
   const std::uint32_t length = 1 + below(19);
   for (std::uint32_t d = 0; d < length; ++d) digits += static_cast<char>('0' + below(10));
   const std::uint32_t point = below(length + 1);
-  std::string text = (below(4) == 0 ? "-" : "") + digits.substr(0, point) + "." + digits.substr(point);
+  std::string text =
+      (below(4) == 0 ? "-" : "") + digits.substr(0, point) + "." + digits.substr(point);
   if (below(3) == 0) text += "E" + std::to_string(static_cast<int>(below(81)) - 40);
   return text;
 }
