@@ -57,11 +57,12 @@ added=$(comm -13 "$work/packages-before" "$work/packages-installed" | tr '\n' ' 
 [ "$added" = "kartei " ] || fail "apt-get installed more than kartei: $added"
 
 # A user's session in a directory of their own: a database of one record,
-# a report of it printed as sheets into a PDF, the database exported to
-# SQLite, the index sorted by ixorder.
+# a report of it printed as sheets into a PDF (through the installed
+# kartei-print), the index sorted (SOR hands the database to the installed
+# ixorder and back), the database exported to SQLite.
 mkdir "$work/data"
 cd "$work/data"
-printf 'C\nSTOCK\nY\nNAME\n20\nQTY#\n5\n\n\n{F1}BOLT\n7\nY\n\n{F6}NAME\nQTY#\n\nN\nP\nSTOCK LIST\nA\n\n{F10}Y\n' \
+printf 'C\nSTOCK\nY\nNAME\n20\nQTY#\n5\n\n\n{F1}BOLT\n7\nY\n\n{F6}NAME\nQTY#\n\nN\nP\nSTOCK LIST\nA\n\n{F7}NAME\nA\n{F10}Y\n' \
     >keys.txt
 /usr/bin/kartei --keys keys.txt --screen-out screens.txt --printer out.pdf ||
     fail "the session through /usr/bin/kartei failed"
@@ -70,7 +71,6 @@ pdftotext -layout out.pdf - | grep -q 'BOLT  *7' || fail "out.pdf does not hold 
 /usr/bin/kartei --export C:STOCK --to stock.db || fail "the export to SQLite failed"
 [ "$(sqlite3 stock.db 'SELECT slot, NAME, "QTY#" FROM STOCK')" = "1|BOLT|7" ] ||
     fail "stock.db does not hold the record"
-/usr/bin/ixorder --version | grep -q '^ixorder ' || fail "/usr/bin/ixorder does not start"
 
 for page in "1 kartei" "5 kartei" "1 ixorder"; do
     # shellcheck disable=SC2086 # the section and the name are two words
@@ -89,4 +89,4 @@ if ! diff "$work/files-before" "$work/files-after" >"$work/files.diff"; then
     cat "$work/files.diff" >&2
     fail "removing kartei left the machine's files changed (above)"
 fi
-echo "install test: kartei installed, printed to PDF, exported to SQLite, showed its manual pages and was removed without a trace"
+echo "install test: kartei installed, printed to PDF, sorted through ixorder, exported to SQLite, showed its manual pages and was removed without a trace"
