@@ -10,8 +10,11 @@ FUZZ_TARGETS := $(notdir $(wildcard fuzz/corpus/*))
 # The targets' scratch databases, in memory where the machine has it: every
 # file written is flushed to the disk, which would slow a run on a real one.
 FUZZ_TMPDIR ?= $(if $(wildcard /dev/shm),/dev/shm,/tmp)
+DEB_BUILD  ?= build-deb
+CROSS_BUILD ?= build-cross
+DEB_VERSION = $(shell dpkg-parsechangelog -l debian/changelog -S Version 2>/dev/null)
 
-.PHONY: all run test bench install format clean fuzz fuzz-build
+.PHONY: all run test bench install format clean fuzz fuzz-build deb deb-test cross-test
 
 # The Debian packages of packages.txt that each target needs.
 packages-%:
@@ -59,6 +62,28 @@ fuzz-%: fuzz-build
 	  -print_final_stats=1 -artifact_prefix=fuzz/crashes/$*/ \
 	  $(FUZZ_BUILD)/corpus/$* fuzz/corpus/$* fuzz/crashes/$*
 
+# The Debian package, built from a copy of the tree (committed or not) in
+# DEB_BUILD, where dpkg-buildpackage leaves the .deb beside it; then lintian
+# on it, which fails on any error or warning.
+deb: packages-build+deb
+	rm -rf $(DEB_BUILD)
+	mkdir -p $(DEB_BUILD)/kartei-$(DEB_VERSION)
+	git ls-files -z --cached --others --exclude-standard | \
+	  xargs -0 sh -c 'for f; do [ -e "$$f" ] && printf "%s\0" "$$f"; done' sh | \
+	  tar -c --null -T - -f - | tar -x -C $(DEB_BUILD)/kartei-$(DEB_VERSION)
+	cd $(DEB_BUILD)/kartei-$(DEB_VERSION) && dpkg-buildpackage -b -us -uc -j$(JOBS)
+	lintian --fail-on error,warning --info --display-info $(DEB_BUILD)/kartei_$(DEB_VERSION)_*.deb
+
+# Installs the package that `make deb` built into this machine, uses the
+# installed programs as a user would, and removes the package again.
+deb-test: deb
+	tests/package/install_test.sh $(DEB_BUILD)/kartei_$(DEB_VERSION)_*.deb
+
+# The tests of numbers, totals and record files built for i386 and armhf
+# (under qemu-user), and their number tables compared with this machine's.
+cross-test: packages-cross
+	tests/cross/run.sh $(CROSS_BUILD)
+
 install: packages-build $(BUILD)/kartei
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
@@ -67,6 +92,6 @@ format: packages-format
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(DEB_BUILD) $(CROSS_BUILD)
 
 FORCE:

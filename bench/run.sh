@@ -2,8 +2,10 @@
 # The speed benchmark (make bench): the jobs of kartei in headless mode side
 # by side with sqlite3 doing the same job on the same records and with cat
 # reading the database's files once, each timed as whole processes by
-# hyperfine. Prints a table of medians, the ratios kartei/sqlite3 and
-# kartei/cat, the processor times and kartei's peak memory, on two
+# hyperfine. Prints what a bare start of each program costs, then a table
+# of medians, the ratios kartei/sqlite3 and kartei/cat, the processor times
+# and kartei's peak memory, each median beside the one of the last run that
+# README.md records (its section "Speed"), on two
 # databases of 9,999 records: SHOP (10 fields, record length 160) and WIDE
 # (41 fields, length 970); then how each job's time grows from 2,500 to
 # 9,999 records of SHOP.
@@ -20,6 +22,7 @@ build=$(cd "$1" && pwd)
 work=$build/bench
 drive=$work/drive
 runs=${BENCH_RUNS:-30}
+readme=$(cd "$(dirname "$0")/.." && pwd)/README.md
 rm -rf "$work"
 mkdir -p "$drive"
 cd "$work"
@@ -153,21 +156,62 @@ time_job() {
         "$(cpu_ms "$csv" kartei) $(cpu_ms "$csv" sqlite3)"
 }
 
+# last_ms TABLE ROW COLUMN: the figure in that column (counted from 1 after
+# the row's name) of the row in the table under the line "TABLE: ..." that
+# README.md's section "Speed" records from the last run, or "-".
+last_ms() {
+    awk -v table="$1: " -v row="| $2" -v column="$(($3 + 1))" -F' [|] ' '
+        /^## / { speed = ($0 == "## Speed") }
+        speed && /^[A-Za-z]/ { here = (index($0, table) == 1) }
+        here && $1 == row { print $column; found = 1; exit }
+        END { if (!found) print "-" }' "$readme"
+}
+
 table() {
     local database=$1
     echo
     echo "$database: $(grep -c . "$work/$database.csv" | awk '{ print $1 - 1 }') records," \
         "$(wc -c <"$drive/$database.DTA") bytes of data, $(wc -c <"$drive/$database.INX") of index"
     echo
-    echo "| job | kartei ms | sqlite3 ms | cat ms | kartei/sqlite3 | kartei/cat" \
+    echo "| job | kartei ms | last table ms | sqlite3 ms | cat ms | kartei/sqlite3 | kartei/cat" \
         "| kartei CPU ms | sqlite3 CPU ms | kartei peak KB |"
-    echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|"
+    echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
     local job times
     for job in "${jobs[@]}"; do
         read -r -a times <<<"$(time_job "$database" "$job")"
-        echo "| ${title[$job]} | ${times[0]} | ${times[1]} | ${times[2]} |" \
+        echo "| ${title[$job]} | ${times[0]} | $(last_ms "$database" "${title[$job]}" 1) |" \
+            "${times[1]} | ${times[2]} |" \
             "$(ratio "${times[0]}" "${times[1]}") | $(ratio "${times[0]}" "${times[2]}") |" \
             "${times[3]} | ${times[4]} | $(peak_kb "$database" "$job") |"
+    done
+}
+
+# loader_cycles PROGRAM: the dynamic loader's own time at a start of the
+# program (LD_DEBUG=statistics, in processor cycles), median of 31 starts.
+loader_cycles() {
+    for _ in $(seq 31); do
+        LD_DEBUG=statistics "$1" --version 2>&1 >/dev/null |
+            awk '/total startup time in dynamic loader/ { print $(NF - 1) }'
+    done | sort -n | sed -n 16p
+}
+
+# start_up: what a start costs that does nothing but print the version: the
+# shared libraries a program loads, the loader's time, and the whole
+# process, beside the last run's figures.
+start_up() {
+    echo
+    echo "Start-up: a run of --version, medians of 1000 runs"
+    echo
+    echo "| program | shared libraries | loader cycles | ms | last table ms | CPU ms |"
+    echo "|---|---:|---:|---:|---:|---:|"
+    local program csv=$work/start-up.csv
+    hyperfine -N --output=pipe --style=none --warmup 50 --runs 1000 --export-csv "$csv" \
+        -n kartei "$build/kartei --version" -n ixorder "$build/ixorder --version" \
+        >/dev/null 2>>"$work/hyperfine.log"
+    for program in kartei ixorder; do
+        echo "| $program | $(ldd "$build/$program" | grep -c '=>') |" \
+            "$(loader_cycles "$build/$program") | $(median_ms "$csv" "$program") |" \
+            "$(last_ms Start-up "$program" 3) | $(cpu_ms "$csv" "$program") |"
     done
 }
 
@@ -195,6 +239,7 @@ make_database QUARTER address 2500
 # directory: PRT.CTL and CHAIN.EZ are looked for there.
 cd "$drive"
 echo "kartei speed benchmark: $(nproc) cores, $(uname -sr), medians of $runs runs"
+start_up
 table SHOP
 table WIDE
 growth

@@ -1,7 +1,12 @@
 #include "console/numbers.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +14,7 @@
 #include <iterator>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 #include "platform/failure.h"
 
@@ -101,6 +107,7 @@ constexpr std::size_t kMaxSignificantDigits = 19;
 constexpr int kExponentCap = 10000;
 constexpr int kLargestDecimalExponent = 38;
 constexpr std::size_t kExactDigits = 15;
+constexpr bool kDoubleArithmeticRoundsOnce = FLT_EVAL_METHOD == 0;
 constexpr std::array<double, 23> kExactPowersOfTen = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -157,18 +164,22 @@ double decimalValue(const DecimalDigits& number) {
   if (decimalExponent < -kLargestDecimalExponent) return 0;
   // Up to 15 digits are exact in a double, and so is every power of ten up
   // to 10^22: one multiplication or division then rounds the exact value
-  // once, as from_chars does, without the text (the values of a report's
-  // total mostly go this way).
-  if (number.count <= kExactDigits && std::abs(number.scale) < std::ssize(kExactPowersOfTen)) {
+  // once, as strtod does, without the text (the values of a report's total
+  // mostly go this way). Not where doubles are divided in a wider format
+  // (the x87 of i386): rounding from that to double is a second rounding.
+  if (kDoubleArithmeticRoundsOnce && number.count <= kExactDigits &&
+      std::abs(number.scale) < std::ssize(kExactPowersOfTen)) {
     const auto digits = static_cast<double>(number.significant);
     const double power = kExactPowersOfTen[static_cast<std::size_t>(std::abs(number.scale))];
     return number.scale < 0 ? digits / power : digits * power;
   }
-  // from_chars rounds the exact decimal value once, to the nearest double.
+  // The C library's strtod rounds the exact decimal value once, to the
+  // nearest double, in integers on every processor (from_chars of GCC 12
+  // rounds twice on the x87); in the "C" locale, whose point is ".". That
+  // locale is built in: newlocale returns it and allocates nothing.
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
   const std::string text = std::to_string(number.significant) + "e" + std::to_string(number.scale);
-  double value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
+  return strtod_l(text.c_str(), nullptr, cLocale);
 }
 
 }  // namespace
@@ -216,6 +227,75 @@ float toSingle(double value) {
   return static_cast<float>(value);
 }
 
+namespace {
+
+// |value| = m × 2^e, m an integer of 53 bits (of fewer for 0).
+struct BinaryParts {
+  bool negative = false;
+  std::uint64_t m = 0;
+  int e = 0;
+};
+
+constexpr int kDoubleDigits = std::numeric_limits<double>::digits;  // 53
+
+// frexp and ldexp scale by powers of two: exact on every processor.
+BinaryParts partsOf(double value) {
+  int e = 0;
+  const double fraction = std::frexp(std::fabs(value), &e);  // 0.5 <= fraction < 1
+  return {std::signbit(value), static_cast<std::uint64_t>(std::ldexp(fraction, kDoubleDigits)),
+          e - kDoubleDigits};
+}
+
+// value >> count, the lowest bit set when any bit shifted out was (sticky).
+std::uint64_t shiftedRightSticky(std::uint64_t value, int count) {
+  if (count == 0) return value;
+  if (count >= 64) return value != 0 ? 1 : 0;
+  const std::uint64_t lost = value & ((std::uint64_t{1} << count) - 1);
+  return (value >> count) | (lost != 0 ? 1 : 0);
+}
+
+// x + y rounded once to the nearest double (half to even), in integers as
+// an adder does: the smaller aligned to the larger with three bits more,
+// the last of them sticky, which is enough to round a sum or difference
+// correctly.
+double exactDoubleSum(double x, double y) {
+  if (std::fabs(x) < std::fabs(y)) std::swap(x, y);
+  if (y == 0) return x + y;  // exact anywhere
+  constexpr int kGuardBits = 3;
+  constexpr int kWidth = kDoubleDigits + kGuardBits;
+  const BinaryParts larger = partsOf(x);
+  const BinaryParts smaller = partsOf(y);
+  const std::uint64_t a = larger.m << kGuardBits;
+  const std::uint64_t b = shiftedRightSticky(smaller.m << kGuardBits, larger.e - smaller.e);
+  std::uint64_t sum = larger.negative == smaller.negative ? a + b : a - b;  // |x| >= |y|: a >= b
+  if (sum == 0) return 0;
+  int e = larger.e - kGuardBits;
+  const auto width = static_cast<int>(std::bit_width(sum));
+  if (width > kWidth) {
+    sum = shiftedRightSticky(sum, width - kWidth);
+  } else {
+    sum <<= kWidth - width;  // only a cancellation needs this, and it lost no bit
+  }
+  e += width - kWidth;
+  std::uint64_t m = sum >> kGuardBits;
+  const std::uint64_t rest = sum & ((std::uint64_t{1} << kGuardBits) - 1);
+  constexpr std::uint64_t kHalf = std::uint64_t{1} << (kGuardBits - 1);
+  if (rest > kHalf || (rest == kHalf && m % 2 == 1)) ++m;  // 2^53 still exact
+  const double magnitude = std::ldexp(static_cast<double>(m), e + kGuardBits);
+  return larger.negative ? -magnitude : magnitude;
+}
+
+}  // namespace
+
+std::optional<float> singleSum(float total, double value) {
+  // Where the processor adds in a wider format (the x87 of i386), the sum
+  // would be rounded twice on its way to double.
+  const double sum = kDoubleArithmeticRoundsOnce ? static_cast<double>(total) + value
+                                                 : exactDoubleSum(total, value);
+  if (!fitsSingle(sum)) return std::nullopt;
+  return static_cast<float>(sum);
+}
+
 std::string patternThreeDigits(int value) {
   const std::string digits = std::to_string(value);
   if (digits.size() > 3) return "%" + digits;
@@ -238,28 +318,44 @@ struct SingleDigits {
   int k = 0;
 };
 
-// In an extended long double |x| × 10^k is exact for k from 0 to 17 (|x|
-// from 2^-32 up), and for k = -1 and -2 (the largest totals before the
-// exponent form) the quotient of an integer by 10 or 100 rounds correctly.
-// Smaller values show 0.00 whatever the last digits of d.
-static_assert(std::numeric_limits<long double>::digits >= 64,
-              "the digits of a total need an extended long double");
-
 // ceil(n × 0.30103), in integers so that no rounding can move it.
 int ceilTimesLog10Of2(int n) {
   const int product = n * 30103;
   return product / 100000 + (product % 100000 > 0 ? 1 : 0);
 }
 
+std::uint64_t powerOfTen(int exponent) {
+  std::uint64_t power = 1;
+  for (int i = 0; i < exponent; ++i) power *= 10;
+  return power;
+}
+
+// numerator / divisor, rounded half to even.
+std::uint64_t quotientHalfToEven(std::uint64_t numerator, std::uint64_t divisor) {
+  const std::uint64_t quotient = numerator / divisor;
+  const std::uint64_t twiceRest = numerator % divisor * 2;
+  const bool up = twiceRest > divisor || (twiceRest == divisor && quotient % 2 == 1);
+  return quotient + (up ? 1 : 0);
+}
+
+// Below this a total shows 0.00 whatever the last of its digits: even
+// rounded up, d × 10^(-k) stays under 0.001.
+constexpr float kSmallestShownDigits = 0x1p-10f;
+
+// Exactly, in 64-bit integers, for a magnitude below 10^10 (the fixed
+// form): |x| = m × 2^q with m the 24 bits of the single. For |x| >= 2^-10
+// (k <= 11) m × 10^k stays below 2^61, and where q >= 0 (|x| >= 2^23,
+// k <= 1) m × 2^q × 10^k below 2^38; where k < 0, 10^-k is at most 100.
 SingleDigits singleDigits(float magnitude) {
-  if (magnitude == 0) return {};
+  if (magnitude < kSmallestShownDigits) return {};
   int e = 0;
-  std::frexp(magnitude, &e);  // 2^(e-1) <= magnitude < 2^e
+  const float fraction = std::frexp(magnitude, &e);  // 2^(e-1) <= magnitude < 2^e
+  const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 24));
+  const int q = e - 24;
   const int k = ceilTimesLog10Of2(25 - e);
-  long double powerOfTen = 1;
-  for (int i = 0; i < std::abs(k); ++i) powerOfTen *= 10;
-  const long double scaled = k >= 0 ? magnitude * powerOfTen : magnitude / powerOfTen;
-  return {static_cast<std::uint64_t>(std::nearbyint(scaled)), k};  // halves to even
+  const std::uint64_t numerator = (m << std::max(q, 0)) * powerOfTen(std::max(k, 0));
+  const std::uint64_t divisor = (std::uint64_t{1} << std::max(-q, 0)) * powerOfTen(std::max(-k, 0));
+  return {quotientHalfToEven(numerator, divisor), k};
 }
 
 // The value in hundredths: the digits down to the second decimal, one unit

@@ -42,6 +42,11 @@ int roundToInteger(double value);
 // The nearest single to `value` ("Overflow" outside the single range).
 float toSingle(double value);
 
+// total + value as a report adds a number to a column's total: the sum
+// formed in double precision, then rounded to single; nothing where it lies
+// beyond the range of a single.
+std::optional<float> singleSum(float total, double value);
+
 // The three output patterns; the caller writes the result unchanged.
 // "###": right-aligned in 3 columns; wider numbers in full with "%" before.
 std::string patternThreeDigits(int value);

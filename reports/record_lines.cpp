@@ -63,8 +63,8 @@ std::string addToTotal(ProgramState& state, std::string value, int field) {
   // stands and left out of the total.
   float& total = state.columnTotals[static_cast<std::size_t>(field)];
   const std::optional<double> number = readFieldNumber(value);
-  if (number && fitsSingle(static_cast<double>(total) + *number))
-    total = toSingle(static_cast<double>(total) + *number);
+  if (!number) return value;
+  if (const std::optional<float> sum = singleSum(total, *number)) total = *sum;
   return value;
 }
 

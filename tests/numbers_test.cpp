@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <random>
@@ -94,7 +94,9 @@ TEST(ReadNumberTest, ReadsTheNumberAtTheStartOfTheText) {
 
 TEST(ReadNumberTest, EveryDecimalRoundsOnceToTheNearestDouble) {
   // Short values take a quicker way than long ones; both must give what a
-  // correctly rounding reading of the same digits gives.
+  // correctly rounding reading of the same digits gives: the C library's
+  // strtod, which rounds in integers on every processor (the test does not
+  // change the "C" locale).
   std::mt19937 random(20261224);
   for (int i = 0; i < 200000; ++i) {
     const int length = 1 + static_cast<int>(random() % 19);  // the digits that count
@@ -104,9 +106,7 @@ TEST(ReadNumberTest, EveryDecimalRoundsOnceToTheNearestDouble) {
     std::string text = digits.substr(0, static_cast<std::size_t>(point)) + "." +
                        digits.substr(static_cast<std::size_t>(point));
     if (random() % 4 == 0) text += "E" + std::to_string(static_cast<int>(random() % 37) - 18);
-    double expected = 0;
-    std::from_chars(text.data(), text.data() + text.size(), expected);
-    ASSERT_EQ(readNumber(text), expected) << text;
+    ASSERT_EQ(readNumber(text), std::strtod(text.c_str(), nullptr)) << text;
   }
 }
 
@@ -155,6 +155,34 @@ TEST(ToSingleTest, NearestSingleOrOverflow) {
   EXPECT_EQ(toSingle(-1e38), -1e38f);
   EXPECT_EQ(failureOf([] { toSingle(1e39); }), FailureKind::Overflow);
   EXPECT_EQ(failureOf([] { toSingle(-1e39); }), FailureKind::Overflow);
+}
+
+TEST(SingleSumTest, TheSumIsFormedInDoubleThenRoundedToSingle) {
+  struct Row {
+    const char* what;
+    float total;
+    double value;
+    std::optional<float> sum;
+  };
+  const std::vector<Row> rows = {
+      {"cents", 12.5f, 0.25, 12.75f},
+      {"a negative value", 3, -5, -2.0f},
+      // 16777217.00000001 lies above the half between the singles 16777216
+      // and 16777218; the value alone rounded to single (1) would tie to even.
+      {"rounded once from the double sum", 16777216.0f, 1.00000001, 16777218.0f},
+      // 20001609 + 2^-40 × 1.33 is 20001609 as a double, a tie between two
+      // singles that goes to the even one; rounded from a wider sum it would
+      // go up.
+      {"the double sum, not a wider one", 0x1.54e41p-40f, 20001609.0, 20001608.0f},
+      {"a sum that cancels", 0.1f, -static_cast<double>(0.1f), 0.0f},
+      {"the largest single", 3e38f, 4e37, 3.4e38f},
+      {"beyond every single", 3e38f, 1e38, std::nullopt},
+      {"beyond on the negative side", -3e38f, -1e38, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(singleSum(row.total, row.value), row.sum);
+  }
 }
 
 TEST(ReadFieldNumberTest, NothingForATextThatIsNoNumberOfTheSystem) {
