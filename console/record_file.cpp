@@ -16,8 +16,8 @@ std::uint64_t recordOffset(int r, int recordLength, Where where) {
 }  // namespace
 
 RecordFile::RecordFile(const Disk& disk, std::string_view dosName, int recordLength, Where where)
-    : file_(disk.pathForCreate(dosName, where),
-            fileSubject(dosName, disk.pathForCreate(dosName, where)), where),
+    : file_(disk, disk.pathForCreate(dosName, where),
+            fileSubject(dosName, disk.pathForCreate(dosName, where)), CreateMode::Create, where),
       recordLength_(recordLength) {
   if (recordLength < 1) fail(FailureKind::IllegalFunctionCall, where);
 }

@@ -17,12 +17,15 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <source_location>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/file_system.h"
 
 namespace kartei {
 
@@ -39,8 +42,10 @@ enum class Durability { Durable, ForThisBoot };
 class Disk {
  public:
   // `drives` are the directories of A to D; `currentDirectory` is where
-  // names without a drive live (PRT.CTL, CHAIN.EZ).
-  Disk(std::array<std::filesystem::path, 4> drives, std::filesystem::path currentDirectory);
+  // names without a drive live (PRT.CTL, CHAIN.EZ). Every file is reached
+  // through `fileSystem`, which must outlive the disk.
+  Disk(FileSystem& fileSystem, std::array<std::filesystem::path, 4> drives,
+       std::filesystem::path currentDirectory);
 
   // Every operation below raises its failure as from `where`, the place in
   // the caller that asked for the file, with a detail line naming the file.
@@ -83,10 +88,23 @@ class Disk {
   void replaceWhole(std::string_view dosName, const Bytes& contents,
                     Durability durability = Durability::Durable,
                     Where where = Where::current()) const;
-  // Removes the hidden temporary files that a run killed while replacing a
-  // file left in the drive directory of `baseName` and in the current
-  // directory. A file of a run that is still going is left alone.
+  // The hidden temporary files that a run killed while replacing a file
+  // left in the drive directory of `baseName` and in the current directory:
+  // regular files with the name of one of ours whose process is gone. A
+  // directory, a link or any other file with such a name is none.
+  std::vector<std::filesystem::path> leftTemporaries(std::string_view baseName,
+                                                     Where where = Where::current()) const;
+  // Removes the files that leftTemporaries lists (not in a directory that
+  // allows no writing, which keeps them for a run that may write).
   void removeLeftTemporaries(std::string_view baseName, Where where = Where::current()) const;
+
+  // The hidden file `suffix` of the database `baseName` ("C:STOCK"):
+  // ".STOCK" + suffix in its drive directory, a name that is no DOS name.
+  std::filesystem::path hiddenPath(std::string_view baseName, std::string_view suffix) const;
+  // Removes a hidden file; false when it was not there.
+  bool removeHidden(const std::filesystem::path& path, Where where = Where::current()) const;
+  // Makes the names of the drive directory of `baseName` durable.
+  void syncDirectoryOf(std::string_view baseName, Where where = Where::current()) const;
 
   // Takes the exclusive lock of the database `baseName` ("C:STOCK"): an
   // advisory lock on its .DTA (created empty when missing), the one file of
@@ -102,10 +120,12 @@ class Disk {
   // is not created ("File not found" when it does not exist).
   std::optional<DatabaseLock> tryLockDatabase(std::string_view baseName,
                                               Where where = Where::current());
-  // The descriptor of a lock that the other program handed on across exec.
-  void setHandedLock(int descriptor) { handedLock_ = descriptor; }
+  // The handle of a lock that the other program handed on across exec
+  // (DatabaseLock::handOn).
+  void setHandedLock(int handle) { handedLock_ = handle; }
 
   const std::filesystem::path& currentDirectory() const { return currentDirectory_; }
+  FileSystem& fileSystem() const { return fileSystem_; }
 
  private:
   struct Parsed {
@@ -123,6 +143,7 @@ class Disk {
   std::optional<DatabaseLock> takeHandedLock(const std::filesystem::path& path,
                                              const std::string& subject, Where where);
 
+  FileSystem& fileSystem_;
   std::array<std::filesystem::path, 4> drives_;
   std::filesystem::path currentDirectory_;
   int handedLock_ = -1;
@@ -131,38 +152,41 @@ class Disk {
 // An exclusive lock on one database, held until the object ends.
 class DatabaseLock {
  public:
-  DatabaseLock(DatabaseLock&& other) noexcept;
-  DatabaseLock& operator=(DatabaseLock&& other) noexcept;
-  ~DatabaseLock();
-  // Keeps the lock open across exec and returns the descriptor that the
-  // next program is given (Disk::setHandedLock there).
-  int handOn();
+  // Keeps the lock open across exec and returns the handle that the next
+  // program is given (Disk::setHandedLock there); the lock is this run's
+  // no more.
+  int handOn(Where where = Where::current());
   // True when the program before this one handed the lock on: the database
   // was held all along, from that program's opening to this one's.
   bool wasHandedOn() const { return handed_; }
 
  private:
   friend class Disk;
-  DatabaseLock(int descriptor, bool handed) : fd_(descriptor), handed_(handed) {}
-  int fd_ = -1;
+  DatabaseLock(std::unique_ptr<OpenFile> file, std::string subject, bool handed)
+      : file_(std::move(file)), subject_(std::move(subject)), handed_(handed) {}
+  std::unique_ptr<OpenFile> file_;
+  std::string subject_;
   bool handed_ = false;
 };
 
 // True when `name` ("NAME" or "NAME.EXT", no drive) is a valid DOS name.
 bool isDosName(std::string_view name);
 
-// A file of fixed-length records: opened for reading and writing of any
-// byte range, created empty if missing. Where the disk, the directory or
-// the file allows no writing it is opened for reading only: reading works,
-// and the first write or extension is the failure "Disk Write Protect".
-// Every write goes to the operating system at once; flush makes what was
-// written durable. Closed by the destructor. Failures name the file by
-// `subject` ("C:STOCK.DTA (data/STOCK.DTA)").
+// How a RandomAccessFile is opened: created empty when missing; only when
+// it is there ("File not found" otherwise); or for reading only.
+enum class CreateMode { Create, OpenExisting, ReadOnly };
+
+// A file of fixed-length records on `disk`'s file system: opened for
+// reading and writing of any byte range. Where the disk, the directory or
+// the file allows no writing (or with CreateMode::ReadOnly) it is opened
+// for reading only: reading works, and the first write or change of length
+// is the failure "Disk Write Protect". Every write goes to the file system
+// at once; flush makes what was written durable. Closed by the destructor.
+// Failures name the file by `subject` ("C:STOCK.DTA (data/STOCK.DTA)").
 class RandomAccessFile {
  public:
-  RandomAccessFile(const std::filesystem::path& path, std::string subject,
-                   Where where = Where::current());
-  ~RandomAccessFile();
+  RandomAccessFile(const Disk& disk, const std::filesystem::path& path, std::string subject,
+                   CreateMode mode = CreateMode::Create, Where where = Where::current());
   RandomAccessFile(const RandomAccessFile&) = delete;
   RandomAccessFile& operator=(const RandomAccessFile&) = delete;
 
@@ -178,6 +202,8 @@ class RandomAccessFile {
   void writeAt(std::uint64_t offset, std::string_view bytes, Where where = Where::current());
   // Extends the file with zero bytes to `length` (never shortens it).
   void extendTo(std::uint64_t length, Where where = Where::current());
+  // Makes the file exactly `length` bytes long: cut back, or grown with zeros.
+  void truncateTo(std::uint64_t length, Where where = Where::current());
   // Makes every write so far durable on the disk (nothing to do for a file
   // open for reading only).
   void flush(Where where = Where::current());
@@ -185,7 +211,7 @@ class RandomAccessFile {
  private:
   void refuseIfReadOnly(Where where) const;
 
-  int fd_ = -1;
+  std::unique_ptr<OpenFile> file_;
   int writeError_ = 0;  // the error that refused writing, 0 when writable
   std::string subject_;
 };

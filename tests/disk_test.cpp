@@ -26,7 +26,8 @@ class DiskTest : public ::testing::Test {
   }
 
   testing::TemporaryDirectory directory;
-  Disk disk{{directory / "ab", directory / "ab", directory / "c", directory / "missing"},
+  Disk disk{posixFileSystem(),
+            {directory / "ab", directory / "ab", directory / "c", directory / "missing"},
             directory / "current"};
 
   void writeOnC(const std::string& name, const std::string& bytes) const {
@@ -187,7 +188,7 @@ TEST_F(DiskTest, AFailedReplaceLeavesTheOldFileAndNoTemporaryFile) {
 }
 
 TEST_F(DiskTest, RandomAccessReadsWritesAndExtends) {
-  RandomAccessFile file(directory / "c" / "STOCK.INX", "C:STOCK.INX");
+  RandomAccessFile file(disk, directory / "c" / "STOCK.INX", "C:STOCK.INX");
   EXPECT_EQ(file.size(), 0u);
   file.writeAt(4, "ABCD");
   EXPECT_EQ(file.size(), 8u);
@@ -200,13 +201,16 @@ TEST_F(DiskTest, RandomAccessReadsWritesAndExtends) {
             std::string(4, '\0') + "ABCD" + std::string(120, '\0'));
 }
 
+// A disk of the system's files for the files named by their paths.
+const Disk kSystemDisk(posixFileSystem(), {}, {});
+
 TEST(RandomAccessFileTest, AWriteToAFullDeviceIsDiskFull) {
-  RandomAccessFile file("/dev/full", "the full device");
+  RandomAccessFile file(kSystemDisk, "/dev/full", "the full device");
   EXPECT_EQ(failureOf([&] { file.writeAt(0, "record"); }), FailureKind::DiskFull);
 }
 
 TEST(RandomAccessFileTest, AFailureNamesTheCallersLineAndTheFile) {
-  RandomAccessFile file("/dev/full", "C:STOCK.DTA (/dev/full)");
+  RandomAccessFile file(kSystemDisk, "/dev/full", "C:STOCK.DTA (/dev/full)");
   const unsigned callersLine = __LINE__ + 2;
   try {
     file.writeAt(0, "record");
@@ -218,9 +222,11 @@ TEST(RandomAccessFileTest, AFailureNamesTheCallersLineAndTheFile) {
 }
 
 TEST(RandomAccessFileTest, OpeningInAMissingDirectoryIsFileNotFound) {
-  EXPECT_EQ(
-      failureOf([] { RandomAccessFile("/nonexistent-kartei-directory/STOCK.DTA", "C:STOCK.DTA"); }),
-      FailureKind::FileNotFound);
+  EXPECT_EQ(failureOf([] {
+              RandomAccessFile(kSystemDisk, "/nonexistent-kartei-directory/STOCK.DTA",
+                               "C:STOCK.DTA");
+            }),
+            FailureKind::FileNotFound);
 }
 
 TEST(FailForErrnoTest, SystemErrorsBecomeTheSystemsFailures) {

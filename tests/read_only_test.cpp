@@ -53,6 +53,7 @@ bool ownMountNamespace() {
 
 class ReadOnlyTest : public DialogueTest {
  protected:
+  ReadOnlyTest() : DialogueTest(DiskKind::SystemDirectory) {}
   ~ReadOnlyTest() override { unprotect(); }
 
   // Makes the database that the keys `setup` leave one that may only be
@@ -162,7 +163,7 @@ TEST_P(BrowsingTest, BrowsingWorksAndTheFirstWriteIsDiskWriteProtect) {
     // Files beside a database that may not be written, in a directory that
     // may: the hand-off of SOR, which the next start removes.
     for (const std::string& name : otherFiles()) EXPECT_EQ(name, "CHAIN.EZ");
-    if (fileExists("CHAIN.EZ")) fs::remove(directory() / "CHAIN.EZ");
+    if (fileExists("CHAIN.EZ")) removeFile("CHAIN.EZ");
   }
 }
 
@@ -180,7 +181,7 @@ TEST_F(ReadOnlyTest, ACommandCutShortIsBrowsedAsItIsWithoutAWord) {
   std::vector<std::string> soundMenu;
   for (int row = 1; row <= 25; ++row) soundMenu.push_back(screenRow(row));
   {
-    FileFaultPlan cut(kAfterTheDataRecord, FileFault::PowerCut);
+    const FaultPlan cut(faults(), kAfterTheDataRecord, FileFault::PowerCut);
     program(kAddWashers);
   }
   writeFile(leftTemporary, "x");
@@ -204,8 +205,9 @@ TEST_F(ReadOnlyTest, ACommandCutShortIsBrowsedAsItIsWithoutAWord) {
 TEST_F(ReadOnlyTest, TheSharedLockOfAReaderAndTheLockOfAWriterKeepEachOtherOut) {
   ASSERT_EQ(program(kThreeRecords), Ending::Ended);
   PROTECT_OR_SKIP(Protection::ReadOnlyMount);
-  Disk writer({writableView(), writableView(), writableView(), writableView()}, writableView());
-  Disk reader({directory(), directory(), directory(), directory()}, directory());
+  Disk writer(posixFileSystem(), {writableView(), writableView(), writableView(), writableView()},
+              writableView());
+  Disk reader(posixFileSystem(), {directory(), directory(), directory(), directory()}, directory());
 
   ASSERT_EQ(program(kOpenStock), Ending::KeysRanOut) << lastFailure();
   try {
