@@ -74,21 +74,63 @@ void chooseDatabase(ProgramState& state) {
   openDatabase(state);
 }
 
-void openDatabase(ProgramState& state) {
-  state.screen.putText("Opening " + databaseName(state));
-  state.screen.lineEnd();
-  state.lockDatabase();
+namespace {
+
+void takeLock(ProgramState& state, OpenFor purpose) {
+  if (purpose != OpenFor::Check) return state.lockDatabase();
+  if (!state.databaseLock) state.databaseLock.emplace(state.platform.disk.lockForReading(state.baseName));
+}
+
+// Rolls back a command cut short, first of all: the rest of the opening
+// reads the files as that command found them.
+void recoverJournal(ProgramState& state, OpenFor purpose) {
+  state.journal.emplace(state.platform.disk, state.baseName);
+  if (purpose != OpenFor::Check) state.journal->recover();
+}
+
+// The .INX, created only for a new database: beside a .DTA that holds
+// anything, a missing index is damage that a repair, not an opening, mends.
+void openIndexFile(ProgramState& state, OpenFor purpose) {
   Disk& disk = state.platform.disk;
-  disk.removeLeftTemporaries(state.baseName);
+  const std::string name = state.baseName + ".INX";
+  using Mode = RandomAccessFile::Mode;
+  Mode mode = purpose == OpenFor::Check ? Mode::ReadOnly : Mode::Create;
+  if (mode == Mode::Create && purpose != OpenFor::Repair && !disk.exists(name) &&
+      state.dataFile->size() > 0)
+    throw Failure(FailureKind::DamagedDatabase,
+                  name + " is missing, but " + state.baseName + ".DTA holds data records",
+                  std::source_location::current(), repairHint(state.baseName));
+  state.indexFile.emplace(disk, name, state.indexEntryLength, mode);
+}
+
+ScanDepth depthOf(const ProgramState& state, OpenFor purpose) {
+  const bool handedOn = state.databaseLock && state.databaseLock->wasHandedOn();
+  return purpose == OpenFor::Sort && handedOn ? ScanDepth::Numbering : ScanDepth::Whole;
+}
+
+}  // namespace
+
+ScannedEntries openDatabase(ProgramState& state, OpenFor purpose) {
+  if (purpose == OpenFor::Work) {
+    state.screen.putText("Opening " + databaseName(state));
+    state.screen.lineEnd();
+  }
+  takeLock(state, purpose);
+  Disk& disk = state.platform.disk;
+  if (purpose != OpenFor::Check) disk.removeLeftTemporaries(state.baseName);
+  recoverJournal(state, purpose);
   readLayoutFile(state);
-  state.indexFile.emplace(disk, state.baseName + ".INX", state.indexEntryLength);
-  ScannedEntries entries = scanIndex(state);
-  state.dataFile.emplace(disk, state.baseName + ".DTA", state.recordLength + 1);
-  // A database handed back by the sort was mended at its first opening and
-  // held since, only its entries put in a new order: there is nothing to mend.
-  if (!state.databaseLock->wasHandedOn()) mendInterruptedCommand(state, std::move(entries));
-  for (std::size_t key = 0; key < kFunctionKeyWords.size(); ++key)
-    state.programFunctionKey(static_cast<int>(key), std::string(kFunctionKeyWords[key]) + "\r");
+  const auto mode = purpose == OpenFor::Check ? RandomAccessFile::Mode::ReadOnly
+                                              : RandomAccessFile::Mode::Create;
+  state.dataFile.emplace(disk, state.baseName + ".DTA", state.recordLength + 1, mode);
+  openIndexFile(state, purpose);
+  if (purpose == OpenFor::Repair || purpose == OpenFor::Check)
+    return ScannedEntries(static_cast<std::size_t>(state.indexEntryLength));
+  ScannedEntries entries = scanIndex(state, depthOf(state, purpose));
+  if (purpose == OpenFor::Work)
+    for (std::size_t key = 0; key < kFunctionKeyWords.size(); ++key)
+      state.programFunctionKey(static_cast<int>(key), std::string(kFunctionKeyWords[key]) + "\r");
+  return entries;
 }
 
 }  // namespace kartei

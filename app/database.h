@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/program_state.h"
+#include "records/index_files.h"
 
 namespace kartei {
 
@@ -9,9 +10,32 @@ namespace kartei {
 // a new name may be defined. Ends by opening the database.
 void chooseDatabase(ProgramState& state);
 
-// Opens baseName: "Opening" and the name at the cursor, the layout read, the
-// index opened as file 2 and scanned, the data opened as file 3 (each created
-// empty when missing), F1 to F10 programmed with the command words.
-void openDatabase(ProgramState& state);
+// What a database is opened for. Every opening takes its lock first, then
+// rolls back a command that its journal shows was cut short (a database
+// that may only be read and holds such a journal is refused, naming it),
+// reads the layout and opens the index as file 2 and the data as file 3.
+enum class OpenFor {
+  // The screen, and the tools that read or change the database: "Opening"
+  // and the name at the cursor, F1 to F10 programmed with the command
+  // words; a database that breaks what a sound one keeps is refused
+  // ("Damaged database", with the repair hint) and nothing is written.
+  Work,
+  // The sort: as Work without the screen's text and keys; a database
+  // handed on with its lock was looked at whole by the opening that handed
+  // it on, and only the numbering of its index is looked at again.
+  Sort,
+  // The repair: as Work, but a damaged database is its work, not a refusal.
+  Repair,
+  // The check: every file for reading only under a shared lock, and nothing
+  // created, removed or rolled back ("File not found" for a missing file).
+  Check,
+};
+
+// Opens baseName for `purpose`. A new database (its .INX and .DTA both
+// missing or empty) gets empty ones; a missing .INX beside a .DTA that
+// holds records is damage.
+// Returns the entries as the scan read them (none for Repair and Check,
+// which read the index themselves).
+ScannedEntries openDatabase(ProgramState& state, OpenFor purpose = OpenFor::Work);
 
 }  // namespace kartei

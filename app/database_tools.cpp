@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "app/database.h"
 #include "app/hand_off.h"
 #include "app/layout_file.h"
 #include "app/run.h"
@@ -15,17 +16,27 @@
 namespace kartei {
 namespace {
 
-// Locks the database and opens its files as openDatabase does, without
-// the scan that refuses a damaged index. A name that no .HDR stands for is
-// "File not found", with nothing created.
-void openForTool(ProgramState& state) {
-  state.platform.disk.existingPath(state.baseName + ".HDR");
-  state.lockDatabase();
-  state.platform.disk.removeLeftTemporaries(state.baseName);
-  readLayoutFile(state);
-  Disk& disk = state.platform.disk;
-  state.indexFile.emplace(disk, state.baseName + ".INX", state.indexEntryLength);
-  state.dataFile.emplace(disk, state.baseName + ".DTA", state.recordLength + 1);
+// The database's files that are missing, as faults. A name that no .HDR
+// stands for is "File not found": there is no database to check.
+std::vector<std::string> missingFiles(const ProgramState& state) {
+  const Disk& disk = state.platform.disk;
+  disk.existingPath(state.baseName + ".HDR");
+  std::vector<std::string> faults;
+  for (const char* extension : {".INX", ".DTA"})
+    if (!disk.exists(state.baseName + extension))
+      faults.push_back(state.baseName + extension + " is missing");
+  return faults;
+}
+
+// What the check notes beside the faults: files that a killed run left,
+// which the next opening removes.
+void writeLeftFiles(ProgramState& state, std::ostream& out) {
+  for (const auto& path : state.platform.disk.leftTemporaries(state.baseName))
+    out << path.string() << " was left by a run that was killed; the next opening removes it\n";
+  if (state.journal->inspect() == JournalState::Partial)
+    out << state.journal->subject()
+        << " was left by a command killed before it changed anything; the next opening removes "
+           "it\n";
 }
 
 void writeFailure(const Failure& failure) {
@@ -61,12 +72,22 @@ int runDatabaseTool(const CommandLine& commandLine, const std::function<int(Prog
 }
 
 int checkTool(ProgramState& state, std::ostream& out) {
+  const std::vector<std::string> missing = missingFiles(state);
+  for (const std::string& fault : missing) out << fault << "\n";
+  if (!missing.empty()) return kExitFailure;
   try {
-    openForTool(state);
+    openDatabase(state, OpenFor::Check);
   } catch (const Failure& failure) {
     // A layout that cannot be read is the one fault that can be named.
     if (failure.kind() != FailureKind::BadLayout) throw;
     out << failure.what() << "\n";
+    return kExitFailure;
+  }
+  writeLeftFiles(state, out);
+  // Between two states, the files say nothing of the database until the
+  // opening has rolled the command back.
+  if (state.journal->inspect() == JournalState::Complete) {
+    out << state.baseName << ": a command was cut short; the next opening rolls it back\n";
     return kExitFailure;
   }
   const std::vector<std::string> faults = databaseFaults(state);
@@ -76,9 +97,19 @@ int checkTool(ProgramState& state, std::ostream& out) {
 }
 
 int repairTool(ProgramState& state, std::ostream& out) {
-  openForTool(state);
-  repairDatabase(state);
-  out << state.baseName << ": index rebuilt; the old one is " << state.baseName << ".BAK\n";
+  state.platform.disk.existingPath(state.baseName + ".HDR");
+  openDatabase(state, OpenFor::Repair);
+  const RepairOutcome outcome = repairDatabase(state);
+  for (const RepairOutcome::SetAside& record : outcome.setAside)
+    out << state.baseName << ".DTA data record " << record.number
+        << " is not a record: its slot is free, its bytes are set aside in "
+        << outcome.setAsideFile << ": " << record.bytes << "\n";
+  out << state.baseName << ": index rebuilt with " << outcome.slots
+      << " slots; live records kept: " << outcome.kept
+      << "; deleted records free: " << outcome.freed
+      << "; data records set aside: " << outcome.setAside.size();
+  if (!outcome.backup.empty()) out << "; the old index is " << outcome.backup;
+  out << "\n";
   return checkTool(state, out);
 }
 

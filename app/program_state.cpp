@@ -20,6 +20,8 @@ void ProgramState::lockDatabase() {
 void ProgramState::closeAllFiles() {
   indexFile.reset();
   dataFile.reset();
+  if (journal) journal->close();
+  journal.reset();
 }
 
 }  // namespace kartei

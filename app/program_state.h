@@ -12,6 +12,7 @@
 
 #include "console/console.h"
 #include "console/record_file.h"
+#include "platform/journal.h"
 
 namespace kartei {
 
@@ -32,7 +33,8 @@ struct ProgramState : Console {
   bool isNumericField(int f) const;
   // The first field whose name is exactly `name` (case and blanks count), or 0.
   int fieldNamed(std::string_view name) const;
-  // Closes the index and data files (files 2 and 3); the lock stays.
+  // Closes the index and data files (files 2 and 3) and the journal; the
+  // lock stays.
   void closeAllFiles();
   // Takes the lock of the database baseName unless this run holds it.
   void lockDatabase();
@@ -57,6 +59,9 @@ struct ProgramState : Console {
   // File 2 (the index) and file 3 (the data), open from openDatabase on.
   std::optional<RecordFile> indexFile;
   std::optional<RecordFile> dataFile;
+  // The rollback journal of the open database, through which every change
+  // of the two files goes.
+  std::optional<Journal> journal;
 
   // Index bookkeeping.
   int slotCount = 0;

@@ -15,11 +15,16 @@ std::uint64_t recordOffset(int r, int recordLength, Where where) {
 
 }  // namespace
 
-RecordFile::RecordFile(const Disk& disk, std::string_view dosName, int recordLength, Where where)
+RecordFile::RecordFile(const Disk& disk, std::string_view dosName, int recordLength,
+                       RandomAccessFile::Mode mode, Where where)
     : file_(disk, disk.pathForCreate(dosName, where),
-            fileSubject(dosName, disk.pathForCreate(dosName, where)), CreateMode::Create, where),
+            fileSubject(dosName, disk.pathForCreate(dosName, where)), mode, where),
       recordLength_(recordLength) {
   if (recordLength < 1) fail(FailureKind::IllegalFunctionCall, where);
+}
+
+std::uint64_t RecordFile::offsetOf(int r, Where where) const {
+  return recordOffset(r, recordLength_, where);
 }
 
 Bytes RecordFile::read(int r, Where where) const { return readRecords(r, 1, where); }

@@ -23,9 +23,11 @@ constexpr std::uint64_t wholeBlocks(std::uint64_t length) {
 
 class RecordFile {
  public:
-  // Opens the file (created empty when missing) with record length L; for
-  // reading only where writing is not allowed (RandomAccessFile).
+  // Opens the file with record length L as RandomAccessFile does in `mode`
+  // (by default created empty when missing, for reading only where writing
+  // is not allowed).
   RecordFile(const Disk& disk, std::string_view dosName, int recordLength,
+             RandomAccessFile::Mode mode = RandomAccessFile::Mode::Create,
              Where where = Where::current());
 
   int recordLength() const { return recordLength_; }
@@ -41,6 +43,10 @@ class RecordFile {
   void write(int r, std::string_view bytes, Where where = Where::current());
   // Makes every write so far durable on the disk.
   void flush(Where where = Where::current());
+  // The offset of record r; "Bad record number" for r < 1.
+  std::uint64_t offsetOf(int r, Where where = Where::current()) const;
+  // The file itself, for a change that the journal covers.
+  RandomAccessFile& file() { return file_; }
   // The size of the file in bytes.
   std::uint64_t size(Where where = Where::current()) const { return file_.size(where); }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/layout_file.h"
+#include "app/database.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/scratch_platform.h"
 #include "ixorder/sort_index.h"
@@ -41,9 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform.writeDatabase(files);
   ProgramState& state = platform.state();
   try {
-    readLayoutFile(state);
+    ScannedEntries scanned = openDatabase(state, OpenFor::Sort);
     const int field = choice / 2 % state.fieldCount + 1;
-    sortIndex(state, field, choice % 2 == 0 ? SortOrder::Ascending : SortOrder::Descending);
+    sortIndex(state, std::move(scanned), field,
+              choice % 2 == 0 ? SortOrder::Ascending : SortOrder::Descending);
   } catch (const Failure&) {
     return 0;
   }

@@ -60,11 +60,8 @@ void addLiveEntry(ProgramState& state, RecordPass& data, IndexEntries& entries, 
   entries.live.push_back(slot);
 }
 
-IndexEntries readEntries(ProgramState& state, int field) {
-  Disk& disk = state.platform.disk;
-  state.indexFile.emplace(disk, indexFileName(state), state.indexEntryLength);
-  state.dataFile.emplace(disk, state.baseName + ".DTA", state.recordLength + 1);
-  IndexEntries entries(scanIndex(state));
+IndexEntries readEntries(ProgramState& state, ScannedEntries scanned, int field) {
+  IndexEntries entries(std::move(scanned));
   entries.textLength = at(state.fieldLengths[at(field)]);
   entries.texts.assign(at(state.slotCount) * entries.textLength, ' ');
   if (state.isNumericField(field)) entries.numbers.assign(at(state.slotCount), 0.0);
@@ -139,8 +136,8 @@ void writeIndex(const ProgramState& state, const IndexEntries& entries) {
 
 }  // namespace
 
-void sortIndex(ProgramState& state, int field, SortOrder order) {
-  IndexEntries entries = readEntries(state, field);
+void sortIndex(ProgramState& state, ScannedEntries scanned, int field, SortOrder order) {
+  IndexEntries entries = readEntries(state, std::move(scanned), field);
   orderEntries(entries, state.isNumericField(field), order);
   writeIndex(state, entries);
 }

@@ -7,12 +7,14 @@
 #pragma once
 
 #include "app/program_state.h"
+#include "records/index_files.h"
 
 namespace kartei {
 
 enum class SortOrder { Ascending, Descending };
 
-// Sorts the index of baseName (whose layout is read) on `field`. A numeric
+// Sorts the index of the open database, whose entries the opening scanned
+// as `scanned`, on `field`. A numeric
 // field (name ending in "#") is ordered by the readNumber value of its text,
 // a value too large to read ("Overflow") coming after all the others,
 // any other field byte by byte as unsigned codes; the sort is stable in
@@ -20,6 +22,6 @@ enum class SortOrder { Ascending, Descending };
 // row 24 tells how many entries have been read, every 250 entries and at
 // the last. The new index replaces the old one as one step (the old one
 // stays if anything fails); the index and data files are closed afterwards.
-void sortIndex(ProgramState& state, int field, SortOrder order);
+void sortIndex(ProgramState& state, ScannedEntries scanned, int field, SortOrder order);
 
 }  // namespace kartei

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/database.h"
 #include "app/hand_off.h"
 #include "app/layout_file.h"
 #include "console/line_editor.h"
@@ -68,13 +69,13 @@ void runSortProgram(ProgramState& state) {
   Disk& disk = state.platform.disk;
   SortRequest request = readSortRequest(disk);
   state.baseName = request.baseName;
-  state.lockDatabase();
   setScreen(state, request.screenWidth);
-  readLayoutFile(state);
+  ScannedEntries entries = openDatabase(state, OpenFor::Sort);
   checkLayoutAgrees(state, request);
   showHeading(state);
   int field = askSortField(state);
-  if (field != kNoField) sortIndex(state, field, askSortOrder(state));
+  if (field != kNoField) sortIndex(state, std::move(entries), field, askSortOrder(state));
+  state.closeAllFiles();
   writeHandBack(disk, state.baseName);
   state.platform.starter.start("kartei", state.databaseLock);
 }

@@ -428,8 +428,12 @@ void Disk::removeLeftTemporaries(std::string_view baseName, Where where) const {
 }
 
 fs::path Disk::hiddenPath(std::string_view baseName, std::string_view suffix) const {
-  const Parsed parsed = splitDrive(baseName);
+  const Parsed parsed = parse(baseName);
   return orCurrent(parsed.directory) / ("." + parsed.name + std::string(suffix));
+}
+
+bool Disk::isOrdinaryFile(const fs::path& path, Where) const {
+  return fileSystem_.typeOf(path) == EntryType::Regular;
 }
 
 bool Disk::removeHidden(const fs::path& path, Where where) const {
@@ -456,26 +460,34 @@ std::optional<DatabaseLock> Disk::takeHandedLock(const fs::path& path, const std
   return DatabaseLock(std::move(file), subject, true);
 }
 
-std::optional<DatabaseLock> Disk::lockDataFile(std::string_view baseName, bool create,
+std::optional<DatabaseLock> Disk::lockDataFile(std::string_view baseName, LockWay way,
                                                Where where) {
   const std::string dataName = std::string(baseName) + ".DTA";
+  const bool create = way == LockWay::Create;
   const fs::path path = create ? pathForCreate(dataName, where) : existingPath(dataName, where);
   const std::string subject = fileSubject(dataName, path);
   if (std::optional<DatabaseLock> handed = takeHandedLock(path, subject, where)) return handed;
-  OpenedFile opened = openForUpdate(
-      fileSystem_, path, create ? Creation::Create : Creation::OpenExisting, subject, where);
-  if (placeLock(*opened.file, subject, where))
-    return DatabaseLock(std::move(opened.file), subject, false);
-  if (create) failDatabaseInUse(baseName, *opened.file, where);
+  std::unique_ptr<OpenFile> file =
+      way == LockWay::Reading
+          ? openForReading(fileSystem_, path, subject, where)
+          : openForUpdate(fileSystem_, path, create ? Creation::Create : Creation::OpenExisting,
+                          subject, where)
+                .file;
+  if (placeLock(*file, subject, where)) return DatabaseLock(std::move(file), subject, false);
+  if (way != LockWay::Existing) failDatabaseInUse(baseName, *file, where);
   return std::nullopt;
 }
 
 DatabaseLock Disk::lockDatabase(std::string_view baseName, Where where) {
-  return *lockDataFile(baseName, true, where);
+  return *lockDataFile(baseName, LockWay::Create, where);
 }
 
 std::optional<DatabaseLock> Disk::tryLockDatabase(std::string_view baseName, Where where) {
-  return lockDataFile(baseName, false, where);
+  return lockDataFile(baseName, LockWay::Existing, where);
+}
+
+DatabaseLock Disk::lockForReading(std::string_view baseName, Where where) {
+  return *lockDataFile(baseName, LockWay::Reading, where);
 }
 
 int DatabaseLock::handOn(Where where) {
@@ -485,16 +497,17 @@ int DatabaseLock::handOn(Where where) {
 }
 
 RandomAccessFile::RandomAccessFile(const Disk& disk, const fs::path& path, std::string subject,
-                                   CreateMode mode, Where where)
+                                   Mode mode, Where where)
     : subject_(std::move(subject)) {
-  if (mode == CreateMode::ReadOnly) {
+  if (mode == RandomAccessFile::Mode::ReadOnly) {
     file_ = openForReading(disk.fileSystem(), path, subject_, where);
-    writeError_ = EROFS;
+    writeError_ = EROFS;  // a check writes nothing, whatever the disk allows
     return;
   }
   OpenedFile opened = openForUpdate(
       disk.fileSystem(), path,
-      mode == CreateMode::Create ? Creation::Create : Creation::OpenExisting, subject_, where);
+      mode == RandomAccessFile::Mode::Create ? Creation::Create : Creation::OpenExisting, subject_,
+      where);
   file_ = std::move(opened.file);
   writeError_ = opened.writeError;
 }
@@ -525,7 +538,7 @@ std::size_t RandomAccessFile::readInto(std::uint64_t offset, std::span<char> buf
 }
 
 void RandomAccessFile::writeAt(std::uint64_t offset, std::string_view bytes, Where where) {
-  refuseIfReadOnly(where);
+  requireWritable(where);
   writeEvery(*file_, offset, bytes, subject_, where);
 }
 
@@ -535,7 +548,8 @@ void RandomAccessFile::extendTo(std::uint64_t length, Where where) {
 }
 
 void RandomAccessFile::truncateTo(std::uint64_t length, Where where) {
-  refuseIfReadOnly(where);
+  if (size(where) == length) return;
+  requireWritable(where);
   if (const int error = file_->resize(length)) failForErrno(error, subject_, where);
 }
 
@@ -543,7 +557,7 @@ void RandomAccessFile::flush(Where where) {
   if (writable()) syncFile(*file_, subject_, where);
 }
 
-void RandomAccessFile::refuseIfReadOnly(Where where) const {
+void RandomAccessFile::requireWritable(Where where) const {
   if (!writable()) failForErrno(writeError_, subject_, where);
 }
 

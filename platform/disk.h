@@ -98,12 +98,16 @@ class Disk {
   // allows no writing, which keeps them for a run that may write).
   void removeLeftTemporaries(std::string_view baseName, Where where = Where::current()) const;
 
-  // The hidden file `suffix` of the database `baseName` ("C:STOCK"):
-  // ".STOCK" + suffix in its drive directory, a name that is no DOS name.
+  // The hidden file beside the database `baseName` ("C:STOCK") whose name is
+  // "." + its name + `suffix` (".STOCK.journal"): no DOS name, so no
+  // listing shows it and no name of the system reaches it.
   std::filesystem::path hiddenPath(std::string_view baseName, std::string_view suffix) const;
-  // Removes a hidden file; false when it was not there.
+  // True when `path` is an ordinary file (a link or a directory is not).
+  bool isOrdinaryFile(const std::filesystem::path& path, Where where = Where::current()) const;
+  // Removes the file at `path`; false when there was none.
   bool removeHidden(const std::filesystem::path& path, Where where = Where::current()) const;
-  // Makes the names of the drive directory of `baseName` durable.
+  // Makes the names in the drive directory of `baseName` durable: a file
+  // created or removed there stays so after a power cut.
   void syncDirectoryOf(std::string_view baseName, Where where = Where::current()) const;
 
   // Takes the exclusive lock of the database `baseName` ("C:STOCK"): an
@@ -120,6 +124,10 @@ class Disk {
   // is not created ("File not found" when it does not exist).
   std::optional<DatabaseLock> tryLockDatabase(std::string_view baseName,
                                               Where where = Where::current());
+  // A shared lock on the .DTA of `baseName`, opened for reading only and
+  // never created ("File not found"): it keeps out only runs that may write,
+  // and another run that writes is "Database in use" as above.
+  DatabaseLock lockForReading(std::string_view baseName, Where where = Where::current());
   // The handle of a lock that the other program handed on across exec
   // (DatabaseLock::handOn).
   void setHandedLock(int handle) { handedLock_ = handle; }
@@ -138,7 +146,8 @@ class Disk {
   // splitDrive, and "Bad file name" unless the rest is a DOS name.
   Parsed parse(std::string_view dosName) const;
 
-  std::optional<DatabaseLock> lockDataFile(std::string_view baseName, bool create, Where where);
+  enum class LockWay { Create, Existing, Reading };
+  std::optional<DatabaseLock> lockDataFile(std::string_view baseName, LockWay way, Where where);
   // The handed-on lock when it is on `path`'s file; otherwise it is let go.
   std::optional<DatabaseLock> takeHandedLock(const std::filesystem::path& path,
                                              const std::string& subject, Where where);
@@ -172,26 +181,31 @@ class DatabaseLock {
 // True when `name` ("NAME" or "NAME.EXT", no drive) is a valid DOS name.
 bool isDosName(std::string_view name);
 
-// How a RandomAccessFile is opened: created empty when missing; only when
-// it is there ("File not found" otherwise); or for reading only.
-enum class CreateMode { Create, OpenExisting, ReadOnly };
-
 // A file of fixed-length records on `disk`'s file system: opened for
 // reading and writing of any byte range. Where the disk, the directory or
-// the file allows no writing (or with CreateMode::ReadOnly) it is opened
+// the file allows no writing (or with Mode::ReadOnly) it is opened
 // for reading only: reading works, and the first write or change of length
 // is the failure "Disk Write Protect". Every write goes to the file system
 // at once; flush makes what was written durable. Closed by the destructor.
 // Failures name the file by `subject` ("C:STOCK.DTA (data/STOCK.DTA)").
 class RandomAccessFile {
  public:
+  // Create: created empty when missing, for reading only where writing is
+  // refused. OpenExisting: the same, but "File not found" when missing.
+  // ReadOnly: for reading only, never created ("File not found").
+  enum class Mode { Create, OpenExisting, ReadOnly };
   RandomAccessFile(const Disk& disk, const std::filesystem::path& path, std::string subject,
-                   CreateMode mode = CreateMode::Create, Where where = Where::current());
+                   Mode mode = Mode::Create, Where where = Where::current());
   RandomAccessFile(const RandomAccessFile&) = delete;
   RandomAccessFile& operator=(const RandomAccessFile&) = delete;
 
   // False when the file was opened for reading only.
   bool writable() const { return writeError_ == 0; }
+  // How failures name the file.
+  const std::string& subject() const { return subject_; }
+  // The failure "Disk Write Protect" (or the error that refused writing)
+  // when the file is open for reading only.
+  void requireWritable(Where where = Where::current()) const;
   std::uint64_t size(Where where = Where::current()) const;
   // Reads up to `length` bytes at `offset`; fewer past the end of the file.
   Bytes readAt(std::uint64_t offset, std::size_t length, Where where = Where::current()) const;
@@ -202,15 +216,13 @@ class RandomAccessFile {
   void writeAt(std::uint64_t offset, std::string_view bytes, Where where = Where::current());
   // Extends the file with zero bytes to `length` (never shortens it).
   void extendTo(std::uint64_t length, Where where = Where::current());
-  // Makes the file exactly `length` bytes long: cut back, or grown with zeros.
+  // Makes the file exactly `length` bytes long, cut back or extended with zeros.
   void truncateTo(std::uint64_t length, Where where = Where::current());
   // Makes every write so far durable on the disk (nothing to do for a file
   // open for reading only).
   void flush(Where where = Where::current());
 
  private:
-  void refuseIfReadOnly(Where where) const;
-
   std::unique_ptr<OpenFile> file_;
   int writeError_ = 0;  // the error that refused writing, 0 when writable
   std::string subject_;

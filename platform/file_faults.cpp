@@ -206,7 +206,9 @@ class FaultyFileSystem::File : public OpenFile {
     return inner_->size(length);
   }
   int resize(std::uint64_t length) override {
-    const int before = system_.meet("extend", path_, id_);
+    std::uint64_t old = 0;
+    if (const int error = size(old)) return error;
+    const int before = system_.meet(old < length ? "extend" : "truncate", path_, id_);
     if (before == kDoNothing) return 0;
     if (before != 0) return before;
     const int error = inner_->resize(length);

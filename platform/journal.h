@@ -44,6 +44,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,7 +70,7 @@ class Journal {
  public:
   // The journal of the database `baseName` ("C:STOCK"); nothing is opened
   // or created yet.
-  Journal(const Disk& disk, std::string_view baseName, Where where = Where::current());
+  Journal(const Disk& disk, std::string_view baseName);
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
   ~Journal();
@@ -78,10 +79,12 @@ class Journal {
   // changed or removed (for --check).
   JournalState inspect(Where where = Where::current()) const;
 
-  // Rolls a complete journal back into `files` (which must be open for
-  // writing and cover every tag it names), makes that durable and removes
-  // the journal; removes a partial one. Returns what was found.
-  JournalState recover(const std::vector<JournalledFile>& files, Where where = Where::current());
+  // Rolls a complete journal back into the files it names (opened here, by
+  // their tags; a file that may only be read is the failure "Disk Write
+  // Protect", naming the journal), makes that durable and removes the
+  // journal; removes a partial or empty one. Returns what was found. Called
+  // under the database's lock, before its files are opened.
+  JournalState recover(Where where = Where::current());
 
   // Removes the journal file when it is empty (the database is closed).
   void close(Where where = Where::current());
@@ -122,10 +125,17 @@ class FileChange {
   void commit(Where where = Where::current());
 
  private:
-  struct Pending;
+  RandomAccessFile& fileOf(char tag) const;
+  // The length the file tagged `tag`, now `oldLength` long, has after the change.
+  std::uint64_t newLength(char tag, std::uint64_t oldLength) const;
+  // The journal of the change, the files being `oldLengths` long (in the
+  // order of files_).
+  std::string journalBytes(const std::vector<std::uint64_t>& oldLengths, Where where) const;
+
   Journal& journal_;
   std::vector<JournalledFile> files_;
-  std::map<char, std::map<std::uint64_t, std::string>> writes_;  // by tag, by offset
+  // By tag, by offset: runs of bytes that neither overlap nor touch.
+  std::map<char, std::map<std::uint64_t, std::string>> writes_;
   std::map<char, std::pair<std::uint64_t, bool>> lengths_;        // by tag: length, exactly
 };
 

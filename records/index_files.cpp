@@ -12,12 +12,33 @@ namespace {
 
 constexpr char kRecordEnd = '\r';
 constexpr int kRecordNumberDigits = 4;
-
-void writeDataRecord(ProgramState& state, int record, const std::string& bytes) {
-  state.dataFile->write(record, bytes);
-}
+constexpr char kDataTag = 'D';
+constexpr char kIndexTag = 'I';
 
 }  // namespace
+
+DatabaseChange::DatabaseChange(ProgramState& state)
+    : state_(state),
+      change_(*state.journal, {{kDataTag, &state.dataFile->file()}, {kIndexTag, &state.indexFile->file()}}) {}
+
+void DatabaseChange::stage(FileChange& change, char tag, const RecordFile& file, int r,
+                           std::string_view bytes) {
+  if (bytes.size() != static_cast<std::size_t>(file.recordLength()))
+    fail(FailureKind::IllegalFunctionCall);
+  const std::uint64_t offset = file.offsetOf(r);
+  change.write(tag, offset, bytes);
+  change.setLength(tag, wholeBlocks(offset + bytes.size()));
+}
+
+void DatabaseChange::writeData(int record, std::string_view bytes) {
+  stage(change_, kDataTag, *state_.dataFile, record, bytes);
+}
+
+void DatabaseChange::writeIndex(int slot, std::string_view entry) {
+  stage(change_, kIndexTag, *state_.indexFile, slot, entry);
+}
+
+void DatabaseChange::commit() { change_.commit(); }
 
 std::string dataEndRecord(const ProgramState& state) {
   return kEndMark + std::string(static_cast<std::size_t>(state.recordLength), ' ');
@@ -65,14 +86,18 @@ bool endsIndex(std::string_view record) {
   return record[0] == kEndMark || static_cast<unsigned char>(record.back()) < '0';
 }
 
-ScannedEntries scanIndex(ProgramState& state) {
+std::string repairHint(std::string_view baseName) {
+  const std::string name(baseName);
+  return name + " is damaged: kartei --check " + name + " lists its faults, kartei --repair " +
+         name + " rebuilds its index (with the same --drive options)";
+}
+
+ScannedEntries scanIndex(ProgramState& state, ScanDepth depth) {
   IndexScan scan = readIndexScan(state);
+  if (scan.faults.empty() && depth == ScanDepth::Whole) addDataFaults(state, scan);
   if (!scan.faults.empty())
     throw Failure(FailureKind::DamagedDatabase, scan.faults.front(),
-                  std::source_location::current(),
-                  state.baseName + " is damaged: kartei --check " + state.baseName +
-                      " lists its faults, kartei --repair " + state.baseName +
-                      " rebuilds its index (with the same --drive options)");
+                  std::source_location::current(), repairHint(state.baseName));
   state.slotCount = static_cast<int>(scan.entries.size());
   state.firstFreeSlot = firstFreeSlot(scan.entries);
   return std::move(scan.entries);
@@ -97,8 +122,9 @@ bool pickAddSlot(ProgramState& state) {
   }
   if (state.slotCount >= kMaxSlots) return false;
   state.slotNo = state.dataRecordNo = state.slotCount + 1;
-  writeDataRecord(state, state.slotCount + 2, dataEndRecord(state));
-  state.dataFile->flush();
+  DatabaseChange change(state);
+  change.writeData(state.slotCount + 2, dataEndRecord(state));
+  change.commit();
   state.firstFreeSlot = state.slotNo;
   return true;
 }
@@ -155,29 +181,20 @@ std::string makeIndexEntry(const ProgramState& state) {
   return indexEntryFor(state, record, state.dataRecordNo);
 }
 
-void storeIndexEntry(ProgramState& state, int slot, const std::string& entry) {
-  state.indexFile->write(slot, entry);
-}
-
-// The data records are written, and made durable, before the entries that
-// follow them, so that a run killed or a disk cut off between two writes
-// leaves an index that the next opening makes whole again from the data
-// (mendInterruptedCommand): the data file says what a record is, the entry
-// only follows it. The flush between is what keeps that order on the disk,
-// which may write back what it was not told to flush in any order of its
-// own; the command makes both files durable all the same.
 void storeRecord(ProgramState& state) {
   std::string record;
   for (int f = 1; f <= state.fieldCount; ++f)
     record += state.fieldValues[static_cast<std::size_t>(f)];
-  writeDataRecord(state, state.dataRecordNo, record + kRecordEnd);
-  if (state.dataRecordNo > state.slotCount) state.slotCount = state.dataRecordNo;
-  const bool atTheEnd = state.dataRecordNo == state.slotCount;
-  if (atTheEnd) writeDataRecord(state, state.slotCount + 1, dataEndRecord(state));
-  state.dataFile->flush();
-  if (atTheEnd) storeIndexEntry(state, state.slotCount + 1, indexEndRecord(state));
-  storeIndexEntry(state, state.slotNo, makeIndexEntry(state));
-  state.indexFile->flush();
+  DatabaseChange change(state);
+  change.writeData(state.dataRecordNo, record + kRecordEnd);
+  const int slotCount = std::max(state.slotCount, state.dataRecordNo);
+  if (state.dataRecordNo == slotCount) {
+    change.writeData(slotCount + 1, dataEndRecord(state));
+    change.writeIndex(slotCount + 1, indexEndRecord(state));
+  }
+  change.writeIndex(state.slotNo, makeIndexEntry(state));
+  change.commit();
+  state.slotCount = slotCount;
 }
 
 std::vector<int> storeNewRecords(ProgramState& state, const std::vector<std::string>& records) {
@@ -199,18 +216,17 @@ std::vector<int> storeNewRecords(ProgramState& state, const std::vector<std::str
       places.push_back({count, count});
     }
   }
-  RecordPass data(*state.dataFile);
+  DatabaseChange change(state);
   for (std::size_t i = 0; i < records.size(); ++i)
-    data.write(places[i].number, records[i] + kRecordEnd);
-  data.write(count + 1, dataEndRecord(state));
-  state.dataFile->flush();
-  index.write(count + 1, indexEndRecord(state));
+    change.writeData(places[i].number, records[i] + kRecordEnd);
+  change.writeData(count + 1, dataEndRecord(state));
+  change.writeIndex(count + 1, indexEndRecord(state));
   std::vector<int> slots;
   for (std::size_t i = 0; i < records.size(); ++i) {
-    index.write(places[i].slot, indexEntryFor(state, records[i], places[i].number));
+    change.writeIndex(places[i].slot, indexEntryFor(state, records[i], places[i].number));
     slots.push_back(places[i].slot);
   }
-  state.indexFile->flush();
+  change.commit();
   state.slotCount = count;
   state.firstFreeSlot = std::min(next, count);
   return slots;
@@ -222,12 +238,12 @@ std::string deletedRecord(const ProgramState& state) {
 
 void deleteEntry(ProgramState& state, int slot) {
   std::string entry = readIndexEntry(state, slot);
-  writeDataRecord(state, entryDataRecord(entry), deletedRecord(state));
-  state.dataFile->flush();  // before the entry, as in storeRecord
+  DatabaseChange change(state);
+  change.writeData(entryDataRecord(entry), deletedRecord(state));
   entry[0] = kFreeMark;
-  storeIndexEntry(state, slot, entry);
+  change.writeIndex(slot, entry);
+  change.commit();
   if (state.firstFreeSlot > slot) state.firstFreeSlot = slot;
-  state.indexFile->flush();
 }
 
 }  // namespace kartei

@@ -26,8 +26,28 @@
 #include <vector>
 
 #include "app/program_state.h"
+#include "platform/journal.h"
 
 namespace kartei {
+
+// One change of the open database's .DTA and .INX, done wholly or not at all
+// through its journal (platform/journal.h): the records and entries written
+// are collected, and commit() puts them on the disk, durable. The files
+// grow in whole blocks as RecordFile's do.
+class DatabaseChange {
+ public:
+  explicit DatabaseChange(ProgramState& state);
+  void writeData(int record, std::string_view bytes);
+  void writeIndex(int slot, std::string_view entry);
+  void commit();
+
+ private:
+  static void stage(FileChange& change, char tag, const RecordFile& file, int r,
+                    std::string_view bytes);
+
+  ProgramState& state_;
+  FileChange change_;
+};
 
 inline constexpr char kFreeMark = '/';
 inline constexpr char kEndMark = '\\';
@@ -56,13 +76,21 @@ class ScannedEntries {
   std::string bytes_;
 };
 
+// How far an opening looks: at the numbering of the index alone (a
+// database held since an opening that looked at all of it), or at the data
+// records too.
+enum class ScanDepth { Numbering, Whole };
+
 // Counts the entries of the index up to its end into slotCount and notes the
 // first free one in firstFreeSlot (slotCount when there is none); returns
 // the entries of slots 1 to slotCount as read, for the rest of the opening.
-// An index that breaks what a sound one keeps (readIndexScan) is not used:
-// the failure "Damaged database" names the file, the slot and the fault,
+// A database that breaks what a sound one keeps (index_scan.h) is not used:
+// the failure "Damaged database" names the file, the place and the fault,
 // and its detail says how to repair it; nothing is written.
-ScannedEntries scanIndex(ProgramState& state);
+ScannedEntries scanIndex(ProgramState& state, ScanDepth depth);
+// The detail of a "Damaged database" failure: how to list the faults and
+// how to repair.
+std::string repairHint(std::string_view baseName);
 
 // The slot of the first free one of `entries` (slots 1 to n), or n when none is free.
 int firstFreeSlot(const ScannedEntries& entries);
@@ -73,22 +101,21 @@ bool endsIndex(std::string_view record);
 
 // The place of a new record: the first free entry from firstFreeSlot on, or
 // slotCount + 1 at the end (and then the data end record is written at
-// slotCount + 2 at once). Sets slotNo, dataRecordNo and firstFreeSlot.
+// slotCount + 2 at once, a change of its own). Sets slotNo, dataRecordNo and firstFreeSlot.
 // False, with nothing written or changed, when no entry is free and the index
 // already holds kMaxSlots entries: a fifth digit has no room in an entry.
 [[nodiscard]] bool pickAddSlot(ProgramState& state);
 
 // Writes fieldValues as data record dataRecordNo and its entry at slot
-// slotNo, moving both end records on when the record went at the end, and
-// makes the writes durable.
+// slotNo, moving both end records on when the record went at the end, as
+// one change.
 void storeRecord(ProgramState& state);
 
 // Stores many new records (each the bytes of its data record, without the
 // carriage return) where ADD would put them one after another: free entries
 // from firstFreeSlot on, then at the end; the caller has made sure there is
-// room. All data records are written and made durable first, then all their
-// entries, so that no entry ever names a record not yet on the disk; two
-// flushes in all. Returns the slots, in the order of `records`.
+// room. All of it is one change: the records and entries in large pieces,
+// one flush of each file. Returns the slots, in the order of `records`.
 std::vector<int> storeNewRecords(ProgramState& state, const std::vector<std::string>& records);
 
 // The index entry of the current fieldValues and dataRecordNo.
@@ -101,10 +128,8 @@ std::string indexEntryFor(const ProgramState& state, std::string_view dataRecord
 bool entryAgreesWith(const ProgramState& state, std::string_view entry, std::string_view dataRecord,
                      int number);
 
-void storeIndexEntry(ProgramState& state, int slot, const std::string& entry);
-
 // Fills the data record of the entry at `slot` with "/" and marks the entry
-// free, and makes the writes durable.
+// free, as one change.
 void deleteEntry(ProgramState& state, int slot);
 
 // The index end record: "\" and indexEntryLength - 1 blanks.

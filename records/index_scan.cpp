@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/record_file.h"
+#include "platform/failure.h"
 #include "records/index_files.h"
 
 namespace kartei {
@@ -75,29 +76,6 @@ std::vector<int> slotsByRecord(const ScannedEntries& entries, int records) {
   return slotOf;
 }
 
-// What the entry of data record `number` should be: made from the record
-// when it is live, the old entry marked free when it is deleted.
-std::string agreeingEntry(const ProgramState& state, std::string_view entry,
-                          std::string_view record, int number) {
-  switch (kindOf(record)) {
-    case RecordKind::Live:
-      return indexEntryFor(state, record, number);
-    case RecordKind::Deleted:
-      return kFreeMark + std::string(entry.substr(1));
-    default:
-      return std::string(entry);  // not a record: left for the check to name
-  }
-}
-
-// Writes `record` at `r` of `records` (a RecordFile or a RecordPass)
-// unless it is there already; true when it wrote.
-template <typename Records>
-bool writeIfDifferent(Records& records, int r, const std::string& record) {
-  if (records.read(r) == record) return false;
-  records.write(r, record);
-  return true;
-}
-
 std::string recordFaultText(const ProgramState& state, const std::string& record, int number,
                             std::size_t slotIndex) {
   const std::string place = dataName(state) + " data record " + std::to_string(number) + " (slot " +
@@ -127,9 +105,12 @@ void addAgreementFaults(ProgramState& state, const ScannedEntries& entries,
     const RecordKind kind = kindOf(record);
     const std::string place = slotText(state, i);
     const std::string named = " data record " + std::to_string(number);
+    // A free entry's data record is room for the next ADD: what it holds
+    // is no record unless it is a live one.
+    if (isFreeEntry(entry) && kind != RecordKind::Live) continue;
     if (kind != RecordKind::Live && kind != RecordKind::Deleted)
       faults.push_back(recordFaultText(state, record, number, i));
-    else if (kind == RecordKind::Deleted && !isFreeEntry(entry))
+    else if (kind == RecordKind::Deleted)
       faults.push_back(place + " is live but" + named + " is deleted");
     else if (kind == RecordKind::Live && isFreeEntry(entry))
       faults.push_back(place + " is free but" + named + " holds a record");
@@ -162,17 +143,27 @@ void addEndFaults(ProgramState& state, int count, std::vector<std::string>& faul
                  state.recordLength + 1, faults);
 }
 
-// The number of data records before the data end record (or the first one
-// never written).
-int storedRecordCount(ProgramState& state) {
+// The number of data records the .DTA holds, whole or begun.
+int dataRecordsInFile(ProgramState& state) {
+  const auto length = static_cast<std::uint64_t>(state.recordLength + 1);
+  return static_cast<int>(std::min<std::uint64_t>((state.dataFile->size() + length - 1) / length,
+                                                  static_cast<std::uint64_t>(kMaxSlots) + 2));
+}
+
+// A data record past the end of the index that holds anything but an end
+// record or zeros is stored where no entry reaches it: a record the index
+// has lost, which only a repair may take in.
+void addStrayRecordFaults(ProgramState& state, int count, std::vector<std::string>& faults) {
   RecordPass data(*state.dataFile);
-  int count = 0;
-  while (count < kMaxSlots) {
-    const RecordKind kind = kindOf(data.read(count + 1));
-    if (kind == RecordKind::End || kind == RecordKind::Empty) break;
-    ++count;
+  const int last = dataRecordsInFile(state);
+  for (int number = count == 0 ? 1 : count + 2; number <= last; ++number) {
+    const RecordKind kind = kindOf(data.view(number));
+    if (kind == RecordKind::End || kind == RecordKind::Empty) continue;
+    faults.push_back(dataName(state) + " holds data record " + std::to_string(number) +
+                     (count == 0 ? ", but the index has no entries"
+                                 : " past its end record, which no entry of the index names"));
+    return;  // one line says it: a repair takes in every such record
   }
-  return count;
 }
 
 }  // namespace
@@ -198,88 +189,156 @@ IndexScan readIndexScan(ProgramState& state) {
   return scan;
 }
 
-void mendInterruptedCommand(ProgramState& state, ScannedEntries entries) {
-  // A database that allows no writing is browsed as it is (as scanned); a
-  // run that may write mends it.
-  if (!state.indexFile->writable() || !state.dataFile->writable()) return;
-  const std::vector<int> slotOf = slotsByRecord(entries, state.slotCount);
-  RecordFile& index = *state.indexFile;
-  // The data records in their order, each against the entry (as scanned)
-  // that names it: the index is read no more.
-  RecordPass data(*state.dataFile);
-  bool wrote = false;
-  for (int number = 1; number <= state.slotCount; ++number) {
-    const int slot = slotOf[static_cast<std::size_t>(number)];
-    if (slot == 0) continue;  // only after a numbering fault, which scanIndex refuses
-    const auto i = static_cast<std::size_t>(slot - 1);
-    const std::string_view record = data.view(number);
-    if (kindOf(record) == RecordKind::Live && entryAgreesWith(state, entries[i], record, number))
-      continue;
-    const std::string agreeing = agreeingEntry(state, entries[i], record, number);
-    if (agreeing == entries[i]) continue;
-    index.write(slot, agreeing);
-    entries.replace(i, agreeing);
-    wrote = true;
-  }
-  // Records added at the end whose entries were not written yet (one of
-  // ADD, the last ones of an import), each made the next slot in turn.
-  for (std::string next = data.read(state.slotCount + 1);
-       kindOf(next) == RecordKind::Live && state.slotCount < kMaxSlots;
-       next = data.read(state.slotCount + 1)) {
-    const int slot = ++state.slotCount;
-    const std::string entry = indexEntryFor(state, next, slot);
-    entries.push_back(entry);
-    if (kindOf(data.read(slot + 1)) != RecordKind::Live)
-      wrote |= writeIfDifferent(data, slot + 1, dataEndRecord(state));
-    wrote |= writeIfDifferent(index, slot + 1, indexEndRecord(state));
-    wrote |= writeIfDifferent(index, slot, entry);
-  }
-  // A deletion cut short frees an entry, perhaps below the scan's first free
-  // one; an addition cut short adds one, the last when none is free.
-  state.firstFreeSlot = firstFreeSlot(entries);
-  if (state.slotCount > 0) {
-    wrote |= writeIfDifferent(data, state.slotCount + 1, dataEndRecord(state));
-    wrote |= writeIfDifferent(index, state.slotCount + 1, indexEndRecord(state));
-  }
-  if (!wrote) return;
-  state.dataFile->flush();
-  state.indexFile->flush();
-}
-
 std::vector<std::string> databaseFaults(ProgramState& state) {
   IndexScan scan = readIndexScan(state);
-  addAgreementFaults(state, scan.entries, scan.faults);
-  addEndFaults(state, static_cast<int>(scan.entries.size()), scan.faults);
+  addDataFaults(state, scan);
   return scan.faults;
 }
 
-void repairDatabase(ProgramState& state) {
-  const ScannedEntries oldEntries = readIndexScan(state).entries;
-  const int count = storedRecordCount(state);
-  std::vector<bool> named(static_cast<std::size_t>(count) + 1, false);
+void addDataFaults(ProgramState& state, IndexScan& scan) {
+  const int count = static_cast<int>(scan.entries.size());
+  addAgreementFaults(state, scan.entries, scan.faults);
+  addEndFaults(state, count, scan.faults);
+  addStrayRecordFaults(state, count, scan.faults);
+}
+
+namespace {
+
+// The first of `names` that names no file, or "" when all of them do.
+std::string firstFreeName(const Disk& disk, const std::vector<std::string>& names) {
+  for (const std::string& name : names)
+    if (!disk.exists(name)) return name;
+  return {};
+}
+
+// NAME.BAK, then NAME.BK1 to NAME.BK9 (or .SAV and .SV1 to .SV9): a short
+// series in which a later repair never takes an earlier one's name.
+std::vector<std::string> seriesNames(const ProgramState& state, std::string_view first,
+                                     std::string_view stem) {
+  std::vector<std::string> names{state.baseName + "." + std::string(first)};
+  for (char digit = '1'; digit <= '9'; ++digit)
+    names.push_back(state.baseName + "." + std::string(stem) + digit);
+  return names;
+}
+
+std::string freeNameOf(const ProgramState& state, const std::vector<std::string>& series,
+                       std::string_view what) {
+  const std::string name = firstFreeName(state.platform.disk, series);
+  if (name.empty())
+    failWithDetail(FailureKind::FileAlreadyExists,
+                   "every name for " + std::string(what) + " is taken (" + series.front() +
+                       " to " + series.back() + "): move them away to repair " + state.baseName);
+  return name;
+}
+
+// The last data record that holds anything but an end record or zeros.
+int lastStoredRecord(ProgramState& state) {
   RecordPass data(*state.dataFile);
-  Bytes index;
-  auto addEntryOf = [&](int number) {
-    named[static_cast<std::size_t>(number)] = true;
-    index += indexEntryFor(state, data.read(number), number);
-  };
+  int last = 0;
+  for (int number = 1; number <= dataRecordsInFile(state); ++number) {
+    const RecordKind kind = kindOf(data.view(number));
+    if (kind != RecordKind::End && kind != RecordKind::Empty) last = number;
+  }
+  return last;
+}
+
+// A .DTA whose bytes do not fall into records of the layout's length (its
+// last record cut short, or not one record that is live or deleted) is not
+// this layout's: a repair would take its bytes apart wrongly.
+void refuseForeignLength(ProgramState& state, int count) {
+  const auto length = static_cast<std::uint64_t>(state.recordLength + 1);
+  const std::uint64_t size = state.dataFile->size();
+  RecordPass data(*state.dataFile);
+  bool anyRecord = false;
+  for (int number = 1; number <= count && !anyRecord; ++number) {
+    const RecordKind kind = kindOf(data.view(number));
+    anyRecord = kind == RecordKind::Live || kind == RecordKind::Deleted;
+  }
+  if (static_cast<std::uint64_t>(count) * length <= size && (count == 0 || anyRecord)) return;
+  failWithDetail(FailureKind::DamagedDatabase,
+                 state.baseName + ".HDR makes data records of " + std::to_string(length) +
+                     " bytes, but " + dataName(state) + " (" + std::to_string(size) +
+                     " bytes) does not hold records of that length: nothing is changed");
+}
+
+// The bytes of a record for a line of text: characters below a blank and
+// above "~" as {#n}.
+std::string shownBytes(std::string_view record) {
+  std::string shown = "\"";
+  for (char c : record) {
+    const auto code = static_cast<unsigned char>(c);
+    shown += code < ' ' || code > '~' ? "{#" + std::to_string(code) + "}" : std::string(1, c);
+  }
+  return shown + "\"";
+}
+
+// The order of the rebuilt index: the data records that sound entries of
+// the old index name, in the old order, then the rest by number.
+std::vector<int> rebuiltOrder(const ScannedEntries& oldEntries, int count) {
+  std::vector<bool> named(static_cast<std::size_t>(count) + 1, false);
+  std::vector<int> order;
   for (std::size_t i = 0; i < oldEntries.size(); ++i) {
-    const std::string_view entry = oldEntries[i];
-    if (!hasRecordNumberDigits(entry)) continue;
-    const int number = entryDataRecord(entry);
-    if (number >= 1 && number <= count && !named[static_cast<std::size_t>(number)])
-      addEntryOf(number);
+    if (!hasRecordNumberDigits(oldEntries[i])) continue;
+    const int number = entryDataRecord(oldEntries[i]);
+    if (number < 1 || number > count || named[static_cast<std::size_t>(number)]) continue;
+    named[static_cast<std::size_t>(number)] = true;
+    order.push_back(number);
   }
   for (int number = 1; number <= count; ++number)
-    if (!named[static_cast<std::size_t>(number)]) addEntryOf(number);
+    if (!named[static_cast<std::size_t>(number)]) order.push_back(number);
+  return order;
+}
+
+}  // namespace
+
+RepairOutcome repairDatabase(ProgramState& state) {
+  const int count = lastStoredRecord(state);
+  refuseForeignLength(state, count);
+  const std::vector<int> order = rebuiltOrder(readIndexScan(state).entries, count);
+  RepairOutcome outcome;
+  RecordPass data(*state.dataFile);
+  Bytes index;
+  Bytes setAside;
+  for (int number : order) {
+    const std::string record = data.read(number);
+    std::string entry = indexEntryFor(state, record, number);
+    const RecordKind kind = kindOf(record);
+    if (kind == RecordKind::Live) {
+      ++outcome.kept;
+    } else {
+      entry[0] = kFreeMark;
+      if (kind == RecordKind::Deleted) {
+        ++outcome.freed;
+      } else {
+        outcome.setAside.push_back({number, shownBytes(record)});
+        setAside += record;
+      }
+    }
+    index += entry;
+  }
   index += indexEndRecord(state);
   index.resize(static_cast<std::size_t>(wholeBlocks(index.size())), '\0');
 
-  if (writeIfDifferent(data, count + 1, dataEndRecord(state))) state.dataFile->flush();
-  state.closeAllFiles();
+  // Every name is chosen before anything is written.
   const Disk& disk = state.platform.disk;
-  disk.replaceWhole(state.baseName + ".BAK", disk.readAll(indexName(state)));
+  // A missing index is opened empty for the repair: an empty one holds
+  // nothing to keep.
+  const bool hadIndex = state.indexFile->size() > 0;
+  if (hadIndex) outcome.backup = freeNameOf(state, seriesNames(state, "BAK", "BK"), "the old index");
+  if (!setAside.empty())
+    outcome.setAsideFile = freeNameOf(state, seriesNames(state, "SAV", "SV"), "the records set aside");
+  // The bytes set aside are safe before a free entry lets an ADD reuse them.
+  if (!setAside.empty()) disk.replaceWhole(outcome.setAsideFile, setAside);
+  if (hadIndex) disk.replaceWhole(outcome.backup, disk.readAll(indexName(state)));
+  if (count > 0 && data.read(count + 1) != dataEndRecord(state)) {
+    DatabaseChange change(state);
+    change.writeData(count + 1, dataEndRecord(state));
+    change.commit();
+  }
+  state.closeAllFiles();
   disk.replaceWhole(indexName(state), index);
+  outcome.slots = static_cast<int>(order.size());
+  return outcome;
 }
 
 }  // namespace kartei

@@ -1,6 +1,8 @@
 // What a sound database keeps, and the three ways of looking at it: the
 // scan when a database is opened, the full check (`kartei --check`) and the
-// repair (`kartei --repair`).
+// repair (`kartei --repair`). Nothing here mends a database by itself: a
+// command cut short is rolled back by the journal (platform/journal.h), and
+// what no journal explains is damage that only a repair may mend.
 //
 // A sound database, with n = slotCount:
 //   - slots 1 to n of the .INX hold live or free entries, each ending in
@@ -9,9 +11,11 @@
 //     the one-line index of a new database, "\" CR LF 26, will do);
 //   - data record d of a live entry is a live record (ending in CR) whose
 //     fields begin with the entry's two-character prefixes; that of a free
-//     entry is a deleted record ("/" throughout, then CR);
+//     entry is no live record (a deleted one, "/" throughout then CR, or
+//     bytes that a repair set aside);
 //   - data record n + 1 of the .DTA is the data end record (once a record
-//     has been stored), and neither file ends inside a record up to there.
+//     has been stored), and neither file ends inside a record up to there;
+//   - past it the .DTA holds nothing but end records and zeros.
 //
 // Example of one fault per kind, for C:STOCK:
 //   C:STOCK.INX slot 4 names data record 5 twice
@@ -38,26 +42,40 @@ struct IndexScan {
 };
 IndexScan readIndexScan(ProgramState& state);
 
-// Brings back a database whose last command was cut short between two of
-// its writes (they are ordered so that the data file says what was meant):
-// an entry that disagrees with its data record is made again from it (a
-// modified, deleted or reused record), a live record just past the last
-// slot becomes the last slot (a record added at the end), and missing end
-// records are written. Writes only what disagrees, then makes it durable.
-// Needs the files open, slotCount set by scanIndex and the entries it read;
-// sets slotCount and firstFreeSlot anew for the index as mended. A database
-// whose files are open for reading only is left as it is (and browsed so).
-void mendInterruptedCommand(ProgramState& state, ScannedEntries entries);
-
 // Every fault of the open database (files open, layout read), as lines that
 // name the file and the place; none for a sound database.
 std::vector<std::string> databaseFaults(ProgramState& state);
+// The faults of the data records against the entries `scan` read (every
+// fault but those of the numbering, which readIndexScan names), added to
+// scan.faults.
+void addDataFaults(ProgramState& state, IndexScan& scan);
 
-// Rebuilds the index of the open database from its data records: the order
-// of the old index kept for every entry whose number is sound, its prefixes
-// made again; data records that no sound entry names added at the end (live
-// or free as the record is); both end records written. The old index is
-// kept as NAME.BAK and the new one replaces it whole. Closes the files.
-void repairDatabase(ProgramState& state);
+// What a repair kept, freed, set aside and backed up.
+struct RepairOutcome {
+  struct SetAside {
+    int number;         // the data record
+    std::string bytes;  // as they stand, in quotes, controls as {#n}
+  };
+  int slots = 0;                   // of the rebuilt index
+  int kept = 0;                    // live records, each with its entry
+  int freed = 0;                   // deleted records, each with a free entry
+  std::vector<SetAside> setAside;  // data records that are no records
+  std::string setAsideFile;        // where their bytes went, back to back; "" for none
+  std::string backup;              // where the old index went; "" when it held nothing
+};
+
+// Rebuilds the index of the open database from every one of its data
+// records up to the last that holds anything (not to the first that looks
+// like an end): the order of the old index kept for every entry whose
+// number is sound, its prefixes made again; data records that no sound
+// entry names after them by number. A live record gets a live entry, a
+// deleted one a free entry; a data record that is no record keeps its
+// place with a free entry, its bytes first saved in NAME.SAV (or the next
+// free name of .SV1 to .SV9). The data end record is written after the
+// last record. The old index is kept as NAME.BAK (or the next free name of
+// .BK1 to .BK9) and the new one replaces it whole. A .DTA that does not
+// hold records of the layout's length, or a series with no free name, is
+// refused before anything is written. Closes the files.
+RepairOutcome repairDatabase(ProgramState& state);
 
 }  // namespace kartei

@@ -71,7 +71,7 @@ const std::vector<Script> kScripts = {
     {"Nam", kThreeRecords, {kOpenStock + "{F9}NAME\nTITLE\n\n"}, kEndRun},
     {"SaveAReportFormat", kThreeRecords, {kOpenStock + "{F6}NAME\nQTY#\n\nY\nSALES\n"}, ""},
     {"SorThroughIxorder", kWithFreeSlot, {kOpenStock + "{F7}NAME\nD\n"}, kEndRun},
-    {"OpeningAfterAnAddCutShort",
+    {"OpeningAfterAnAddCutShortRollsItBack",
      kThreeRecords,
      {},
      kOpenStock + kEndRun,
@@ -82,9 +82,6 @@ const std::vector<Script> kScripts = {
      manyRecords(20),
      {kOpenStock + "{F2}#20\nM\nNAILS\n\nY\n"},
      "\n" + kEndRun},
-};
-// Commands that change several records at once, whole only with a journal.
-const std::vector<Script> kManyRecordScripts = {
     {"Import", kWithFreeSlot, {}, "", {}, 0, importTwoRows},
     {"RepairAfterAnAddCutShort", kThreeRecords, {}, "", kAddWashers, kAfterTheDataRecord, repair},
 };
@@ -143,7 +140,8 @@ class FileFaultTest : public DialogueTest,
   }
 
   // What a new start finds: the database opened (at once after a sort
-  // handed back, otherwise by its name), mended and checked.
+  // handed back, otherwise by its name), a command cut short rolled back,
+  // and checked.
   Holdings reopened() {
     dropKeys();
     Holdings holdings;
@@ -250,19 +248,9 @@ INSTANTIATE_TEST_SUITE_P(PlannedFaults, FileFaultTest,
                          ::testing::Combine(::testing::ValuesIn(kScripts),
                                             ::testing::ValuesIn(kFaults)),
                          caseName);
-// What is cut short in the middle of many records, and the states a power
-// cut may leave beside the one the programs saw: these lose records until
-// every change in place is journalled.
-INSTANTIATE_TEST_SUITE_P(DISABLED_ManyRecords, FileFaultTest,
-                         ::testing::Combine(::testing::ValuesIn(kManyRecordScripts),
-                                            ::testing::ValuesIn(kFaults)),
-                         caseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_CrashModel, FileFaultTest,
+// The states a power cut may leave beside the one the programs saw.
+INSTANTIATE_TEST_SUITE_P(CrashModel, FileFaultTest,
                          ::testing::Combine(::testing::ValuesIn(kScripts),
-                                            ::testing::ValuesIn(kCrashes)),
-                         caseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_CrashModelOfManyRecords, FileFaultTest,
-                         ::testing::Combine(::testing::ValuesIn(kManyRecordScripts),
                                             ::testing::ValuesIn(kCrashes)),
                          caseName);
 

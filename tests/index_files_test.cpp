@@ -123,36 +123,15 @@ TEST_F(IndexFilesTest, ScanStopsAtTheEndOrTheFirstEntryNotEndingInADigit) {
   EXPECT_EQ(state().firstFreeSlot, 0);
   // Entries without an end record, then zeros.
   writeFile("STOCK.INX", filledToBlocks("AA0001/B0002CC0003"));
-  reopen();
+  restart();
+  ASSERT_EQ(run([](ProgramState& s) {
+              s.baseName = kBase;
+              kartei::openDatabase(s, OpenFor::Repair);
+              scanIndex(s, ScanDepth::Numbering);
+            }),
+            Ending::Returned);
   EXPECT_EQ(state().slotCount, 3);
   EXPECT_EQ(state().firstFreeSlot, 2);
-}
-
-TEST_F(IndexFilesTest, ADeletionCutShortIsMendedAtOpenAndItsSlotIsTheFirstFree) {
-  // The data record of slot 1 was deleted, its entry not yet marked free;
-  // slot 2 was deleted whole.
-  layout_ = {{"K", 2}};
-  writeDatabase(layout_, {{{"AA"}, 1, true}, {{"BB"}, 2, true}});
-  writeFile("STOCK.INX", filledToBlocks("AA0001/B0002\\     "));
-  reopen();
-  EXPECT_EQ(indexRecord(1), "/A0001");
-  EXPECT_EQ(state().firstFreeSlot, 1);
-  ASSERT_EQ(run([](ProgramState& s) { ASSERT_TRUE(pickAddSlot(s)); }), Ending::Returned);
-  EXPECT_EQ(state().slotNo, 1);
-  EXPECT_EQ(state().dataRecordNo, 1);
-}
-
-TEST_F(IndexFilesTest, TheFirstAdditionCutShortIsMendedAtOpenAndTheNextGoesAfterIt) {
-  // The data record was written, the entry not: the index is a new one's.
-  layout_ = {{"K", 2}};
-  writeDatabase(layout_, {});
-  writeFile("STOCK.DTA", filledToBlocks("AA\r"));
-  reopen();
-  EXPECT_EQ(indexRecord(1), "AA0001");
-  EXPECT_EQ(state().slotCount, 1);
-  EXPECT_EQ(state().firstFreeSlot, 1);
-  ASSERT_EQ(run([](ProgramState& s) { ASSERT_TRUE(pickAddSlot(s)); }), Ending::Returned);
-  EXPECT_EQ(state().slotNo, 2);
 }
 
 TEST_F(IndexFilesTest, TheScanReadsNoMoreThanTheSlotsFourDigitsCanNumber) {
@@ -213,9 +192,11 @@ TEST_F(IndexFilesTest, AWalkOfStoresAndDeletionsKeepsTheInvariants) {
       std::vector<std::string> entries;
       for (int slot = 1; slot <= s.slotCount; ++slot) entries.push_back(readIndexEntry(s, slot));
       std::shuffle(entries.begin(), entries.end(), random);
+      DatabaseChange change(s);
       for (int slot = 1; slot <= s.slotCount; ++slot)
-        storeIndexEntry(s, slot, entries[static_cast<std::size_t>(slot - 1)]);
-      scanIndex(s);
+        change.writeIndex(slot, entries[static_cast<std::size_t>(slot - 1)]);
+      change.commit();
+      scanIndex(s, ScanDepth::Whole);
     }
     checkInvariants(deletedEntries);
     if (HasFailure()) FAIL() << "after step " << step << " (action " << action << ")";

@@ -6,11 +6,9 @@
 
 #include <filesystem>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/database_tools.h"
 #include "ixorder/sort_program.h"
 #include "tests/file_test_support.h"
 #include "tests/fixture.h"
@@ -69,20 +67,12 @@ class LinkTest : public DialogueTest {
 
 TEST_F(LinkTest, ALinkInPlaceOfAFileIsRefusedAndNothingOutsideIsWritten) {
   const auto sort = [this] { return run([](ProgramState& state) { runSortProgram(state); }); };
-  const auto repair = [this] {
-    return run([](ProgramState& state) {
-      std::ostringstream out;
-      state.baseName = "C:STOCK";
-      repairTool(state, out);
-    });
-  };
   const std::vector<Use> uses = {
       {"opening reads the layout", "STOCK.HDR", [this] { return program(kOpenStock); }},
       {"opening locks the data", "STOCK.DTA", [this] { return program(kOpenStock); }},
       {"opening reads the index", "STOCK.INX", [this] { return program(kOpenStock); }},
       {"LIS saves a format", "SALES.RPT",
        [this] { return program(kOpenStock + "{F6}NAME\n\nY\nSALES\n"); }},
-      {"--repair keeps the old index", "STOCK.BAK", repair},
       {"the start reads the printer's control", "PRT.CTL", [this] { return program(""); }},
       {"the start reads the hand-off", "CHAIN.EZ", [this] { return program(""); }},
       {"SOR writes the hand-off", "CHAIN.EZ", [this] { return program(kOpenStock + "{F7}"); }},

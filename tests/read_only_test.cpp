@@ -174,12 +174,9 @@ INSTANTIATE_TEST_SUITE_P(Protections, BrowsingTest,
                                                                            : "ImmutableFiles";
                          });
 
-TEST_F(ReadOnlyTest, ACommandCutShortIsBrowsedAsItIsWithoutAWord) {
+TEST_F(ReadOnlyTest, ACommandCutShortIsRefusedUntilARunThatMayWriteRollsItBack) {
   const std::string leftTemporary = ".STOCK.INX.999999999.1";  // of a run that cannot exist
   ASSERT_EQ(program(kThreeRecords), Ending::Ended);
-  ASSERT_EQ(program(kOpenStock), Ending::KeysRanOut);
-  std::vector<std::string> soundMenu;
-  for (int row = 1; row <= 25; ++row) soundMenu.push_back(screenRow(row));
   {
     const FaultPlan cut(faults(), kAfterTheDataRecord, FileFault::PowerCut);
     program(kAddWashers);
@@ -188,18 +185,20 @@ TEST_F(ReadOnlyTest, ACommandCutShortIsBrowsedAsItIsWithoutAWord) {
   const std::map<std::string, std::string> before = databaseBytes();
   PROTECT_OR_SKIP(Protection::ReadOnlyMount);
 
-  ASSERT_EQ(program(kOpenStock), Ending::KeysRanOut) << lastFailure();
+  // Its files stand between two states: browsing them would show neither.
+  EXPECT_EQ(program(kOpenStock), Ending::Failed);
+  EXPECT_EQ(lastFailure(), "Disk Write Protect");
+  EXPECT_NE(lastFailureDetail().find(".STOCK.journal"), std::string::npos) << lastFailureDetail();
   EXPECT_TRUE(fileExists(leftTemporary)) << "kept for a run that may remove it";
-  for (int row = 1; row <= 25; ++row)
-    EXPECT_EQ(screenRow(row), soundMenu[static_cast<std::size_t>(row - 1)]) << "row " << row;
-  EXPECT_EQ(program(kOpenStock + "{F4}SCREWS\n"), Ending::KeysRanOut) << lastFailure();
-  EXPECT_TRUE(screenShows("QTY#         120"));
-  EXPECT_EQ(databaseBytes(), before) << "nothing is mended";
+  EXPECT_EQ(databaseBytes(), before) << "nothing is written";
 
   unprotect();
   EXPECT_EQ(program(kOpenStock + "{F4}WASHERS\n"), Ending::KeysRanOut) << lastFailure();
-  EXPECT_TRUE(screenShows("QTY#         9")) << "a run that may write mends it";
+  EXPECT_FALSE(screenShows("QTY#         9")) << "the ADD cut short is rolled back";
+  EXPECT_EQ(program(kOpenStock + "{F4}SCREWS\n"), Ending::KeysRanOut) << lastFailure();
+  EXPECT_TRUE(screenShows("QTY#         120"));
   EXPECT_FALSE(fileExists(leftTemporary));
+  EXPECT_FALSE(fileExists(".STOCK.journal"));
 }
 
 TEST_F(ReadOnlyTest, TheSharedLockOfAReaderAndTheLockOfAWriterKeepEachOtherOut) {

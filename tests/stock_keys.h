@@ -15,9 +15,9 @@ inline const std::string kThreeRecords =
 inline const std::string kWithFreeSlot =
     kDefineStock + "{F1}NUTS\n40\nY\nBOLTS\n7\nY\nSCREWS\n120\nY\n\n{F3}#2\nDELETE\n\n" + kEndRun;
 // ADD of WASHERS 9 at the end of kThreeRecords, cut short by a power cut
-// at its fault point kAfterTheDataRecord: the data record is written, its
-// index entry not.
+// at its fault point kAfterTheDataRecord: its journal is complete and the
+// data record is written, its index entry not.
 inline const std::string kAddWashers = kOpenStock + "{F1}WASHERS\n9\nY\n";
-inline constexpr int kAfterTheDataRecord = 5;
+inline constexpr int kAfterTheDataRecord = 12;
 
 }  // namespace kartei::testing

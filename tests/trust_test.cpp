@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <regex>
 #include <string>
@@ -63,6 +64,20 @@ class TrustTest : public ::testing::Test {
     write(name, contents);
   }
   const fs::path& path() const { return directory_.path(); }
+  // Every name in the directory with its bytes ("NAME/" for a directory),
+  // but for the files of the runs' keys, screens and output.
+  std::map<std::string, std::string> directoryFiles() const {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.ends_with(".txt")) continue;
+      if (entry.is_directory())
+        files[name + "/"] = "";
+      else
+        files[name] = bytes(name);
+    }
+    return files;
+  }
 
  private:
   TemporaryDirectory directory_;
@@ -184,101 +199,139 @@ TEST_F(TrustTest, TheMomentsBetweenTheProgramsOfASortAreCovered) {
 }
 
 // A database that breaks what a sound one keeps, made by changing a few
-// bytes of C:STOCK (entries of 8 bytes, data records of 26).
+// bytes of C:STOCK (entries of 8 bytes, data records of 26) or by removing
+// or emptying a file. No journal explains any of them: the opening refuses
+// each and writes nothing, the check names it and changes nothing, the
+// repair keeps every record that is still one.
 struct Damage {
   const char* what;
   std::string file;
   std::size_t offset;
-  std::string bytes;
-  std::string fault;  // the first fault --check names
-  bool openRefused;   // false: the next opening mends it without asking
+  std::optional<std::string> bytes;  // none: the file is removed
+  std::string fault;                 // the first fault --check names
+  std::vector<std::string> kept;     // the keys shown after the repair
+  std::string repairLine = {};       // a line the repair's report begins with
 };
 
-TEST_F(TrustTest, DamagedDatabasesAreCheckedRefusedOrMendedAndRepaired) {
+TEST_F(TrustTest, DamagedDatabasesAreCheckedAndRefusedUntilRepairedWithoutLosingARecord) {
+  const std::vector<std::string> both = {"NUTS", "SCREWS"};
+  const std::string setAside = "C:STOCK.DTA data record 1 is not a record: its slot is free";
   const std::vector<Damage> damages = {
       {"a number beyond the slots", "STOCK.INX", 20, "0005",
-       "C:STOCK.INX slot 3 names data record 5, but the index has 3 slots", true},
+       "C:STOCK.INX slot 3 names data record 5, but the index has 3 slots", both},
       {"record 9999", "STOCK.INX", 20, "9999",
-       "C:STOCK.INX slot 3 names data record 9999, but the index has 3 slots", true},
+       "C:STOCK.INX slot 3 names data record 9999, but the index has 3 slots", both},
       {"two entries naming one record", "STOCK.INX", 20, "0001",
-       "C:STOCK.INX slot 3 names data record 1 twice", true},
+       "C:STOCK.INX slot 3 names data record 1 twice", both},
       {"digits that are not digits", "STOCK.INX", 4, "00a1",
-       "C:STOCK.INX slot 1 has \"00a1\" as its data record number, not four digits", true},
+       "C:STOCK.INX slot 1 has \"00a1\" as its data record number, not four digits", both},
       {"a number with an exponent, too large to read", "STOCK.INX", 4, "9E99",
-       "C:STOCK.INX slot 1 has \"9E99\" as its data record number, not four digits", true},
+       "C:STOCK.INX slot 1 has \"9E99\" as its data record number, not four digits", both},
       {"an entry that ends in a blank", "STOCK.INX", 15, " ",
-       "C:STOCK.INX slot 2 is neither an entry nor the end record", true},
+       "C:STOCK.INX slot 2 is neither an entry nor the end record", both},
       {"prefixes that disagree", "STOCK.INX", 0, "XX",
-       "C:STOCK.INX slot 1 has prefixes that do not agree with data record 1", false},
+       "C:STOCK.INX slot 1 has prefixes that do not agree with data record 1", both},
       {"a live entry of a deleted record", "STOCK.INX", 8, "B",
-       "C:STOCK.INX slot 2 is live but data record 2 is deleted", false},
+       "C:STOCK.INX slot 2 is live but data record 2 is deleted", both},
       {"a free entry of a stored record", "STOCK.INX", 16, "/",
-       "C:STOCK.INX slot 3 is free but data record 3 holds a record", false},
+       "C:STOCK.INX slot 3 is free but data record 3 holds a record", both},
       {"no data end record", "STOCK.DTA", 78, std::string(26, '\0'),
-       "C:STOCK.DTA has no end record at data record 4", false},
+       "C:STOCK.DTA has no end record at data record 4", both},
       {"no index end record", "STOCK.INX", 24, std::string(8, '\0'),
-       "C:STOCK.INX has no end record at slot 4", false},
+       "C:STOCK.INX has no end record at slot 4", both},
+      {"a missing index", "STOCK.INX", 0, std::nullopt, "C:STOCK.INX is missing", both},
+      {"an empty index", "STOCK.INX", 0, "",
+       "C:STOCK.DTA holds data record 1, but the index has no entries", both},
+      {"a live record zeroed before others", "STOCK.DTA", 0, std::string(26, '\0'),
+       "C:STOCK.DTA data record 1 (slot 1) was never written", {"SCREWS"}, setAside},
+      {"a live record that begins with an end mark", "STOCK.DTA", 0, "\\",
+       "C:STOCK.DTA data record 1 (slot 1) is an end record", {"SCREWS"}, setAside},
   };
-  const std::string index = bytes("STOCK.INX");
-  const std::string data = bytes("STOCK.DTA");
+  const std::map<std::string, std::string> sound = {{"STOCK.HDR", bytes("STOCK.HDR")},
+                                                    {"STOCK.INX", bytes("STOCK.INX")},
+                                                    {"STOCK.DTA", bytes("STOCK.DTA")}};
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.what);
-    write("STOCK.INX", index);
-    write("STOCK.DTA", data);
-    patch(damage.file, damage.offset, damage.bytes);
+    for (const fs::directory_entry& entry : fs::directory_iterator(path()))
+      fs::remove(entry.path());
+    for (const auto& [name, contents] : sound) write(name, contents);
+    if (!damage.bytes)
+      fs::remove(path() / damage.file);
+    else if (damage.bytes->empty())
+      write(damage.file, "");
+    else
+      patch(damage.file, damage.offset, *damage.bytes);
+    const std::map<std::string, std::string> damaged = directoryFiles();
 
     ProgramRun check = run("", "--check C:STOCK");
     EXPECT_EQ(check.status, 1);
     EXPECT_TRUE(check.output.starts_with(damage.fault + "\n")) << check.output;
+    EXPECT_EQ(directoryFiles(), damaged) << "the check changes nothing";
 
     ProgramRun opened = run(kOpenStock + kEnd);
-    if (damage.openRefused) {
-      EXPECT_EQ(opened.status, 1);
-      EXPECT_TRUE(contains(lastScreenRows(opened), damage.fault + " in line ")) << opened.screens;
-      EXPECT_TRUE(contains(opened.errors, "kartei --repair C:STOCK")) << opened.errors;
-      EXPECT_EQ(bytes(damage.file).substr(damage.offset, damage.bytes.size()), damage.bytes)
-          << "nothing is written";
-      ProgramRun repaired = run("", "--repair C:STOCK");
-      EXPECT_EQ(repaired.status, 0) << repaired.output << repaired.errors;
-      EXPECT_TRUE(fs::exists(path() / "STOCK.BAK"));
-      EXPECT_EQ(run(kOpenStock + kEnd).status, 0);
-    } else {
-      EXPECT_EQ(opened.status, 0) << opened.screens;
+    EXPECT_EQ(opened.status, 1);
+    EXPECT_TRUE(contains(lastScreenRows(opened), damage.fault)) << opened.screens;
+    EXPECT_TRUE(contains(opened.errors, "kartei --repair C:STOCK")) << opened.errors;
+    EXPECT_EQ(directoryFiles(), damaged) << "the opening writes nothing";
+
+    ProgramRun repaired = run("", "--repair C:STOCK");
+    EXPECT_EQ(repaired.status, 0) << repaired.output << repaired.errors;
+    EXPECT_TRUE(repaired.output.starts_with(damage.repairLine)) << repaired.output;
+    EXPECT_TRUE(repaired.output.ends_with("C:STOCK: no faults\n")) << repaired.output;
+    // An index of no bytes leaves nothing to keep.
+    EXPECT_EQ(fs::exists(path() / "STOCK.BAK"), damage.bytes && !damage.bytes->empty());
+    EXPECT_EQ(run("", "--check C:STOCK").output, "C:STOCK: no faults\n");
+    for (const std::string& key : damage.kept) {
+      ProgramRun shown = run(kOpenStock + "{F4}" + key + "\n{SNAP}\n" + kEnd);
+      EXPECT_TRUE(contains(shown.screens, "NAME         " + key)) << shown.screens;
     }
-    ProgramRun sound = run("", "--check C:STOCK");
-    EXPECT_EQ(sound.status, 0) << sound.output;
-    EXPECT_EQ(sound.output, "C:STOCK: no faults\n");
-    // Both stored records are still there, each under its key.
-    ProgramRun shown = run(kOpenStock + "{F4}NUTS\n{SNAP}SCREWS\n{SNAP}\n" + kEnd);
-    EXPECT_TRUE(contains(shown.screens, "QTY#         40")) << shown.screens;
-    EXPECT_TRUE(contains(shown.screens, "QTY#         120")) << shown.screens;
   }
 }
 
-TEST_F(TrustTest, RecordsStoredAtTheEndWithoutTheirEntriesGetThemAtTheNextOpening) {
-  // An import cut short after its data records and before their entries.
-  const std::string data = bytes("STOCK.DTA");
-  std::string records = data.substr(0, 78) + "WASHERS             9    \r" +
-                        "NAILS               500  \r" + "\\" + std::string(25, ' ');
-  write("STOCK.DTA", records + data.substr(records.size()));
-  ProgramRun shown = run(kOpenStock + "{F4}#5\n{SNAP}\n" + kEnd);
-  EXPECT_EQ(shown.status, 0) << shown.screens;
-  EXPECT_TRUE(contains(shown.screens, "NAME         NAILS")) << shown.screens;
+TEST_F(TrustTest, ARepairSetsAsideWhatIsNoRecordBeforeAnAddMayWriteOverIt) {
+  patch("STOCK.DTA", 0, std::string(26, 'x'));
+  const std::string notARecord = bytes("STOCK.DTA").substr(0, 26);
+  ProgramRun repaired = run("", "--repair C:STOCK");
+  EXPECT_EQ(repaired.status, 0) << repaired.errors;
+  EXPECT_TRUE(contains(repaired.output, "set aside in C:STOCK.SAV: \"" + notARecord + "\""))
+      << repaired.output;
+  EXPECT_EQ(bytes("STOCK.SAV"), notARecord);
+  // The next ADDs take the free slots, the set-aside one among them.
+  EXPECT_EQ(run(kOpenStock + "{F1}NAILS\n5\nY\nTACKS\n3\nY\n\n" + kEnd).status, 0);
+  EXPECT_EQ(bytes("STOCK.SAV"), notARecord);
   EXPECT_EQ(run("", "--check C:STOCK").output, "C:STOCK: no faults\n");
 }
 
-TEST_F(TrustTest, AHandBackThatNoRunHandedOnStillHasTheDatabaseMended) {
-  // An ADD cut short, then the hand-back of a sort left by a power cut: no
-  // lock came with it, so the database was not held since its last opening.
-  const std::string data = bytes("STOCK.DTA");
-  const std::string records =
-      data.substr(0, 78) + "NAILS               500  \r" + "\\" + std::string(25, ' ');
-  write("STOCK.DTA", records + data.substr(records.size()));
-  write("CHAIN.EZ", std::string("\"C:STOCK\",-1\r\n\x1a", 15));
-  ProgramRun shown = run("{F4}#4\n{SNAP}\n" + kEnd);
-  EXPECT_EQ(shown.status, 0) << shown.screens;
-  EXPECT_TRUE(contains(shown.screens, "NAME         NAILS")) << shown.screens;
-  EXPECT_EQ(run("", "--check C:STOCK").output, "C:STOCK: no faults\n");
+TEST_F(TrustTest, EveryRepairKeepsTheIndexItReplacesUnderANameOfItsOwn) {
+  std::vector<std::string> replaced;
+  for (const char* backup : {"STOCK.BAK", "STOCK.BK1", "STOCK.BK2"}) {
+    SCOPED_TRACE(backup);
+    patch("STOCK.INX", 0, std::string(2, static_cast<char>('X' + replaced.size())));
+    replaced.push_back(bytes("STOCK.INX"));
+    ProgramRun repaired = run("", "--repair C:STOCK");
+    EXPECT_EQ(repaired.status, 0) << repaired.errors;
+    EXPECT_TRUE(contains(repaired.output, std::string("the old index is C:") + backup))
+        << repaired.output;
+  }
+  EXPECT_EQ(bytes("STOCK.BAK"), replaced[0]);
+  EXPECT_EQ(bytes("STOCK.BK1"), replaced[1]);
+  EXPECT_EQ(bytes("STOCK.BK2"), replaced[2]);
+  for (int n = 3; n <= 9; ++n) write("STOCK.BK" + std::to_string(n), "x");
+  const std::map<std::string, std::string> full = directoryFiles();
+  ProgramRun refused = run("", "--repair C:STOCK");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(contains(refused.errors, "C:STOCK.BAK to C:STOCK.BK9")) << refused.errors;
+  EXPECT_EQ(directoryFiles(), full) << "nothing is written";
+}
+
+TEST_F(TrustTest, ALayoutOfAnotherRecordLengthIsRefusedByTheRepairWithBothLengths) {
+  patch("STOCK.HDR", 7, "21");
+  const std::map<std::string, std::string> before = directoryFiles();
+  ProgramRun refused = run("", "--repair C:STOCK");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(contains(refused.errors, "data records of 27 bytes, but C:STOCK.DTA (256 bytes)"))
+      << refused.errors;
+  EXPECT_EQ(directoryFiles(), before);
 }
 
 TEST_F(TrustTest, ACheckOfADatabaseThatIsNotThereCreatesNothing) {
@@ -292,7 +345,13 @@ TEST_F(TrustTest, TheHiddenFileOfAKilledReplaceIsRemovedAtTheNextOpening) {
   write(".STOCK.INX.999999999.1", std::string(4096, 'x'));  // a process that cannot exist
   write(".SALES.RPT.999999999.2", "x");
   write(".notes", "a file of the user's own");
+  fs::create_directory(path() / ".X.HDR.999999.1");  // of that shape, but no file of ours
+  ProgramRun check = run("", "--check C:STOCK");
+  EXPECT_TRUE(contains(check.output, ".STOCK.INX.999999999.1 was left by a run that was killed"))
+      << check.output;
+  EXPECT_TRUE(fs::exists(path() / ".STOCK.INX.999999999.1")) << "the check removes nothing";
   EXPECT_EQ(run(kOpenStock + kEnd).status, 0);
+  EXPECT_TRUE(fs::is_directory(path() / ".X.HDR.999999.1"));
   EXPECT_FALSE(fs::exists(path() / ".STOCK.INX.999999999.1"));
   EXPECT_FALSE(fs::exists(path() / ".SALES.RPT.999999999.2"));
   EXPECT_TRUE(fs::exists(path() / ".notes"));
