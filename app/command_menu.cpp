@@ -1,6 +1,7 @@
 #include "app/command_menu.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "app/hand_off.h"
@@ -15,28 +16,34 @@ namespace {
 
 struct Command {
   std::string_view word;
+  int functionKey;  // F1 to F10, which types the word and Enter
   std::string_view menuLine;
   void (*run)(ProgramState&);
 };
 
 // The commands in the order the answer is compared with them.
 constexpr std::array<Command, 10> kCommands = {{
-    {"ADD", "(F1)  ADD a record", addCommand},
-    {"MOD", "(F2)  MODify  a record", modifyCommand},
-    {"DEL", "(F3)  DELete  a record", deleteCommand},
-    {"DIS", "(F4)  DISplay a record", displayCommand},
-    {"FIN", "(F5)  FINd a record", findCommand},
-    {"LIS", "(F6)  LISt the records", listCommand},
-    {"SOR", "(F7)  SORt the index", sortCommand},
-    {"LAY", "(F8)  see the record LAYout", layoutCommand},
-    {"NAM", "(F9)  alter a Field NAMe", renameCommand},
-    {"END", "(F10) END", endCommand},
+    {"ADD", 1, "(F1)  ADD a record", addCommand},
+    {"MOD", 2, "(F2)  MODify  a record", modifyCommand},
+    {"DEL", 3, "(F3)  DELete  a record", deleteCommand},
+    {"DIS", 4, "(F4)  DISplay a record", displayCommand},
+    {"FIN", 5, "(F5)  FINd a record", findCommand},
+    {"LIS", 6, "(F6)  LISt the records", listCommand},
+    {"SOR", 7, "(F7)  SORt the index", sortCommand},
+    {"LAY", 8, "(F8)  see the record LAYout", layoutCommand},
+    {"NAM", 9, "(F9)  alter a Field NAMe", renameCommand},
+    {"END", 10, "(F10) END", endCommand},
 }};
 
 constexpr int kFirstMenuRow = 5;
 constexpr std::string_view kSortProgram = "ixorder";
 
 }  // namespace
+
+void programCommandKeys(ProgramState& state) {
+  for (const Command& command : kCommands)
+    state.programFunctionKey(command.functionKey - 1, std::string(command.word) + "\r");
+}
 
 void commandMenu(ProgramState& state) {
   state.screen.clear();

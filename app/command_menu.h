@@ -5,6 +5,10 @@
 
 namespace kartei {
 
+// Programs F1 to F10 to type the command words and Enter, as they do while
+// a database is open.
+void programCommandKeys(ProgramState& state);
+
 // Shows the menu, asks "Your Command:" and runs the command named; an answer
 // that is no command beeps. Returns when the command has returned.
 void commandMenu(ProgramState& state);

@@ -1,9 +1,9 @@
 #include "app/database.h"
 
-#include <array>
 #include <string>
 #include <string_view>
 
+#include "app/command_menu.h"
 #include "app/define_database.h"
 #include "app/layout_file.h"
 #include "console/line_editor.h"
@@ -14,10 +14,6 @@
 
 namespace kartei {
 namespace {
-
-// The texts F1 to F10 type once a database is open: the command words and Enter.
-constexpr std::array<std::string_view, 10> kFunctionKeyWords = {"ADD", "MOD", "DEL", "DIS", "FIN",
-                                                                "LIS", "SOR", "LAY", "NAM", "END"};
 
 std::string databaseName(const ProgramState& state) { return state.baseName.substr(2); }
 
@@ -127,9 +123,7 @@ ScannedEntries openDatabase(ProgramState& state, OpenFor purpose) {
   if (purpose == OpenFor::Repair || purpose == OpenFor::Check)
     return ScannedEntries(static_cast<std::size_t>(state.indexEntryLength));
   ScannedEntries entries = scanIndex(state, depthOf(state, purpose));
-  if (purpose == OpenFor::Work)
-    for (std::size_t key = 0; key < kFunctionKeyWords.size(); ++key)
-      state.programFunctionKey(static_cast<int>(key), std::string(kFunctionKeyWords[key]) + "\r");
+  if (purpose == OpenFor::Work) programCommandKeys(state);
   return entries;
 }
 

@@ -30,17 +30,31 @@ make_database() {
     "$build/make_bench_database" "$drive" "$1" "$2" "$3" "$work/$1.csv"
     sqlite3 "$work/$1.sqlite" ".import --csv $work/$1.csv records"
     cp "$drive/$1.INX" "$work/$1.INX.unsorted"
+    cp "$drive/$1.DTA" "$work/$1.DTA.start"
+    cp "$work/$1.sqlite" "$work/$1.sqlite.start"
 }
 
 # The jobs: a name, kartei's keys after the database is open (then END), and
 # sqlite3's statements for the same result. @KEY@ stands for the key of the
 # database's last record, @NUMBER@ for its number: both jobs that look for
 # a record look for the last one, found only at the end of the index.
-jobs=(open fin scan dis lis sorted sor)
+# BENCH_JOBS="open add" times only those. ADD, MOD and DEL each make one
+# change durable (kartei through its rollback journal, sqlite3 in one
+# transaction of its own): set beside "open and END", what one command costs.
+jobs=(${BENCH_JOBS:-open add mod del fin scan dis lis sorted sor})
 declare -A title keys sql
 title[open]="open and END"
 keys[open]=""
 sql[open]="SELECT count(*) FROM records;"
+title[add]="ADD one record at the end"
+keys[add]=$'{F1}ZZNEW\n@ENTERS@Y\n\n'
+sql[add]="INSERT INTO records(NAME) VALUES('ZZNEW');"
+title[mod]="MOD the key of the last slot"
+keys[mod]=$'{F2}\\\nM\nZZMOD\n@ENTERS@Y\n\n'
+sql[mod]="UPDATE records SET NAME = 'ZZMOD' WHERE rowid = (SELECT max(rowid) FROM records);"
+title[del]="DEL the last slot"
+keys[del]=$'{F3}\\\nDELETE\n\n'
+sql[del]="DELETE FROM records WHERE rowid = (SELECT max(rowid) FROM records);"
 title[fin]="FIN by key prefix"
 keys[fin]=$'{F5}NAME\n@KEY@\nS\n\n'
 sql[fin]="SELECT * FROM records WHERE NAME GLOB '@KEY@*';"
@@ -64,13 +78,18 @@ keys[sor]=${keys[sorted]}
 sql[sor]="DROP INDEX IF EXISTS by_city; CREATE INDEX by_city ON records(CITY);"
 
 # fill_in DATABASE TEXT: sets `filled` to the text with @KEY@ and @NUMBER@
-# filled in (a variable, so that the line ends at its end stay).
+# filled in, and @ENTERS@ as one Enter for each field after the first (a
+# variable, so that the line ends at its end stay).
 fill_in() {
-    local last key
+    local last key header commas enters
     last=$(tail -n 1 "$work/$1.csv")
     key=${last%%,*}
+    header=$(head -n 1 "$work/$1.csv")
+    commas=${header//[^,]/}
+    enters=$(printf '%*s' "${#commas}" '' | tr ' ' '\n')
     filled=${2//@KEY@/$key}
     filled=${filled//@NUMBER@/${key##* }}
+    filled=${filled//@ENTERS@/$enters}
 }
 
 # kartei_command DATABASE JOB: the command line of kartei doing the job.
@@ -90,8 +109,12 @@ $statements"
     echo "sqlite3 -batch -init $work/$1-$2.sql $work/$1.sqlite .quit"
 }
 
-# Every job starts from the unsorted index and an empty printer file.
-prepare_command() { echo "sh -c 'cp $work/$1.INX.unsorted $drive/$1.INX; rm -f $work/PRINTER.PRN $work/SQLITE.PRN'"; }
+# Every job starts from the first files of its database (the unsorted
+# index) and an empty printer file.
+prepare_command() {
+    echo "sh -c 'cp $work/$1.INX.unsorted $drive/$1.INX; cp $work/$1.DTA.start $drive/$1.DTA;" \
+        "cp $work/$1.sqlite.start $work/$1.sqlite; rm -f $work/PRINTER.PRN $work/SQLITE.PRN'"
+}
 
 # median_ms CSV NAME: the median time of the named command in milliseconds.
 median_ms() { awk -F, -v name="$2" '$1 == name { printf "%.1f", $4 * 1000 }' "$1"; }

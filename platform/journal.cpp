@@ -185,7 +185,7 @@ JournalState Journal::recover(Where where) {
 }
 
 void Journal::close(Where where) {
-  if (!file_) return;
+  if (!file_ || holdsChange_) return;
   const bool empty = file_->size(where) == 0;
   file_.reset();
   // A power cut may bring an emptied journal back: it is read as nothing.
@@ -193,12 +193,16 @@ void Journal::close(Where where) {
 }
 
 void Journal::record(std::string_view bytes, Where where) {
+  // A change whose commit failed half-way stands in the journal until the
+  // next opening rolls it back: no later change may write over it.
+  if (holdsChange_) fail(FailureKind::IllegalFunctionCall, where);
   if (!file_) {
     file_.emplace(disk_, path_, subject(), RandomAccessFile::Mode::Create, where);
     file_->truncateTo(0, where);
     // The journal's name must outlast a power cut before any change does.
     disk_.syncDirectoryOf(baseName_, where);
   }
+  holdsChange_ = true;
   file_->writeAt(0, bytes, where);
   file_->flush(where);
 }
@@ -206,6 +210,7 @@ void Journal::record(std::string_view bytes, Where where) {
 void Journal::empty(Where where) {
   file_->truncateTo(0, where);
   file_->flush(where);
+  holdsChange_ = false;
 }
 
 FileChange::FileChange(Journal& journal, std::vector<JournalledFile> files)

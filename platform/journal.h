@@ -86,7 +86,8 @@ class Journal {
   // under the database's lock, before its files are opened.
   JournalState recover(Where where = Where::current());
 
-  // Removes the journal file when it is empty (the database is closed).
+  // Removes the journal file when it is empty (the database is closed); a
+  // change whose commit failed stays for the next opening to roll back.
   void close(Where where = Where::current());
 
   // "C:.STOCK.journal (data/.STOCK.journal)": how failures name it.
@@ -103,6 +104,7 @@ class Journal {
   std::string baseName_;
   std::filesystem::path path_;
   std::optional<RandomAccessFile> file_;  // open from the first change on
+  bool holdsChange_ = false;              // from record() until empty()
 };
 
 // One change of a database's files in place, done wholly or not at all.

@@ -437,7 +437,7 @@ TEST(KillTest, ARunKilledAtAnyMomentLosesNothingThatWasConfirmed) {
   std::mt19937 random(20261224);
   const std::string keys = killScript();
   const auto span = static_cast<unsigned>(wholeScriptTime(keys).count());
-  int mended = 0;
+  int rolledBack = 0;
   std::vector<int> killedAfter;
   for (int round = 0; round < kRuns; ++round) {
     SCOPED_TRACE(round);
@@ -461,7 +461,7 @@ TEST(KillTest, ARunKilledAtAnyMomentLosesNothingThatWasConfirmed) {
     const std::string before = directory.fileBytes("KILL.INX") + directory.fileBytes("KILL.DTA");
     ProgramRun opened = runHeadless(directory.path(), "C\nKILL\n" + kEnd);
     ASSERT_EQ(opened.status, 0) << opened.screens;
-    mended += before != directory.fileBytes("KILL.INX") + directory.fileBytes("KILL.DTA");
+    rolledBack += before != directory.fileBytes("KILL.INX") + directory.fileBytes("KILL.DTA");
     ProgramRun check = runHeadless(directory.path(), "", "--check C:KILL");
     EXPECT_EQ(check.status, 0) << check.output;
 
@@ -471,8 +471,75 @@ TEST(KillTest, ARunKilledAtAnyMomentLosesNothingThatWasConfirmed) {
   }
   std::string figures;
   for (int confirmed : killedAfter) figures += " " + std::to_string(confirmed);
-  std::printf("kill test: %zu runs killed after confirmed commands%s; %d mended at opening\n",
-              killedAfter.size(), figures.c_str(), mended);
+  std::printf("kill test: %zu runs killed after confirmed commands%s; %d rolled back at opening\n",
+              killedAfter.size(), figures.c_str(), rolledBack);
+}
+
+// Starts `arguments` of the built kartei in `directory` and kills it after
+// `delay`; true when it was still running then.
+bool killedWhileRunning(const fs::path& directory, const std::vector<std::string>& arguments,
+                        std::chrono::microseconds delay) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::chdir(directory.c_str());
+    std::vector<char*> argv{const_cast<char*>("kartei")};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(builtProgram("kartei").c_str(), argv.data());
+    ::_exit(127);
+  }
+  std::this_thread::sleep_for(delay);
+  const bool running = ::kill(child, SIGKILL) == 0;
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return running && WIFSIGNALED(status);
+}
+
+TEST(KillTest, AnImportKilledAtAnyMomentLeavesTheDatabaseBeforeOrAfterIt) {
+  constexpr int kRuns = 30;
+  constexpr int kRows = 4000;
+  std::mt19937 random(20261225);
+  TemporaryDirectory model;
+  ASSERT_EQ(runHeadless(model.path(), "C\nKILL\nY\nNAME\n20\nQTY#\n5\n\n\n{F1}NUTS\n40\nY\n"
+                                      "BOLTS\n7\nY\n\n{F3}#1\nDELETE\n\n" + kEnd)
+                .status,
+            0);
+  std::string rows = "NAME,QTY#\r\n";
+  for (int i = 1; i <= kRows; ++i) rows += numbered("ROW", i) + "," + std::to_string(i) + "\r\n";
+  model.writeFile("rows.csv", rows);
+  const std::map<std::string, std::string> start = {
+      {"KILL.HDR", model.fileBytes("KILL.HDR")}, {"KILL.INX", model.fileBytes("KILL.INX")},
+      {"KILL.DTA", model.fileBytes("KILL.DTA")}, {"rows.csv", rows}};
+  auto exported = [](const TemporaryDirectory& directory) {
+    ProgramRun run = runHeadless(directory.path(), "", "--export C:KILL --to - --force");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    return run.output;
+  };
+  const std::string before = exported(model);
+  const std::vector<std::string> import = {"--import", "C:KILL", "--from", "rows.csv"};
+  const auto whole = std::chrono::steady_clock::now();
+  ASSERT_EQ(runHeadless(model.path(), "", "--import C:KILL --from rows.csv").status, 0);
+  const auto span = static_cast<unsigned>(
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - whole)
+          .count());
+  const std::string after = exported(model);
+  ASSERT_NE(before, after);
+
+  int killed = 0;
+  int rolledBack = 0;
+  for (int round = 0; round < kRuns; ++round) {
+    SCOPED_TRACE(round);
+    TemporaryDirectory directory;
+    for (const auto& [name, bytes] : start) directory.writeFile(name, bytes);
+    killed += killedWhileRunning(directory.path(), import,
+                                 std::chrono::microseconds(random() % span));
+    rolledBack += fs::exists(directory / ".KILL.journal");
+    const std::string found = exported(directory);
+    EXPECT_TRUE(found == before || found == after) << found.substr(0, 200);
+    EXPECT_EQ(runHeadless(directory.path(), "", "--check C:KILL").output, "C:KILL: no faults\n");
+  }
+  std::printf("killed import: %d of %d runs killed while running, %d left a journal\n", killed,
+              kRuns, rolledBack);
 }
 
 }  // namespace

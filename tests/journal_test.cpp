@@ -1,0 +1,180 @@
+// The rollback journal: its bytes as kartei(5) gives them, and what an
+// opening does with a journal that a power cut left at each step of a
+// change.
+#include "platform/journal.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/database_tools.h"
+#include "platform/failure.h"
+#include "platform/file_faults.h"
+#include "tests/file_test_support.h"
+#include "tests/fixture.h"
+#include "tests/stock_keys.h"
+
+namespace kartei::testing {
+namespace {
+
+// Three data records of 26 bytes and three entries of 8, each file one block.
+const std::string kData = std::string(26, 'a') + std::string(26, 'b') + std::string(26, 'c') +
+                          std::string(50, '\0');
+const std::string kIndex = "AA000001BB000002CC000003" + std::string(104, '\0');
+
+class JournalTest : public ::testing::Test {
+ protected:
+  JournalTest() {
+    directory_.writeFile("STOCK.DTA", kData);
+    directory_.writeFile("STOCK.INX", kIndex);
+  }
+
+  // MOD of slot 2 as one change: data record 2 (offset 26) and entry 2
+  // (offset 8) rewritten; with `cutAt`, the power goes at that fault point.
+  void modifySlotTwo(int cutAt = 0) {
+    std::optional<FileFaultPlan> cut;
+    if (cutAt > 0) cut.emplace(cutAt, FileFault::PowerCut);
+    RandomAccessFile data(directory_ / "STOCK.DTA", "C:STOCK.DTA");
+    RandomAccessFile index(directory_ / "STOCK.INX", "C:STOCK.INX");
+    Journal journal(disk_, "C:STOCK");
+    FileChange change(journal, {{'D', &data}, {'I', &index}});
+    change.write('D', 26, std::string(26, 'B'));
+    change.write('I', 8, "XY");
+    change.write('I', 10, "000002");
+    change.commit();
+  }
+  JournalState recover() { return Journal(disk_, "C:STOCK").recover(); }
+  std::string bytes(const std::string& name) const { return directory_.fileBytes(name); }
+  bool exists(const std::string& name) const { return std::filesystem::exists(directory_ / name); }
+
+  TemporaryDirectory directory_;
+  Disk disk_{{directory_.path(), directory_.path(), directory_.path(), directory_.path()},
+             directory_.path()};
+};
+
+std::string littleEndian(std::uint64_t value, int bytes) {
+  std::string text;
+  for (int i = 0; i < bytes; ++i) text += static_cast<char>(value >> (8 * i) & 0xFF);
+  return text;
+}
+
+TEST_F(JournalTest, AJournalHoldsTheOldBytesAndLengthsWithItsChecksum) {
+  modifySlotTwo(5);  // the power goes at the first write of the .DTA
+  std::string expected = "KARTEIJ1";
+  expected += "\x02";
+  expected += "D" + littleEndian(128, 8) + "I" + littleEndian(128, 8);
+  expected += littleEndian(2, 4);
+  expected += "D" + littleEndian(26, 8) + littleEndian(26, 4) + std::string(26, 'b');
+  expected += "I" + littleEndian(8, 8) + littleEndian(8, 4) + "BB000002";
+  const auto crc = ::crc32(0L, reinterpret_cast<const Bytef*>(expected.data()),
+                           static_cast<uInt>(expected.size()));
+  expected += littleEndian(crc, 4);
+  EXPECT_EQ(bytes(".STOCK.journal"), expected);
+}
+
+TEST_F(JournalTest, AChangeCutShortAtAnyStepIsWhollyDoneOrNotAtAll) {
+  const std::string changedData = kData.substr(0, 26) + std::string(26, 'B') + kData.substr(52);
+  const std::string changedIndex = "AA000001XY000002CC000003" + std::string(104, '\0');
+  struct Step {
+    int cutAt;
+    JournalState found;
+    bool done;
+  };
+  // 1 create and 2 name the journal, 3 and 4 write it, 5 to 8 the files,
+  // 9 and 10 empty the journal: the commit.
+  const std::vector<Step> steps = {
+      {1, JournalState::None, false},     {3, JournalState::None, false},
+      {4, JournalState::Complete, false}, {6, JournalState::Complete, false},
+      {8, JournalState::Complete, false}, {10, JournalState::None, true},
+      {0, JournalState::None, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.cutAt);
+    directory_.writeFile("STOCK.DTA", kData);
+    directory_.writeFile("STOCK.INX", kIndex);
+    modifySlotTwo(step.cutAt);
+    EXPECT_EQ(Journal(disk_, "C:STOCK").inspect(), step.found);
+    EXPECT_EQ(recover(), step.found);
+    EXPECT_FALSE(exists(".STOCK.journal"));
+    EXPECT_EQ(bytes("STOCK.DTA"), step.done ? changedData : kData);
+    EXPECT_EQ(bytes("STOCK.INX"), step.done ? changedIndex : kIndex);
+  }
+}
+
+TEST_F(JournalTest, AJournalThatFailsItsChecksumIsRemovedAndChangesNothing) {
+  modifySlotTwo(5);
+  std::string journal = bytes(".STOCK.journal");
+  journal[40] ^= 1;
+  directory_.writeFile(".STOCK.journal", journal);
+  directory_.writeFile("STOCK.DTA", std::string(128, 'z'));
+  EXPECT_EQ(recover(), JournalState::Partial);
+  EXPECT_EQ(bytes("STOCK.DTA"), std::string(128, 'z'));
+  EXPECT_FALSE(exists(".STOCK.journal"));
+}
+
+TEST_F(JournalTest, ARollBackCutsAFileBackToItsOldLength) {
+  RandomAccessFile data(directory_ / "STOCK.DTA", "C:STOCK.DTA");
+  RandomAccessFile index(directory_ / "STOCK.INX", "C:STOCK.INX");
+  {
+    FileFaultPlan cut(6, FileFault::PowerCut);  // the .DTA written, not flushed
+    Journal journal(disk_, "C:STOCK");
+    FileChange change(journal, {{'D', &data}, {'I', &index}});
+    change.write('D', 300, "new record");
+    change.setLength('D', 384);
+    change.commit();
+  }
+  EXPECT_EQ(bytes("STOCK.DTA").size(), 310u);
+  EXPECT_EQ(recover(), JournalState::Complete);
+  EXPECT_EQ(bytes("STOCK.DTA"), kData);
+}
+
+}  // namespace
+}  // namespace kartei::testing
+
+namespace kartei::testing {
+namespace {
+
+class CutShortCommandTest : public DialogueTest {};
+
+TEST_F(CutShortCommandTest, TheCheckNamesItAndTheNextOpeningRollsItBack) {
+  typeKeys(kThreeRecords);
+  ASSERT_EQ(runProgram(), Ending::Ended);
+  const std::string dataBefore = fileBytes("STOCK.DTA");
+  const std::string indexBefore = fileBytes("STOCK.INX");
+  {
+    FileFaultPlan cut(kAfterTheDataRecord, FileFault::PowerCut);
+    dropKeys();
+    typeKeys(kAddWashers);
+    restart();
+    runProgram();
+  }
+  const std::string data = fileBytes("STOCK.DTA");
+  const std::string journal = fileBytes(".STOCK.journal");
+  auto check = [this] {
+    std::ostringstream out;
+    restart();
+    run([&out](ProgramState& state) {
+      state.baseName = "C:STOCK";
+      checkTool(state, out);
+    });
+    return out.str();
+  };
+  EXPECT_EQ(check(), "C:STOCK: a command was cut short; the next opening rolls it back\n");
+  EXPECT_EQ(fileBytes("STOCK.DTA"), data);
+  EXPECT_EQ(fileBytes(".STOCK.journal"), journal) << "the check rolls nothing back";
+
+  dropKeys();
+  typeKeys(kOpenStock);
+  restart();
+  EXPECT_EQ(runProgram(), Ending::KeysRanOut) << lastFailure();
+  EXPECT_EQ(fileBytes("STOCK.DTA"), dataBefore);
+  EXPECT_EQ(fileBytes("STOCK.INX"), indexBefore);
+  EXPECT_FALSE(fileExists(".STOCK.journal"));
+  EXPECT_EQ(check(), "C:STOCK: no faults\n");
+}
+
+}  // namespace
+}  // namespace kartei::testing
