@@ -449,9 +449,7 @@ void Disk::syncDirectoryOf(std::string_view baseName, Where where) const {
 
 std::optional<DatabaseLock> Disk::takeHandedLock(const fs::path& path, const std::string& subject,
                                                  Where where) {
-  const int handed = std::exchange(handedLock_, -1);
-  if (handed < 0) return std::nullopt;
-  std::unique_ptr<OpenFile> file = fileSystem_.takeOver(handed);
+  std::unique_ptr<OpenFile> file = std::move(handedLock_);
   // The lock of a database this run no longer opens is let go.
   if (!file || !file->isAt(path)) return std::nullopt;
   // The lock is this opening's already; placing it again only confirms

@@ -128,9 +128,10 @@ class Disk {
   // never created ("File not found"): it keeps out only runs that may write,
   // and another run that writes is "Database in use" as above.
   DatabaseLock lockForReading(std::string_view baseName, Where where = Where::current());
-  // The handle of a lock that the other program handed on across exec
-  // (DatabaseLock::handOn).
-  void setHandedLock(int handle) { handedLock_ = handle; }
+  // Takes over the lock that the other program handed on across exec as
+  // `handle` (DatabaseLock::handOn): held by the disk until the opening of
+  // its database takes it, closed with the disk otherwise.
+  void setHandedLock(int handle) { handedLock_ = fileSystem_.takeOver(handle); }
 
   const std::filesystem::path& currentDirectory() const { return currentDirectory_; }
   FileSystem& fileSystem() const { return fileSystem_; }
@@ -155,7 +156,7 @@ class Disk {
   FileSystem& fileSystem_;
   std::array<std::filesystem::path, 4> drives_;
   std::filesystem::path currentDirectory_;
-  int handedLock_ = -1;
+  std::unique_ptr<OpenFile> handedLock_;
 };
 
 // An exclusive lock on one database, held until the object ends.
