@@ -12,6 +12,10 @@
 // file is named is not read, written, created through or replaced, but is
 // the failure "Bad file name" with the detail naming the file. Listings
 // leave links out.
+//
+// Every call of the system goes through the FileSystem the disk is handed
+// (platform/file_system.h): the system's own in the programs, one in memory
+// or one that fails as planned in the tests.
 #pragma once
 
 #include <array>
