@@ -38,17 +38,20 @@ make_database() {
 # sqlite3's statements for the same result. @KEY@ stands for the key of the
 # database's last record, @NUMBER@ for its number: both jobs that look for
 # a record look for the last one, found only at the end of the index.
-# BENCH_JOBS="open add" times only those. ADD, MOD and DEL each make one
-# change durable (kartei through its rollback journal, sqlite3 in one
-# transaction of its own): set beside "open and END", what one command costs.
+# BENCH_JOBS="open mod" times only those. MOD and DEL each make one change
+# durable (kartei through its rollback journal, sqlite3 in one transaction
+# of its own): set beside "open and END", what one command costs. The
+# databases are full (9,999 records), so ADD goes into the slot that a DEL
+# has freed: less the DEL job, what an ADD costs.
 jobs=(${BENCH_JOBS:-open add mod del fin scan dis lis sorted sor})
 declare -A title keys sql
 title[open]="open and END"
 keys[open]=""
 sql[open]="SELECT count(*) FROM records;"
-title[add]="ADD one record at the end"
-keys[add]=$'{F1}ZZNEW\n@ENTERS@Y\n\n'
-sql[add]="INSERT INTO records(NAME) VALUES('ZZNEW');"
+title[add]="DEL the last slot, ADD into it"
+keys[add]=$'{F3}\\\nDELETE\n\n{F1}ZZNEW\n@ENTERS@Y\n\n'
+sql[add]="DELETE FROM records WHERE rowid = (SELECT max(rowid) FROM records);
+INSERT INTO records(NAME) VALUES('ZZNEW');"
 title[mod]="MOD the key of the last slot"
 keys[mod]=$'{F2}\\\nM\nZZMOD\n@ENTERS@Y\n\n'
 sql[mod]="UPDATE records SET NAME = 'ZZMOD' WHERE rowid = (SELECT max(rowid) FROM records);"
@@ -81,12 +84,12 @@ sql[sor]="DROP INDEX IF EXISTS by_city; CREATE INDEX by_city ON records(CITY);"
 # filled in, and @ENTERS@ as one Enter for each field after the first (a
 # variable, so that the line ends at its end stay).
 fill_in() {
-    local last key header commas enters
+    local last key header commas enters='' i
     last=$(tail -n 1 "$work/$1.csv")
     key=${last%%,*}
     header=$(head -n 1 "$work/$1.csv")
     commas=${header//[^,]/}
-    enters=$(printf '%*s' "${#commas}" '' | tr ' ' '\n')
+    for ((i = 0; i < ${#commas}; i++)); do enters+=$'\n'; done
     filled=${2//@KEY@/$key}
     filled=${filled//@NUMBER@/${key##* }}
     filled=${filled//@ENTERS@/$enters}

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <string>
 
+#include "platform/descriptor.h"
+
 namespace kartei {
 
 std::optional<Paper> paperNamed(std::string_view name) {
@@ -18,12 +20,13 @@ std::optional<Paper> paperNamed(std::string_view name) {
   return std::nullopt;
 }
 
+const char* paperName(Paper paper) { return paper == Paper::A4 ? "a4" : "letter"; }
+
 Paper systemPaper() {
   // A few bytes, read without the C++ streams (standard_streams.h).
   char bytes[4096];
-  const int fd = ::open("/etc/papersize", O_RDONLY | O_CLOEXEC);
-  const ssize_t got = fd < 0 ? 0 : ::read(fd, bytes, sizeof bytes);
-  if (fd >= 0) ::close(fd);
+  const FileDescriptor fd(::open("/etc/papersize", O_RDONLY | O_CLOEXEC));
+  const ssize_t got = fd.isOpen() ? ::read(fd.get(), bytes, sizeof bytes) : 0;
   const std::string_view setting(bytes, got > 0 ? static_cast<std::size_t>(got) : 0);
   // The first word of the first line that is no comment ("#").
   constexpr std::string_view kBlanks = " \t\r\n";

@@ -6,10 +6,13 @@
 //   |COMMAND        each opening starts `sh -c COMMAND` and writes the bytes
 //                   into its standard input
 //   FILE.pdf        (".pdf" in any case) the job is printed as sheets (see
-//                   sheets.h) into a PDF that replaces FILE.pdf when the job
-//                   ends; it is written beside it and renamed over it
+//                   print/sheets.h) into a PDF that replaces FILE.pdf when
+//                   the job ends; it is written beside it and renamed over it
 //   lp, lp:QUEUE    the job is printed as sheets into a PDF and, when it
 //                   ends, submitted to the default CUPS destination or QUEUE
+//
+// The sheets are printed by kartei-print, a program started for the job
+// (printing_protocol.h), so that no library of theirs is loaded here.
 //
 // The bytes sent are held in the port until flush() or close(), and go to
 // the target whole. A wait on the target (an opening, a write, the end of a
@@ -19,7 +22,9 @@
 // is opened; a write that fails is "Device I/O Error", a full disk "Out of
 // Paper"; a command that fails, and whatever CUPS refuses, is "Device
 // Fault", with what the command wrote on its standard error or the reason
-// CUPS gave as the failure's detail.
+// CUPS gave as the failure's detail. Every other detail names the target
+// and the system's reason ("printer: nodir/x.prn: No such file or
+// directory").
 #pragma once
 
 #include <chrono>

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/failure.h"
 #include "platform/printer_port.h"
 
 namespace kartei {
@@ -28,14 +29,19 @@ std::unique_ptr<PrinterTarget> openFileTarget(const std::string& path,
                                               const PrinterSettings& settings);
 std::unique_ptr<PrinterTarget> openCommandTarget(const std::string& command,
                                                  const PrinterSettings& settings);
-// The targets printed as sheets (rendered_printer.cpp).
+// The targets printed as sheets by kartei-print (printing_client.cpp).
 std::unique_ptr<PrinterTarget> openPdfTarget(const std::string& path,
                                              const PrinterSettings& settings);
 std::unique_ptr<PrinterTarget> openCupsTarget(const std::string& queue,
                                               const PrinterSettings& settings);
 
-// The failure of a write that failed with `error`: "Out of Paper" for a full
-// disk, "Device I/O Error" otherwise.
-[[noreturn]] void failForWriteError(int error);
+// The failure of `kind` at the printer `target` for the system's `error`,
+// both named in its detail ("printer: nodir/x.prn: No such file or
+// directory").
+[[noreturn]] void failAtPrinter(FailureKind kind, std::string_view target, int error);
+
+// The failure of a write to `target` that failed with `error`: "Out of
+// Paper" for a full disk, "Device I/O Error" otherwise.
+[[noreturn]] void failForWriteError(int error, std::string_view target);
 
 }  // namespace kartei

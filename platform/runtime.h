@@ -12,7 +12,7 @@
 namespace kartei {
 
 // The directory of the running program's executable (where the other
-// program and the printing module are found); the current directory when
+// program and kartei-print are found); the current directory when
 // the system does not tell it.
 std::filesystem::path ownDirectory();
 

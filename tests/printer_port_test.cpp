@@ -95,8 +95,10 @@ TEST_F(PrinterPortTest, FailuresOfTheTargetAreTheSystemsPrinterFailures) {
   };
   const std::vector<FailureCase> cases = {
       {"a file in a missing directory cannot be opened", path("missing/LPT1.PRN").string(),
-       [](PrinterPort& port) { port.open(); }, FailureKind::DeviceFault, ""},
-      {"a full disk is out of paper", "/dev/full", print("x"), FailureKind::OutOfPaper, ""},
+       [](PrinterPort& port) { port.open(); }, FailureKind::DeviceFault,
+       "printer: " + path("missing/LPT1.PRN").string() + ": No such file or directory"},
+      {"a full disk is out of paper", "/dev/full", print("x"), FailureKind::OutOfPaper,
+       "printer: /dev/full: No space left on device"},
       {"a command that fails reports a fault, and what it said",
        "|cat > /dev/null; echo jammed >&2; exit 3", print("x"), FailureKind::DeviceFault,
        "printer command \"cat > /dev/null; echo jammed >&2; exit 3\" ended with status 3: jammed"},
@@ -110,11 +112,12 @@ TEST_F(PrinterPortTest, FailuresOfTheTargetAreTheSystemsPrinterFailures) {
          port.send(lotsOfBytes);
          port.flush();
        },
-       FailureKind::DeviceIOError, ""},
+       FailureKind::DeviceIOError, "printer: |true: Broken pipe"},
       {"sending to a closed device", path("LPT1.PRN").string(),
        [](PrinterPort& port) { port.send("x"); }, FailureKind::DeviceIOError, ""},
       {"a PDF in a missing directory cannot be opened", path("missing/report.pdf").string(),
-       [](PrinterPort& port) { port.open(); }, FailureKind::DeviceFault, ""},
+       [](PrinterPort& port) { port.open(); }, FailureKind::DeviceFault,
+       "printer: " + path("missing/report.pdf").string() + ": No such file or directory"},
   };
   for (const FailureCase& c : cases) {
     PrinterPort port(c.target);

@@ -112,14 +112,17 @@ TEST_F(PrintingBinaryTest, APrinterThatCannotBeOpenedFailsBeforeTheTitleIsAsked)
   const std::string fifo = (directory() / "nobody-reads").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::vector<Case> cases = {
-      {"a PDF in a missing directory", "--printer missing/report.pdf", "", "Device Fault", ""},
+      {"a PDF in a missing directory", "--printer missing/report.pdf", "", "Device Fault",
+       "kartei: printer: missing/report.pdf: No such file or directory\n"},
+      {"a file in a missing directory", "--printer nodir/x.prn", "", "Device Fault",
+       "kartei: printer: nodir/x.prn: No such file or directory\n"},
       {"a FIFO that nobody reads", "--printer-timeout 1 --printer " + quoted(fifo), "",
-       "Device Timeout", ""},
+       "Device Timeout", "printer: " + fifo + ": nobody read it within 1000 ms"},
       {"a PDF without its font", "--printer report.pdf",
        "FONTCONFIG_FILE=" + (directory() / "no-fonts.conf").string(), "Device Fault",
        "printer: the font DejaVu Sans Mono is not installed"},
       {"a CUPS that cannot be reached", "--printer lp:OFFICE", "CUPS_SERVER=127.0.0.1:1",
-       "Device Fault", "printer: CUPS: cannot reach the server 127.0.0.1"},
+       "Device Fault", "printer: CUPS: no CUPS scheduler at 127.0.0.1:1 (is cups running?)"},
   };
   for (const Case& c : cases) {
     KarteiRun result = runKartei(kPrintSales, c.arguments, c.environment);

@@ -1,5 +1,5 @@
 // The printer's sheets: where the bytes of a job put their characters.
-#include "platform/sheets.h"
+#include "print/sheets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,41 +1,52 @@
-#include "platform/cups_queue.h"
+#include "print/cups_queue.h"
 
 #include <cups/cups.h>
 
 #include <memory>
+#include <string>
 
 #include "platform/failure.h"
-#include "platform/signals.h"
 
 namespace kartei {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often a wait on the server looks for a Break and the time-out.
+// How often a wait on the server looks at the time-out.
 constexpr auto kWatch = std::chrono::milliseconds(200);
 
 struct Connection {
-  explicit Connection(std::chrono::milliseconds timeout) : deadline(Clock::now() + timeout) {}
+  explicit Connection(Clock::time_point until) : deadline(until) {}
   Clock::time_point deadline;
   std::unique_ptr<http_t, void (*)(http_t*)> http{nullptr, httpClose};
 };
 
 // libcups asks on every pause of the server whether to go on waiting.
 int goOnWaiting(http_t*, void* connection) {
-  return !breakPending() && Clock::now() < static_cast<Connection*>(connection)->deadline;
+  return Clock::now() < static_cast<Connection*>(connection)->deadline;
 }
+
+}  // namespace
+
+std::string schedulerName() {
+  const std::string server = cupsServer();
+  if (server.starts_with("/")) return "localhost";
+  return ippPort() == IPP_PORT ? server : server + ":" + std::to_string(ippPort());
+}
+
+namespace {
 
 // The failure of an exchange that did not succeed.
 [[noreturn]] void failExchange(const Connection& connection, const std::string& what) {
-  if (breakRequested()) fail(FailureKind::Break);
-  if (Clock::now() >= connection.deadline) fail(FailureKind::DeviceTimeout);
+  if (Clock::now() >= connection.deadline)
+    failWithDetail(FailureKind::DeviceTimeout,
+                   "printer: CUPS: " + what + ": " + schedulerName() + " did not answer in time");
   failWithDetail(FailureKind::DeviceFault, "printer: CUPS: " + what + ": " + cupsLastErrorString());
 }
 
 // Connects in tries of kWatch each, so that a server that does not answer
-// is waited for until the deadline and a Break ends the wait. A try that
-// fails before its time is up was refused: that is the answer.
+// is waited for until the deadline. A try that
+// fails before its time is up found nobody there to answer.
 void connect(Connection& connection) {
   for (;;) {
     const auto tried = Clock::now();
@@ -43,8 +54,11 @@ void connect(Connection& connection) {
                                        cupsEncryption(), 1, static_cast<int>(kWatch.count()),
                                        nullptr));
     if (connection.http) break;
-    if (Clock::now() - tried < kWatch / 2 || breakPending() || Clock::now() >= connection.deadline)
-      failExchange(connection, std::string("cannot reach the server ") + cupsServer());
+    if (Clock::now() >= connection.deadline)
+      failExchange(connection, "cannot reach the server " + schedulerName());
+    if (Clock::now() - tried < kWatch / 2)
+      failWithDetail(FailureKind::DeviceFault, "printer: CUPS: no CUPS scheduler at " +
+                                                   schedulerName() + " (is cups running?)");
   }
   httpSetTimeout(connection.http.get(), std::chrono::duration<double>(kWatch).count(), goOnWaiting,
                  &connection);
@@ -53,8 +67,8 @@ void connect(Connection& connection) {
 }  // namespace
 
 CupsQueue::CupsQueue(const std::string& queue, std::chrono::milliseconds timeout)
-    : timeout_(timeout) {
-  Connection connection(timeout_);
+    : deadline_(Clock::now() + timeout) {
+  Connection connection(deadline_);
   connect(connection);
   cups_dest_t* dest =
       cupsGetNamedDest(connection.http.get(), queue.empty() ? nullptr : queue.c_str(), nullptr);
@@ -65,7 +79,7 @@ CupsQueue::CupsQueue(const std::string& queue, std::chrono::milliseconds timeout
 }
 
 void CupsQueue::print(const std::string& pdf, const std::string& title) const {
-  Connection connection(timeout_);
+  Connection connection(deadline_);
   connect(connection);
   http_t* http = connection.http.get();
   const char* name = destination_.c_str();

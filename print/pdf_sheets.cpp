@@ -1,4 +1,4 @@
-#include "platform/pdf_sheets.h"
+#include "print/pdf_sheets.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>

@@ -1,4 +1,4 @@
-#include "platform/sheets.h"
+#include "print/sheets.h"
 
 #include <cstdint>
 #include <string_view>

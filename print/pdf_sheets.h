@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/paper.h"
-#include "platform/sheets.h"
+#include "print/sheets.h"
 
 namespace kartei {
 
