@@ -22,7 +22,7 @@ $(BUILD)/kartei: FORCE
 
 run: packages-build $(BUILD)/kartei
 	mkdir -p data
-	cd data && ../$(BUILD)/kartei
+	cd data && ../$(BUILD)/kartei $(ARGS)
 
 test: packages-build+test
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKARTEI_SANITIZE=ON \

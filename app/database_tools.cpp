@@ -48,9 +48,11 @@ void writeFailure(const Failure& failure) {
 
 int runDatabaseTool(const CommandLine& commandLine, const std::function<int(ProgramState&)>& tool) {
   if (!isBaseName(commandLine.database)) {
-    writeMessage(STDERR_FILENO, "kartei: " + commandLine.database +
-                                    " is not a database name: a drive letter A to D, a colon "
-                                    "and 1 to 8 letters or digits, e.g. C:STOCK\n");
+    writeMessage(STDERR_FILENO,
+                 badCommandLineText("kartei", commandLine.database +
+                                                  " is not a database name: a drive letter A to "
+                                                  "D, a colon and 1 to 8 letters or digits, e.g. "
+                                                  "C:STOCK"));
     return kExitBadCommandLine;
   }
   PlatformOptions options = commandLine.options;

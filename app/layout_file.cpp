@@ -18,12 +18,20 @@ std::string layoutFileName(const ProgramState& state) { return state.baseName + 
                   where);
 }
 
+void writeLayout(const ProgramState& state, TextFileWriter& file) {
+  for (int f = 1; f <= state.fieldCount; ++f) {
+    writeItem(file, state.fieldNames[static_cast<std::size_t>(f)]);
+    writeLineEnd(file);
+    writeItem(file, state.fieldLengths[static_cast<std::size_t>(f)]);
+    writeLineEnd(file);
+  }
+}
+
 }  // namespace
 
 void readLayoutFile(ProgramState& state) {
   TextFileReader file(state.platform.disk, layoutFileName(state));
   state.fieldCount = 0;
-  state.recordLength = 0;
   while (!file.atEndOfText()) {
     if (state.fieldCount == kMaxFields) refuseLayout(state, "more than 42 fields");
     std::string name = file.readText();
@@ -34,21 +42,28 @@ void readLayoutFile(ProgramState& state) {
     auto f = static_cast<std::size_t>(++state.fieldCount);
     state.fieldNames[f] = name;
     state.fieldLengths[f] = length;
-    state.recordLength += length;
   }
   if (state.fieldCount == 0) refuseLayout(state, "no fields");
+  settleRecordLengths(state);
+}
+
+void settleRecordLengths(ProgramState& state) {
+  state.recordLength = 0;
+  for (int f = 1; f <= state.fieldCount; ++f)
+    state.recordLength += state.fieldLengths[static_cast<std::size_t>(f)];
   state.indexEntryLength = 2 * state.fieldCount + 4;
 }
 
 void writeLayoutFile(const ProgramState& state) {
   TextFileWriter file(state.platform.disk, layoutFileName(state));
-  for (int f = 1; f <= state.fieldCount; ++f) {
-    writeItem(file, state.fieldNames[static_cast<std::size_t>(f)]);
-    writeLineEnd(file);
-    writeItem(file, state.fieldLengths[static_cast<std::size_t>(f)]);
-    writeLineEnd(file);
-  }
+  writeLayout(state, file);
   file.close();
+}
+
+Bytes layoutFileContents(const ProgramState& state) {
+  TextFileWriter file(state.platform.disk, layoutFileName(state));
+  writeLayout(state, file);
+  return file.closedContents();
 }
 
 InputRule fieldNameRule() { return InputRule{" !#+-z", kMaxFieldNameLength, false, " ", true}; }

@@ -18,8 +18,13 @@ inline constexpr int kMaxFieldNameLength = 12;
 // the failure BadLayout with a message naming the fault.
 void readLayoutFile(ProgramState& state);
 
+// Sets recordLength and indexEntryLength for the fields of the layout.
+void settleRecordLengths(ProgramState& state);
+
 // Writes the layout to baseName.HDR, replacing the old file when complete.
 void writeLayoutFile(const ProgramState& state);
+// The bytes that writeLayoutFile would write.
+Bytes layoutFileContents(const ProgramState& state);
 
 // The rule for typing a field name (0 to 12 characters) so that it reads
 // back unchanged from the .HDR: space to "z" but the comma and the double

@@ -93,7 +93,7 @@ int runFromCommandLine(const std::string& program, int argc, char** argv,
       writeMessage(STDOUT_FILENO, program + " " KARTEI_VERSION "\n");
       return kExitNormal;
     case CommandLineAction::Bad:
-      writeMessage(STDERR_FILENO, program + ": " + commandLine.error + "\n" + usageText(program));
+      writeMessage(STDERR_FILENO, badCommandLineText(program, commandLine.error));
       return kExitBadCommandLine;
     case CommandLineAction::Check:
     case CommandLineAction::Repair:
@@ -105,13 +105,14 @@ int runFromCommandLine(const std::string& program, int argc, char** argv,
       });
     case CommandLineAction::Export:
     case CommandLineAction::Import:
+    case CommandLineAction::Alter:
       if (program != "kartei" || !moreTools) break;
       return moreTools(commandLine);
     case CommandLineAction::Run:
       break;
   }
   if (commandLine.action != CommandLineAction::Run) {
-    writeMessage(STDERR_FILENO, program + ": the tools are kartei's\n" + usageText(program));
+    writeMessage(STDERR_FILENO, badCommandLineText(program, "the tools are kartei's"));
     return kExitBadCommandLine;
   }
   if (startCheck) {

@@ -36,6 +36,50 @@ bool parseSeconds(const std::string& value, std::chrono::seconds& seconds) {
   return true;
 }
 
+// "FIELD=N" of --length and --add: the text before the last "=" and the
+// number after it (whether it is a field's length is for the layout to say).
+std::optional<std::pair<std::string, int>> parseFieldLength(const std::string& value) {
+  const std::size_t equals = value.rfind('=');
+  if (equals == std::string::npos || equals == 0) return std::nullopt;
+  const std::string digits = value.substr(equals + 1);
+  if (digits.empty() || digits.size() > 3 ||
+      digits.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  return std::pair{value.substr(0, equals), std::stoi(digits)};
+}
+
+// "OLD=NEW" of --rename, split at the first "=".
+std::optional<std::pair<std::string, std::string>> parseRename(const std::string& value) {
+  const std::size_t equals = value.find('=');
+  if (equals == std::string::npos || equals == 0 || equals + 1 == value.size()) return std::nullopt;
+  return std::pair{value.substr(0, equals), value.substr(equals + 1)};
+}
+
+// Takes the value of --length, --rename or --add; empty when it is right,
+// else what is wrong.
+std::string parseAlterChange(const std::string& option, const std::string& value,
+                             AlterOptions& alter) {
+  if (option == "--rename") {
+    auto rename = parseRename(value);
+    if (!rename) return "--rename wants OLD=NEW, two field names";
+    alter.renames.push_back(std::move(*rename));
+    return {};
+  }
+  auto setting = parseFieldLength(value);
+  if (!setting) return option + " wants FIELD=N, a field name and a length";
+  (option == "--length" ? alter.lengths : alter.additions).push_back(std::move(*setting));
+  return {};
+}
+
+// The changes of --alter belong to it, and it needs one.
+std::string settleAlter(CommandLine& result, const std::vector<std::string>& given) {
+  if (result.action != CommandLineAction::Alter)
+    return given.empty() ? std::string() : given.front() + " belongs to --alter";
+  if (result.alter.empty()) return "--alter needs --length, --rename or --add";
+  result.alter.force = result.transfer.force;
+  return {};
+}
+
 bool endsWith(const std::string& text, std::string_view ending) {
   if (text.size() < ending.size()) return false;
   std::string tail = text.substr(text.size() - ending.size());
@@ -50,6 +94,7 @@ std::string settleTransfer(CommandLine& result, const std::optional<std::string>
   const bool exporting = result.action == CommandLineAction::Export;
   const bool importing = result.action == CommandLineAction::Import;
   for (const std::string& option : given) {
+    if (option == "--force" && result.action == CommandLineAction::Alter) continue;
     const bool forExport = option == "--to" || option == "--format" || option == "--force";
     if ((forExport && !exporting) || (!forExport && !importing))
       return option + " belongs to " + (forExport ? "--export" : "--import");
@@ -79,6 +124,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine result;
   std::optional<std::string> format;
   std::vector<std::string> transferGiven;
+  std::vector<std::string> alterGiven;
   auto bad = [&](std::string error) {
     result.action = CommandLineAction::Bad;
     result.error = std::move(error);
@@ -86,8 +132,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   };
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (argument == "--help") return CommandLine{CommandLineAction::Help, {}, {}, {}, {}};
-    if (argument == "--version") return CommandLine{CommandLineAction::Version, {}, {}, {}, {}};
+    if (argument == "--help" || argument == "--version") {
+      CommandLine asked;
+      asked.action = argument == "--help" ? CommandLineAction::Help : CommandLineAction::Version;
+      return asked;
+    }
     if (argument == "--handed-over") {
       result.options.handedOver = true;
       continue;
@@ -102,7 +151,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                       argument == "--screen-out" || argument == "--handed-lock" ||
                       argument == "--check" || argument == "--repair" || argument == "--export" ||
                       argument == "--import" || argument == "--to" || argument == "--from" ||
-                      argument == "--format";
+                      argument == "--format" || argument == "--alter" || argument == "--length" ||
+                      argument == "--rename" || argument == "--add";
     if (!takesValue) return bad("unknown option: " + argument);
     if (i + 1 >= arguments.size()) return bad(argument + " needs a value");
     const std::string& value = arguments[++i];
@@ -119,13 +169,18 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       if (!parseSeconds(value, result.options.printerTimeout))
         return bad("--printer-timeout wants whole seconds from 1 to 86400");
     } else if (argument == "--check" || argument == "--repair" || argument == "--export" ||
-               argument == "--import") {
+               argument == "--import" || argument == "--alter") {
       if (result.action != CommandLineAction::Run) return bad("one tool at a time");
       result.action = argument == "--check"    ? CommandLineAction::Check
                       : argument == "--repair" ? CommandLineAction::Repair
                       : argument == "--export" ? CommandLineAction::Export
-                                               : CommandLineAction::Import;
+                      : argument == "--import" ? CommandLineAction::Import
+                                               : CommandLineAction::Alter;
       result.database = value;
+    } else if (argument == "--length" || argument == "--rename" || argument == "--add") {
+      if (std::string error = parseAlterChange(argument, value, result.alter); !error.empty())
+        return bad(std::move(error));
+      alterGiven.push_back(argument);
     } else if (argument == "--to" || argument == "--from" || argument == "--format") {
       if (value.empty()) return bad(argument + " needs a value");
       if (argument == "--format")
@@ -145,6 +200,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     }
   }
   if (std::string error = settleTransfer(result, format, transferGiven); !error.empty())
+    return bad(std::move(error));
+  if (std::string error = settleAlter(result, alterGiven); !error.empty())
     return bad(std::move(error));
   return result;
 }
@@ -193,7 +250,12 @@ constexpr std::string_view kOptionsText =
     "                     .csv, SQLite for .db and .sqlite; --force replaces a file\n"
     "  --import C:NAME --from FILE.csv [--define]\n"
     "                     add the rows of a CSV file whose header names the fields;\n"
-    "                     --define defines a new database from the file first\n";
+    "                     --define defines a new database from the file first\n"
+    "  --alter C:NAME [--length FIELD=N]... [--rename OLD=NEW]... [--add FIELD=N]...\n"
+    "                 [--force]\n"
+    "                     change field lengths, rename fields, add fields at the end,\n"
+    "                     keeping every record and field number (old files kept as\n"
+    "                     NAME.HD1, .IN1, .DT1, ...); --force lets a length cut values\n";
 
 }  // namespace
 
@@ -207,8 +269,14 @@ std::string usageText(const std::string& program) {
   text += next + " [--drive X=DIR]... --export C:NAME --to FILE\n";
   text += more + " [--format csv|sqlite] [--force]\n";
   text += next + " [--drive X=DIR]... --import C:NAME --from FILE.csv [--define]\n";
+  text += next + " [--drive X=DIR]... --alter C:NAME [--length FIELD=N]...\n";
+  text += more + " [--rename OLD=NEW]... [--add FIELD=N]... [--force]\n";
   text += next + " --help | --version\n";
   return text + std::string(kOptionsText);
+}
+
+std::string badCommandLineText(const std::string& program, const std::string& error) {
+  return program + ": " + error + "\nTry '" + program + " --help'.\n";
 }
 
 }  // namespace kartei

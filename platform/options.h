@@ -6,6 +6,8 @@
 //   kartei [--drive X=DIR]... --check C:NAME | --repair C:NAME
 //   kartei [--drive X=DIR]... --export C:NAME --to FILE [--format csv|sqlite] [--force]
 //   kartei [--drive X=DIR]... --import C:NAME --from FILE.csv [--define]
+//   kartei [--drive X=DIR]... --alter C:NAME [--length FIELD=N]... [--rename OLD=NEW]...
+//          [--add FIELD=N]... [--force]
 //   kartei --help | --version
 #pragma once
 
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/paper.h"
@@ -36,9 +39,9 @@ struct PlatformOptions {
   bool headless() const { return keysFile.has_value(); }
 };
 
-// Run is the program on its screen; Check, Repair, Export and Import are
-// the tools that work on one database without a terminal.
-enum class CommandLineAction { Run, Help, Version, Bad, Check, Repair, Export, Import };
+// Run is the program on its screen; Check, Repair, Export, Import and
+// Alter are the tools that work on one database without a terminal.
+enum class CommandLineAction { Run, Help, Version, Bad, Check, Repair, Export, Import, Alter };
 
 enum class ExportFormat { Csv, Sqlite };
 
@@ -52,12 +55,24 @@ struct TransferOptions {
   bool define = false;  // --define: an import may define a new database
 };
 
+// What --alter was given, each change in the order given. The texts are
+// as typed: whether they name fields is for the layout to say.
+struct AlterOptions {
+  std::vector<std::pair<std::string, int>> lengths;          // --length FIELD=N
+  std::vector<std::pair<std::string, std::string>> renames;  // --rename OLD=NEW
+  std::vector<std::pair<std::string, int>> additions;        // --add FIELD=N
+  bool force = false;  // --force: a shorter length may cut stored values
+
+  bool empty() const { return lengths.empty() && renames.empty() && additions.empty(); }
+};
+
 struct CommandLine {
   CommandLineAction action = CommandLineAction::Run;
   PlatformOptions options;
   std::string error;     // for Bad: what was wrong
   std::string database;  // for a tool: the base name, e.g. C:STOCK
   TransferOptions transfer;
+  AlterOptions alter;
 };
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
@@ -65,7 +80,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 // The arguments that give `options` to the other program.
 std::vector<std::string> optionArguments(const PlatformOptions& options);
 
-// The usage text for --help and for a bad command line.
+// The usage text for --help.
 std::string usageText(const std::string& program);
+
+// What a bad command line prints on standard error: the one line that says
+// what is wrong and where to read more, e.g.
+//   kartei: --drive wants X=DIR with X one of A to D
+//   Try 'kartei --help'.
+std::string badCommandLineText(const std::string& program, const std::string& error);
 
 }  // namespace kartei

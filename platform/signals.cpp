@@ -15,9 +15,16 @@ namespace {
 
 volatile sig_atomic_t breakSignalled = 0;
 volatile sig_atomic_t resizeSignalled = 0;
+volatile sig_atomic_t stopSignalled = 0;
+volatile sig_atomic_t continueSignalled = 0;
 
 extern "C" void noteBreak(int) { breakSignalled = 1; }
 extern "C" void noteResize(int) { resizeSignalled = 1; }
+extern "C" void noteStop(int) { stopSignalled = 1; }
+extern "C" void noteContinue(int) { continueSignalled = 1; }
+
+// How long the program has been stopped, all told: the waits leave it out.
+std::chrono::steady_clock::duration timeStopped{};
 
 void install(int signalNumber, void (*handler)(int)) {
   struct sigaction action {};
@@ -44,21 +51,37 @@ bool takeTerminalInput() {
   return true;
 }
 
+// True when a stop or a continue waits to be made good.
+bool jobControlPending() { return stopSignalled != 0 || continueSignalled != 0; }
+
+// The watched terminal makes good a stop asked for or a continue, and draws
+// what it owes; returns how long the program was stopped meanwhile.
+std::chrono::steady_clock::duration showWatchedScreen() {
+  const auto stoppedBefore = timeStopped;
+  watched->showScreen();
+  return timeStopped - stoppedBefore;
+}
+
 // Polls `waits` until one is ready (true) or `deadline` passes (false),
-// with the Break signals held back from the look at the note to the start
-// of the wait, so that one coming in between still ends it ("Break").
-bool pollHoldingBreaks(std::vector<pollfd>& waits, std::chrono::steady_clock::time_point deadline) {
-  sigset_t breaks;
+// with the Break and job control signals held back from the look at the
+// notes to the start of the wait, so that one coming in between still ends
+// it ("Break") or is made good at once. Time stopped moves the deadline on.
+bool pollHoldingBreaks(std::vector<pollfd>& waits,
+                       std::chrono::steady_clock::time_point& deadline) {
+  sigset_t held;
   sigset_t previous;
-  sigemptyset(&breaks);
-  for (const int signalNumber : kBreakSignals) sigaddset(&breaks, signalNumber);
-  sigprocmask(SIG_BLOCK, &breaks, &previous);
+  sigemptyset(&held);
+  for (const int signalNumber : kBreakSignals) sigaddset(&held, signalNumber);
+  sigaddset(&held, SIGTSTP);
+  sigaddset(&held, SIGCONT);
+  sigprocmask(SIG_BLOCK, &held, &previous);
   int ready = 0;
   for (;;) {
     if (breakSignalled != 0) {
       sigprocmask(SIG_SETMASK, &previous, nullptr);
       fail(FailureKind::Break);
     }
+    if (watched && jobControlPending()) deadline += showWatchedScreen();
     const auto left = deadline - std::chrono::steady_clock::now();
     if (left <= std::chrono::steady_clock::duration::zero()) break;
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
@@ -101,6 +124,7 @@ bool breakPending() {
   if (breakSignalled == 0 && watched) {
     pollfd input{watched->fd, POLLIN, 0};
     if (poll(&input, 1, 0) > 0) takeTerminalInput();
+    if (jobControlPending()) showWatchedScreen();
   }
   return breakRequested();
 }
@@ -109,7 +133,7 @@ bool waitUnlessBreak(std::span<pollfd> descriptors,
                      std::chrono::steady_clock::time_point deadline) {
   std::vector<pollfd> waits(descriptors.begin(), descriptors.end());
   if (watched) {
-    watched->showScreen();
+    deadline += showWatchedScreen();
     waits.push_back(pollfd{watched->fd, POLLIN, 0});
   }
   for (;;) {
@@ -133,6 +157,50 @@ bool takeResize() {
   if (resizeSignalled == 0) return false;
   resizeSignalled = 0;
   return true;
+}
+
+void installJobControl() {
+  install(SIGTSTP, noteStop);
+  install(SIGCONT, noteContinue);
+}
+
+void uninstallJobControl() {
+  install(SIGTSTP, SIG_DFL);
+  install(SIGCONT, SIG_DFL);
+}
+
+void requestStop() { stopSignalled = 1; }
+
+bool takeStopRequest() {
+  if (stopSignalled == 0) return false;
+  stopSignalled = 0;
+  return true;
+}
+
+bool takeContinued() {
+  if (continueSignalled == 0) return false;
+  continueSignalled = 0;
+  return true;
+}
+
+void stopUntilContinued() {
+  // SIGTSTP at its default stops; it may be held back by a wait above.
+  install(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigset_t previous;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, &previous);
+  const auto stopped = std::chrono::steady_clock::now();
+  // The whole process group, as the terminal would stop it: the shell sees
+  // the job stopped. Sent to this process, the stop is made before kill
+  // returns, and kill returns when the job is continued. (A process group
+  // that no shell controls is not stopped at all.)
+  kill(0, SIGTSTP);
+  timeStopped += std::chrono::steady_clock::now() - stopped;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  install(SIGTSTP, noteStop);
+  stopSignalled = 0;
 }
 
 }  // namespace kartei

@@ -1,7 +1,9 @@
 // Signals that end the program or change the terminal. The handlers only
 // note that the signal came; the terminal and the headless keyboard look at
 // the notes between keys, so the program ends through the failure report
-// ("Break") with its files closed and the terminal restored.
+// ("Break") with its files closed and the terminal restored, and a stop
+// asked for (SIGTSTP, or the suspend character typed) is made by the
+// terminal once it has restored itself.
 #pragma once
 
 #include <poll.h>
@@ -29,10 +31,11 @@ void restoreBrokenPipesForChild();
 // A terminal in raw mode, where Ctrl-C is a key rather than a signal: `fd`
 // is its input, `breakTyped` takes what is there without waiting, keeps the
 // keys for later and says whether Ctrl-C was among them, and `showScreen`
-// draws what the terminal still owes the user. From then on until
+// makes a stop asked for, takes a continued terminal back, and draws what
+// the terminal still owes the user (it raises nothing). From then on until
 // unwatchTerminal, the waits below first bring the screen up to date and
 // watch the terminal's input, so that Ctrl-C ends them as the Break
-// signals do.
+// signals do and Ctrl-Z stops the program in the middle of them.
 void watchTerminal(int fd, std::function<bool()> breakTyped, std::function<void()> showScreen);
 void unwatchTerminal();
 
@@ -51,5 +54,22 @@ bool breakRequested();
 
 // True when the terminal's size has changed since the last call.
 bool takeResize();
+
+// Job control, for the real terminal only (headless mode keeps the
+// defaults): from installJobControl until uninstallJobControl, SIGTSTP and
+// SIGCONT are noted rather than acted on.
+void installJobControl();
+void uninstallJobControl();
+// Notes a stop asked for, as SIGTSTP does: for the terminal's suspend
+// character, which the terminal in raw mode reads as a byte.
+void requestStop();
+// True when a stop has been asked for since the last call.
+bool takeStopRequest();
+// True when the program was continued (SIGCONT) since the last call.
+bool takeContinued();
+// Stops the whole job, as the suspend character does on a terminal in its
+// usual mode, and returns once it is continued. The terminal must have been
+// restored first. The waits above do not count the time stopped.
+void stopUntilContinued();
 
 }  // namespace kartei

@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -64,6 +65,14 @@ void learnTerminfoKeys(KeyDecoder& decoder) {
   }
 }
 
+// The byte the terminal sends for "suspend" in its usual mode (Ctrl-Z as a
+// rule), or -1 when it has none.
+int suspendCharacterOf(int fd) {
+  termios modes{};
+  if (tcgetattr(fd, &modes) != 0 || modes.c_cc[VSUSP] == _POSIX_VDISABLE) return -1;
+  return modes.c_cc[VSUSP];
+}
+
 bool localeIsUtf8() { return std::string_view(nl_langinfo(CODESET)) == "UTF-8"; }
 
 attr_t attributeOf(const Cell& cell) { return cell.colour == kBrightColour ? A_BOLD : A_NORMAL; }
@@ -100,9 +109,13 @@ std::string trimmedRowText(const VirtualScreen& screen, int row, bool utf8) {
 Terminal::Terminal() {
   // Our handlers go in first, so that curses leaves these signals to us.
   installSignalHandlers();
+  installJobControl();
   std::setlocale(LC_ALL, "");
   utf8_ = localeIsUtf8();
+  // Read before raw mode, which the terminal reports with no suspend character.
+  suspendCharacter_ = suspendCharacterOf(STDIN_FILENO);
   if (newterm(nullptr, stdout, stdin) == nullptr) {
+    uninstallJobControl();
     const char* type = std::getenv("TERM");
     failWithDetail(FailureKind::DeviceIOError,
                    std::string("the terminal cannot be set up (TERM is \"") + (type ? type : "") +
@@ -130,6 +143,7 @@ Terminal::Terminal() {
         return false;
       },
       [this] {
+        noticeJobControl();
         if (undrawn_) draw();
       });
   draw();
@@ -152,6 +166,7 @@ void Terminal::restore() {
   unwatchTerminal();
   if (undrawn_) draw();
   endwin();
+  uninstallJobControl();
   active_ = false;
 }
 
@@ -217,7 +232,25 @@ void Terminal::drawEnlargeNotice() {
 
 void Terminal::noticeSignals() {
   if (breakRequested()) fail(FailureKind::Break);
-  if (!takeResize() || !active_) return;
+  noticeJobControl();
+  if (takeResize() && active_) retake();
+}
+
+void Terminal::noticeJobControl() {
+  if (!active_) return;
+  if (takeStopRequest()) {
+    if (undrawn_) draw();  // the screen as it was, for the redraw after
+    endwin();              // the terminal as the shell had it
+    stopUntilContinued();
+    takeContinued();
+    retake();
+  } else if (takeContinued()) {
+    retake();  // stopped by another: the shell may have changed the terminal
+  }
+}
+
+void Terminal::retake() {
+  reset_prog_mode();
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     resizeterm(size.ws_row, size.ws_col);
@@ -255,7 +288,12 @@ bool Terminal::readInput(int waitMilliseconds) {
   const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
   if (count < 0 && (errno == EINTR || errno == EAGAIN)) return false;
   if (count <= 0) fail(FailureKind::Break);
-  for (ssize_t i = 0; i < count; ++i) deliver(decoder_.feed(bytes[i]));
+  for (ssize_t i = 0; i < count; ++i) {
+    if (bytes[i] == suspendCharacter_)
+      requestStop();
+    else
+      deliver(decoder_.feed(bytes[i]));
+  }
   return true;
 }
 

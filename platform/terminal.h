@@ -17,6 +17,12 @@
 // Ctrl-C and the signals SIGINT, SIGTERM and SIGHUP make the keyboard raise
 // the "Break" failure; so does the terminal going away.
 //
+// Job control: the terminal's suspend character (Ctrl-Z as a rule, read as
+// a byte in raw mode) and SIGTSTP restore the terminal and stop the job, at
+// the next look at the keyboard or during a wait on the printer; once
+// continued (SIGCONT, as after a shell's fg), the program takes the
+// terminal back and redraws the screen as it was.
+//
 // This is the only file that includes curses.h.
 #pragma once
 
@@ -58,6 +64,11 @@ class Terminal : public Display, public Keyboard {
   void drawScreen();
   void drawEnlargeNotice();
   void noticeSignals();
+  // Makes a stop asked for, and takes a continued terminal back; raises nothing.
+  void noticeJobControl();
+  // Takes the terminal back after a stop or a resize: its modes, its size,
+  // and the whole screen drawn again.
+  void retake();
   std::optional<Key> takeKey(int waitMilliseconds);
   bool readInput(int waitMilliseconds);
   void deliver(const std::vector<TerminalInput>& inputs);
@@ -68,6 +79,7 @@ class Terminal : public Display, public Keyboard {
   KeyDecoder decoder_;
   std::deque<Key> keys_;  // decoded keys not yet taken
   bool utf8_ = false;
+  int suspendCharacter_ = -1;  // the terminal's suspend character, -1 for none
   bool active_ = false;  // curses has the terminal
 };
 

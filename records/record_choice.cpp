@@ -52,7 +52,8 @@ int answeredSlot(ProgramState& state, const std::string& answer) {
 }  // namespace
 
 std::string askRecord(ProgramState& state) {
-  setInputRule(state, " z", std::max(state.fieldLengths[1], kShortestRecordAnswer));
+  // A key is a value of the first field: it takes the letters a record does.
+  setInputRule(state, kValueCharacters, std::max(state.fieldLengths[1], kShortestRecordAnswer));
   return askQuestion(state, kRecordQuestion);
 }
 

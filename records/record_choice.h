@@ -20,7 +20,7 @@
 namespace kartei {
 
 // Asks the record question: 0 up to the first field's length (at least 5)
-// characters, in the case typed.
+// characters of a typed value (kValueCharacters), in the case typed.
 std::string askRecord(ProgramState& state);
 
 // Turns a non-empty answer into chosenSlot and returns it; currentSlot

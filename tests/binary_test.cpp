@@ -86,18 +86,31 @@ TEST_F(BinaryTest, ASignalWhileWaitingForKeysEndsAsBreak) {
   EXPECT_EQ(fileBytes("errors.txt"), "kartei: Break\n");
 }
 
+// A bad command line is one line saying what is wrong and where to read
+// more, never the whole usage; --help and --version go to standard output.
 TEST_F(BinaryTest, CommandLine) {
   struct Case {
+    const char* program;
     const char* arguments;
     int status;
+    const char* errors;  // standard error, exactly
   };
   const Case cases[] = {
-      {"--help", 0}, {"--version", 0}, {"--bogus", 2}, {"--drive E=/tmp", 2}, {"--printer", 2}};
+      {"kartei", "--help", 0, ""},
+      {"kartei", "--version", 0, ""},
+      {"kartei", "--bogus", 2, "kartei: unknown option: --bogus\nTry 'kartei --help'.\n"},
+      {"kartei", "--drive E=/tmp", 2,
+       "kartei: --drive wants X=DIR with X one of A to D\nTry 'kartei --help'.\n"},
+      {"kartei", "--printer", 2, "kartei: --printer needs a value\nTry 'kartei --help'.\n"},
+      {"ixorder", "--bogus", 2, "ixorder: unknown option: --bogus\nTry 'ixorder --help'.\n"},
+      {"ixorder", "--check C:STOCK", 2,
+       "ixorder: the tools are kartei's\nTry 'ixorder --help'.\n"},
+  };
   for (const Case& c : cases) {
-    std::string command =
-        "'" + builtProgram("kartei").string() + "' " + c.arguments + " >/dev/null 2>&1 </dev/null";
-    int result = std::system(command.c_str());
-    EXPECT_EQ(WEXITSTATUS(result), c.status) << c.arguments;
+    ToolRun run = runTool(directory(), c.arguments, builtProgram(c.program));
+    EXPECT_EQ(run.status, c.status) << c.program << " " << c.arguments;
+    EXPECT_EQ(run.err, c.errors) << c.program << " " << c.arguments;
+    EXPECT_EQ(run.out.empty(), c.status != 0) << c.program << " " << c.arguments;
   }
 }
 

@@ -47,11 +47,12 @@ ProgramRun runHeadless(const std::filesystem::path& directory, const std::string
   return run;
 }
 
-ToolRun runTool(const std::filesystem::path& directory, const std::string& arguments) {
+ToolRun runTool(const std::filesystem::path& directory, const std::string& arguments,
+                const std::filesystem::path& program) {
   const std::filesystem::path out = directory / "tool.out";
   const std::filesystem::path err = directory / "tool.err";
   std::string command = "cd " + quoted(directory.string()) + " && " +
-                        quoted(builtProgram("kartei").string()) + " " + arguments + " >" +
+                        quoted(program.string()) + " " + arguments + " >" +
                         quoted(out.string()) + " 2>" + quoted(err.string()) + " </dev/null";
   int result = std::system(command.c_str());
   ToolRun run;

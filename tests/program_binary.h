@@ -30,9 +30,10 @@ struct ToolRun {
   std::string err;  // standard error
 };
 
-// Runs build/kartei in `directory` with the arguments of a tool (no keys,
+// Runs `program` in `directory` with the arguments of a tool (no keys,
 // no terminal), standard input from /dev/null, both outputs captured.
-ToolRun runTool(const std::filesystem::path& directory, const std::string& arguments);
+ToolRun runTool(const std::filesystem::path& directory, const std::string& arguments,
+                const std::filesystem::path& program = builtProgram("kartei"));
 
 // The final screen of a run: its 25 rows.
 std::string finalScreen(const std::string& screens);

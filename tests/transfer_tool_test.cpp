@@ -184,13 +184,13 @@ TEST_F(TransferToolTest, ABadCommandLine) {
   for (const Case& c : cases) {
     ToolRun run = tool(c.arguments);
     EXPECT_EQ(run.status, 2) << c.arguments;
-    EXPECT_TRUE(run.err.starts_with("kartei: " + std::string(c.error) + "\nusage:"))
-        << c.arguments << "\n"
-        << run.err;
+    EXPECT_EQ(run.err, "kartei: " + std::string(c.error) + "\nTry 'kartei --help'.\n")
+        << c.arguments;
   }
   ToolRun run = tool("--export STOCK --to out.csv");
   EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(run.err.starts_with("kartei: STOCK is not a database name")) << run.err;
+  EXPECT_TRUE(run.err.ends_with("C:STOCK\nTry 'kartei --help'.\n")) << run.err;
   EXPECT_FALSE(fileExists("out.csv"));
 }
 
@@ -213,14 +213,16 @@ TEST_F(TransferToolTest, ADatabaseOpenInAnotherRun) {
 
   const std::string data = dataFileBytes();
   writeFile("in.csv", "NAME\r\nNEW\r\n");
-  for (const std::string arguments :
-       {"--export C:STOCK --to -", "--import C:STOCK --from in.csv"}) {
+  const std::string layout = fileBytes("STOCK.HDR");
+  for (const std::string arguments : {"--export C:STOCK --to -", "--import C:STOCK --from in.csv",
+                                      "--alter C:STOCK --add PHONE=9"}) {
     ToolRun run = tool(arguments);
     EXPECT_EQ(run.status, 1) << arguments;
     EXPECT_EQ(run.out, "") << arguments;
     EXPECT_TRUE(run.err.starts_with("kartei: C:STOCK is open in another run")) << run.err;
   }
   EXPECT_EQ(dataFileBytes(), data);
+  EXPECT_EQ(fileBytes("STOCK.HDR"), layout);
 
   std::fputs("{F10}Y\n", other);
   EXPECT_EQ(WEXITSTATUS(::pclose(other)), 0);

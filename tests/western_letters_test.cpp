@@ -1,7 +1,8 @@
 // The letters of the western European languages (code page 437 codes 128 to
 // 154, 160 to 165 and 225): typed into a record, shown as their glyphs,
 // stored as their codes, found by FIN and selected by a report, compared
-// byte by byte like every other character.
+// byte by byte like every other character; the record question of DIS, MOD
+// and DEL takes them as a key.
 #include <gtest/gtest.h>
 
 #include "records/record_commands.h"
@@ -42,6 +43,19 @@ TEST_F(WesternLettersTest, TypedIntoARecordFoundAndListed) {
   // Byte by byte: the u without its dots is another letter.
   EXPECT_EQ(runCommand(findCommand, "NAME\rMu\r"), Ending::KeysRanOut);
   EXPECT_EQ(screenText(25), "FIELD TO SEARCH:____________");
+
+  // The record question of DIS, MOD and DEL takes them as the key's letters.
+  EXPECT_EQ(runCommand(displayCommand, "M{#129}\r"), Ending::KeysRanOut);
+  EXPECT_EQ(shownSlot(), 2);
+  EXPECT_EQ(screenText(3), "NAME         M\u00fcller");
+  EXPECT_EQ(runCommand(modifyCommand, "Wei{#225}\r"), Ending::KeysRanOut);
+  EXPECT_EQ(screenText(3), "NAME         Wei\u00df");
+  EXPECT_EQ(runCommand(deleteCommand, "M{#129}l\rDELETE\r\r"), Ending::Returned);
+  EXPECT_EQ(takeBeeps(), 0);
+  EXPECT_EQ(indexFileBytes(), indexBytes({stored[0], {stored[1].values, 2, true}, stored[2]}));
+  EXPECT_EQ(runCommand(deleteCommand, "M{#129}\r"), Ending::KeysRanOut);
+  EXPECT_TRUE(screenText(25).starts_with("RECORD NOT FOUND.")) << screenText(25);
+  openDatabase(kPeople, stored);
 
   // LIS: the selection's value takes the letters; above "z" in code order.
   writeFormat("PEOPLE", {1, 2});

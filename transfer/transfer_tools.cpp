@@ -10,6 +10,7 @@
 #include "platform/failure.h"
 #include "platform/host_files.h"
 #include "platform/standard_streams.h"
+#include "transfer/alter_database.h"
 #include "transfer/export_database.h"
 #include "transfer/import_csv.h"
 
@@ -56,6 +57,8 @@ int runTransferTool(const CommandLine& commandLine) {
   return runDatabaseTool(commandLine, [&commandLine](ProgramState& state) {
     MessageStream out(STDOUT_FILENO);
     MessageStream err(STDERR_FILENO);
+    if (commandLine.action == CommandLineAction::Alter)
+      return alterTool(state, commandLine.alter, out, err);
     return commandLine.action == CommandLineAction::Export
                ? exportTool(state, commandLine.transfer, out)
                : importTool(state, commandLine.transfer, out, err);

@@ -1,6 +1,7 @@
 # Letters beyond ASCII on a real UTF-8 terminal: ü, é and ß typed into a
 # record as themselves are shown as they were typed, stored as their code
-# page 437 codes (129, 130, 225), and found again by FIN.
+# page 437 codes (129, 130, 225), and found again by FIN and by the record
+# question of DIS.
 source "$(dirname "$0")/lib.sh"
 KARTEI=$1/kartei
 
@@ -41,6 +42,15 @@ term_wait_row 3 "NAME         Müller"
 term_wait_row 4 "CITY         Café ß"
 term_type "S"
 term_keys Enter
+term_keys Enter
+term_wait_row 25 "Your Command:___"
+
+term_keys F4
+term_wait_row 25 "KEY or #n,*,+,-,\\ __________"
+term_type "Mü"
+term_wait_row 25 "KEY or #n,*,+,-,\\ Mü________"
+term_keys Enter
+term_wait_row 3 "NAME         Müller"
 term_keys Enter
 term_wait_row 25 "Your Command:___"
 term_keys F10
