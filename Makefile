@@ -7,9 +7,6 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_CXX   ?= clang++-16
 FUZZ_TARGETS := $(notdir $(wildcard fuzz/corpus/*))
-# The targets' scratch databases, in memory where the machine has it: every
-# file written is flushed to the disk, which would slow a run on a real one.
-FUZZ_TMPDIR ?= $(if $(wildcard /dev/shm),/dev/shm,/tmp)
 DEB_BUILD  ?= build-deb
 CROSS_BUILD ?= build-cross
 DEB_VERSION = $(shell dpkg-parsechangelog -l debian/changelog -S Version 2>/dev/null)
@@ -58,7 +55,7 @@ fuzz-build: packages-build+fuzz
 
 fuzz-%: fuzz-build
 	mkdir -p $(FUZZ_BUILD)/corpus/$* fuzz/crashes/$*
-	TMPDIR=$(FUZZ_TMPDIR) $(FUZZ_BUILD)/fuzz/fuzz_$* -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	$(FUZZ_BUILD)/fuzz/fuzz_$* -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
 	  -print_final_stats=1 -artifact_prefix=fuzz/crashes/$*/ \
 	  $(FUZZ_BUILD)/corpus/$* fuzz/corpus/$* fuzz/crashes/$*
 

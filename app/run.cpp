@@ -83,6 +83,7 @@ int runWithPlatform(const std::string& program, const PlatformOptions& options,
 int runFromCommandLine(const std::string& program, int argc, char** argv,
                        const std::function<void(ProgramState&)>& body, const MoreTools& moreTools,
                        const StartCheck& startCheck) {
+  if (!openStandardDescriptors()) return kExitFailure;
   CommandLine commandLine = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (commandLine.action) {
     case CommandLineAction::Help:

@@ -1,6 +1,5 @@
 #include "fuzz/scratch_platform.h"
 
-#include <fstream>
 #include <random>
 
 #include "platform/failure.h"
@@ -28,12 +27,15 @@ ScratchPlatform::ScratchPlatform()
     : directory_(newDirectory()),
       terminal_(keys_, nullptr),
       disk_(std::make_unique<Disk>(
+          memory_,
           std::array<std::filesystem::path, 4>{directory_, directory_, directory_, directory_},
           directory_)),
       printer_(std::make_unique<PrinterPort>((directory_ / "LPT1.PRN").string())),
       platform_(std::make_unique<Platform>(
           Platform{terminal_, terminal_, *disk_, *printer_, clock_, starter_})),
-      state_(std::make_unique<ProgramState>(*platform_)) {}
+      state_(std::make_unique<ProgramState>(*platform_)) {
+  memory_.createDirectories(directory_);
+}
 
 ScratchPlatform::~ScratchPlatform() {
   state_.reset();
@@ -41,9 +43,12 @@ ScratchPlatform::~ScratchPlatform() {
   std::filesystem::remove_all(directory_, ignored);
 }
 
-void ScratchPlatform::writeFile(const std::string& name, std::string_view bytes) const {
-  std::ofstream out(directory_ / name, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+void ScratchPlatform::writeFile(const std::string& name, std::string_view bytes) {
+  std::unique_ptr<OpenFile> file;
+  std::size_t written = 0;
+  if (memory_.open(directory_ / name, Access::WriteOnly, Creation::Create, file) != 0 ||
+      file->writeAt(0, bytes, written) != 0)
+    fail(FailureKind::DeviceIOError);
 }
 
 void ScratchPlatform::writeDatabase(std::string_view input) {

@@ -1,8 +1,8 @@
-// A virtual platform for one run of a fuzz target: a new temporary
-// directory that is every drive and the current directory, no keys, no
-// snapshots, a printer file in the directory and a fixed date. The directory
-// goes with everything in it when the platform ends, so nothing is kept from
-// one input to the next.
+// A virtual platform for one run of a fuzz target: a directory on a disk
+// in memory that is every drive and the current directory, no keys, no
+// snapshots, a printer file in a new temporary directory of the system and
+// a fixed date. Both go with everything in them when the platform ends, so
+// nothing is kept from one input to the next.
 #pragma once
 
 #include <filesystem>
@@ -13,6 +13,7 @@
 
 #include "app/program_state.h"
 #include "platform/headless.h"
+#include "platform/memory_file_system.h"
 #include "platform/platform.h"
 
 namespace kartei::fuzzing {
@@ -25,7 +26,7 @@ class ScratchPlatform {
   ScratchPlatform& operator=(const ScratchPlatform&) = delete;
 
   // Puts a file of exactly these bytes in the directory.
-  void writeFile(const std::string& name, std::string_view bytes) const;
+  void writeFile(const std::string& name, std::string_view bytes);
   // Makes the database C:DB of the input's three parts (see splitParts):
   // the .HDR, the .INX and the .DTA; and names it in the program state.
   void writeDatabase(std::string_view input);
@@ -50,6 +51,7 @@ class ScratchPlatform {
   };
 
   std::filesystem::path directory_;
+  MemoryFileSystem memory_;
   NoKeys keys_;
   HeadlessTerminal terminal_;
   FixedClock clock_;

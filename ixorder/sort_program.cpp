@@ -84,7 +84,7 @@ std::string sortStartRefusal() {
   // CHAIN.EZ lies in the current directory, whatever the drives are.
   const std::filesystem::path here = std::filesystem::current_path();
   try {
-    if (Disk({}, here).exists(kHandOffFile)) return {};
+    if (Disk(posixFileSystem(), {}, here).exists(kHandOffFile)) return {};
   } catch (const Failure&) {
     return {};  // the run itself meets the failure and reports it
   }

@@ -12,17 +12,24 @@
 // file is named is not read, written, created through or replaced, but is
 // the failure "Bad file name" with the detail naming the file. Listings
 // leave links out.
+//
+// Every call of the system goes through the FileSystem the disk is handed
+// (platform/file_system.h): the system's own in the programs, one in memory
+// or one that fails as planned in the tests.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <source_location>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/file_system.h"
 
 namespace kartei {
 
@@ -39,8 +46,10 @@ enum class Durability { Durable, ForThisBoot };
 class Disk {
  public:
   // `drives` are the directories of A to D; `currentDirectory` is where
-  // names without a drive live (PRT.CTL, CHAIN.EZ).
-  Disk(std::array<std::filesystem::path, 4> drives, std::filesystem::path currentDirectory);
+  // names without a drive live (PRT.CTL, CHAIN.EZ). Every file is reached
+  // through `fileSystem`, which must outlive the disk.
+  Disk(FileSystem& fileSystem, std::array<std::filesystem::path, 4> drives,
+       std::filesystem::path currentDirectory);
 
   // Every operation below raises its failure as from `where`, the place in
   // the caller that asked for the file, with a detail line naming the file.
@@ -83,6 +92,16 @@ class Disk {
   void replaceWhole(std::string_view dosName, const Bytes& contents,
                     Durability durability = Durability::Durable,
                     Where where = Where::current()) const;
+  // The hidden temporary files that a run killed while replacing a file
+  // left in the drive directory of `baseName` and in the current directory:
+  // regular files with the name of one of ours whose process is gone. A
+  // directory, a link or any other file with such a name is none.
+  std::vector<std::filesystem::path> leftTemporaries(std::string_view baseName,
+                                                     Where where = Where::current()) const;
+  // Removes the files that leftTemporaries lists (not in a directory that
+  // allows no writing, which keeps them for a run that may write).
+  void removeLeftTemporaries(std::string_view baseName, Where where = Where::current()) const;
+
   // The hidden file beside the database `baseName` ("C:STOCK") whose name is
   // "." + its name + `suffix` (".STOCK.journal"): no DOS name, so no
   // listing shows it and no name of the system reaches it.
@@ -94,14 +113,6 @@ class Disk {
   // Makes the names in the drive directory of `baseName` durable: a file
   // created or removed there stays so after a power cut.
   void syncDirectoryOf(std::string_view baseName, Where where = Where::current()) const;
-
-  // Removes the hidden temporary files that a run killed while replacing a
-  // file left in the drive directory of `baseName` and in the current
-  // directory. A file of a run that is still going is left alone.
-  void removeLeftTemporaries(std::string_view baseName, Where where = Where::current()) const;
-  // The files that removeLeftTemporaries would remove, left where they are.
-  std::vector<std::filesystem::path> leftTemporaries(std::string_view baseName,
-                                                     Where where = Where::current()) const;
 
   // Takes the exclusive lock of the database `baseName` ("C:STOCK"): an
   // advisory lock on its .DTA (created empty when missing), the one file of
@@ -121,10 +132,13 @@ class Disk {
   // never created ("File not found"): it keeps out only runs that may write,
   // and another run that writes is "Database in use" as above.
   DatabaseLock lockForReading(std::string_view baseName, Where where = Where::current());
-  // The descriptor of a lock that the other program handed on across exec.
-  void setHandedLock(int descriptor) { handedLock_ = descriptor; }
+  // Takes over the lock that the other program handed on across exec as
+  // `handle` (DatabaseLock::handOn): held by the disk until the opening of
+  // its database takes it, closed with the disk otherwise.
+  void setHandedLock(int handle) { handedLock_ = fileSystem_.takeOver(handle); }
 
   const std::filesystem::path& currentDirectory() const { return currentDirectory_; }
+  FileSystem& fileSystem() const { return fileSystem_; }
 
  private:
   struct Parsed {
@@ -143,50 +157,50 @@ class Disk {
   std::optional<DatabaseLock> takeHandedLock(const std::filesystem::path& path,
                                              const std::string& subject, Where where);
 
+  FileSystem& fileSystem_;
   std::array<std::filesystem::path, 4> drives_;
   std::filesystem::path currentDirectory_;
-  int handedLock_ = -1;
+  std::unique_ptr<OpenFile> handedLock_;
 };
 
 // An exclusive lock on one database, held until the object ends.
 class DatabaseLock {
  public:
-  DatabaseLock(DatabaseLock&& other) noexcept;
-  DatabaseLock& operator=(DatabaseLock&& other) noexcept;
-  ~DatabaseLock();
-  // Keeps the lock open across exec and returns the descriptor that the
-  // next program is given (Disk::setHandedLock there).
-  int handOn();
+  // Keeps the lock open across exec and returns the handle that the next
+  // program is given (Disk::setHandedLock there); the lock is this run's
+  // no more.
+  int handOn(Where where = Where::current());
   // True when the program before this one handed the lock on: the database
   // was held all along, from that program's opening to this one's.
   bool wasHandedOn() const { return handed_; }
 
  private:
   friend class Disk;
-  DatabaseLock(int descriptor, bool handed) : fd_(descriptor), handed_(handed) {}
-  int fd_ = -1;
+  DatabaseLock(std::unique_ptr<OpenFile> file, std::string subject, bool handed)
+      : file_(std::move(file)), subject_(std::move(subject)), handed_(handed) {}
+  std::unique_ptr<OpenFile> file_;
+  std::string subject_;
   bool handed_ = false;
 };
 
 // True when `name` ("NAME" or "NAME.EXT", no drive) is a valid DOS name.
 bool isDosName(std::string_view name);
 
-// A file of fixed-length records: opened for reading and writing of any
-// byte range, created empty if missing. Where the disk, the directory or
-// the file allows no writing it is opened for reading only: reading works,
-// and the first write or extension is the failure "Disk Write Protect".
-// Every write goes to the operating system at once; flush makes what was
-// written durable. Closed by the destructor. Failures name the file by
-// `subject` ("C:STOCK.DTA (data/STOCK.DTA)").
+// A file of fixed-length records on `disk`'s file system: opened for
+// reading and writing of any byte range. Where the disk, the directory or
+// the file allows no writing (or with Mode::ReadOnly) it is opened
+// for reading only: reading works, and the first write or change of length
+// is the failure "Disk Write Protect". Every write goes to the file system
+// at once; flush makes what was written durable. Closed by the destructor.
+// Failures name the file by `subject` ("C:STOCK.DTA (data/STOCK.DTA)").
 class RandomAccessFile {
  public:
   // Create: created empty when missing, for reading only where writing is
   // refused. OpenExisting: the same, but "File not found" when missing.
   // ReadOnly: for reading only, never created ("File not found").
   enum class Mode { Create, OpenExisting, ReadOnly };
-  RandomAccessFile(const std::filesystem::path& path, std::string subject, Mode mode = Mode::Create,
-                   Where where = Where::current());
-  ~RandomAccessFile();
+  RandomAccessFile(const Disk& disk, const std::filesystem::path& path, std::string subject,
+                   Mode mode = Mode::Create, Where where = Where::current());
   RandomAccessFile(const RandomAccessFile&) = delete;
   RandomAccessFile& operator=(const RandomAccessFile&) = delete;
 
@@ -214,7 +228,7 @@ class RandomAccessFile {
   void flush(Where where = Where::current());
 
  private:
-  int fd_ = -1;
+  std::unique_ptr<OpenFile> file_;
   int writeError_ = 0;  // the error that refused writing, 0 when writable
   std::string subject_;
 };

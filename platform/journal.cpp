@@ -131,7 +131,7 @@ void rollBack(const Disk& disk, const std::string& baseName, const std::string& 
     const std::filesystem::path path = disk.existingPath(name, where);
     const RandomAccessFile& file =
         files
-            .try_emplace(tag, path, fileSubject(name, path), RandomAccessFile::Mode::OpenExisting,
+            .try_emplace(tag, disk, path, fileSubject(name, path), RandomAccessFile::Mode::OpenExisting,
                          where)
             .first->second;
     if (!file.writable())
@@ -160,7 +160,7 @@ std::string Journal::subject() const {
 
 JournalState Journal::inspect(Where where) const {
   if (!disk_.isOrdinaryFile(path_, where)) return JournalState::None;
-  const RandomAccessFile file(path_, subject(), RandomAccessFile::Mode::ReadOnly, where);
+  const RandomAccessFile file(disk_, path_, subject(), RandomAccessFile::Mode::ReadOnly, where);
   const Bytes bytes = file.readAt(0, static_cast<std::size_t>(file.size(where)), where);
   if (bytes.empty()) return JournalState::None;
   return savedChangeOf(bytes) ? JournalState::Complete : JournalState::Partial;
@@ -171,7 +171,7 @@ JournalState Journal::recover(Where where) {
   if (!disk_.isOrdinaryFile(path_, where)) return JournalState::None;
   Bytes bytes;
   {
-    const RandomAccessFile file(path_, subject(), RandomAccessFile::Mode::ReadOnly, where);
+    const RandomAccessFile file(disk_, path_, subject(), RandomAccessFile::Mode::ReadOnly, where);
     bytes = file.readAt(0, static_cast<std::size_t>(file.size(where)), where);
   }
   const std::optional<SavedChange> saved = savedChangeOf(bytes);
@@ -197,7 +197,7 @@ void Journal::record(std::string_view bytes, Where where) {
   // next opening rolls it back: no later change may write over it.
   if (holdsChange_) fail(FailureKind::IllegalFunctionCall, where);
   if (!file_) {
-    file_.emplace(path_, subject(), RandomAccessFile::Mode::Create, where);
+    file_.emplace(disk_, path_, subject(), RandomAccessFile::Mode::Create, where);
     file_->truncateTo(0, where);
     // The journal's name must outlast a power cut before any change does.
     disk_.syncDirectoryOf(baseName_, where);

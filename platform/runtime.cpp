@@ -128,7 +128,7 @@ int openKeys(const std::string& file) {
 
 struct PlatformRuntime::Parts {
   explicit Parts(PlatformOptions options)
-      : disk(drivesOf(options), std::filesystem::current_path()),
+      : disk(posixFileSystem(), drivesOf(options), std::filesystem::current_path()),
         printer(options.printerTarget,
                 PrinterSettings{options.paper.value_or(systemPaper()), options.printerTimeout}),
         clock(clockOfRun(options.headless())) {

@@ -1,10 +1,24 @@
 #include "platform/standard_streams.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace kartei {
+
+bool openStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free descriptor: `fd` itself, since those below are open.
+    int opened = -1;
+    do {
+      opened = ::open("/dev/null", O_RDWR);
+    } while (opened < 0 && errno == EINTR);
+    if (opened != fd) return false;
+  }
+  return true;
+}
 
 int writeToDescriptor(int fd, std::string_view bytes) {
   while (!bytes.empty()) {

@@ -10,6 +10,14 @@
 
 namespace kartei {
 
+// Makes sure that standard input, output and error (descriptors 0, 1 and
+// 2) are open, each closed one on /dev/null, so that no file the program
+// opens later (a database file, its journal, its lock) can become one of
+// them and take what is meant for them. Called first at every start; false
+// when /dev/null cannot be opened. The descriptors opened stay for the
+// whole run, as standard ones do.
+bool openStandardDescriptors();
+
 // Writes all of `bytes` to `fd`, again after an interruption or a part
 // written. 0 when all went out; else the errno of the write that failed, or
 // EIO for one that took nothing.

@@ -39,8 +39,10 @@ struct AlterRun {
   std::string out, err;
 };
 
+// On the system's disk, which the built program shares.
 class AlterTest : public ReportTest {
  protected:
+  AlterTest() : ReportTest(DiskKind::SystemDirectory) {}
   AlterRun alter(const std::string& changes) {
     std::vector<std::string> arguments = {"--alter", kBase};
     std::istringstream words(changes);
@@ -248,9 +250,9 @@ TEST_F(AlterTest, APowerCutLeavesTheDatabaseBeforeOrAfter) {
       std::filesystem::remove(directory() / name);
     for (const auto& [name, bytes] : before) writeFile(name, bytes);
     {
-      FileFaultPlan plan(++points, FileFault::PowerCut);
+      const FaultPlan plan(faults(), ++points, FileFault::PowerCut);
       alter("--length CITY=12 --add PHONE=9");
-      struck = plan.struck();
+      struck = faults().struck();
     }
     EXPECT_EQ(faultsAfterOpening(), std::vector<std::string>{}) << "fault point " << points;
     const auto found = databaseFiles();

@@ -14,6 +14,7 @@ namespace {
 
 class BinaryTest : public DialogueTest {
  protected:
+  BinaryTest() : DialogueTest(DiskKind::SystemDirectory) {}
   std::vector<std::string> finalRows(const ProgramRun& run) {
     std::vector<std::string> rows;
     std::stringstream lines(finalScreen(run.screens));

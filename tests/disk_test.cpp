@@ -1,7 +1,9 @@
 #include "platform/disk.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -26,7 +28,8 @@ class DiskTest : public ::testing::Test {
   }
 
   testing::TemporaryDirectory directory;
-  Disk disk{{directory / "ab", directory / "ab", directory / "c", directory / "missing"},
+  Disk disk{posixFileSystem(),
+            {directory / "ab", directory / "ab", directory / "c", directory / "missing"},
             directory / "current"};
 
   void writeOnC(const std::string& name, const std::string& bytes) const {
@@ -186,8 +189,55 @@ TEST_F(DiskTest, AFailedReplaceLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(directory / "c"), fs::directory_iterator()), 1);
 }
 
+TEST_F(DiskTest, OnlyARegularFileOfOursWhoseRunIsGoneIsALeftTemporary) {
+  const fs::path c = directory / "c";
+  writeOnC(".STOCK.INX.999999999.1", "of a run that cannot exist");
+  writeOnC(".STOCK.DTA.1.1", "of a run still going (the first process)");
+  writeOnC(".notes", "the user's own");
+  fs::create_directory(c / ".X.HDR.999999999.1");
+  fs::create_symlink(c / ".notes", c / ".X.DTA.999999999.2");
+  ASSERT_EQ(::mkfifo((c / ".X.INX.999999999.3").c_str(), 0644), 0);
+  writeOnC("STOCK.HDR", "layout");
+  const auto namesOnC = [&c] {
+    Names names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(c))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const Names all = {".STOCK.DTA.1.1",     ".STOCK.INX.999999999.1", ".X.DTA.999999999.2",
+                     ".X.HDR.999999999.1", ".X.INX.999999999.3",     ".notes",
+                     "STOCK.HDR"};
+
+  EXPECT_EQ(disk.leftTemporaries("C:STOCK"), (std::vector<fs::path>{c / ".STOCK.INX.999999999.1"}));
+  EXPECT_EQ(namesOnC(), all) << "listing them removes nothing";
+  disk.removeLeftTemporaries("C:STOCK");
+  Names kept = all;
+  std::erase(kept, ".STOCK.INX.999999999.1");
+  EXPECT_EQ(namesOnC(), kept) << "a directory, a link and a pipe of that shape stay";
+  EXPECT_EQ(disk.readAll("C:STOCK.HDR"), "layout") << "and stop nothing";
+}
+
+// The number of descriptors this process holds open.
+std::size_t openDescriptors() {
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+TEST_F(DiskTest, AnOpeningThatFailsHalfWayLeavesNoDescriptorOpen) {
+  const DatabaseLock held = disk.lockDatabase("C:STOCK");
+  Disk otherRun(posixFileSystem(),
+                {directory / "ab", directory / "ab", directory / "c", directory / "missing"},
+                directory / "current");
+  const std::size_t before = openDescriptors();
+  EXPECT_EQ(failureOf([&] { otherRun.lockDatabase("C:STOCK"); }), FailureKind::DatabaseInUse);
+  EXPECT_EQ(otherRun.tryLockDatabase("C:STOCK"), std::nullopt);
+  EXPECT_EQ(failureOf([&] { otherRun.lockForReading("C:STOCK"); }), FailureKind::DatabaseInUse);
+  EXPECT_EQ(openDescriptors(), before);
+}
+
 TEST_F(DiskTest, RandomAccessReadsWritesAndExtends) {
-  RandomAccessFile file(directory / "c" / "STOCK.INX", "C:STOCK.INX");
+  RandomAccessFile file(disk, directory / "c" / "STOCK.INX", "C:STOCK.INX");
   EXPECT_EQ(file.size(), 0u);
   file.writeAt(4, "ABCD");
   EXPECT_EQ(file.size(), 8u);
@@ -200,13 +250,16 @@ TEST_F(DiskTest, RandomAccessReadsWritesAndExtends) {
             std::string(4, '\0') + "ABCD" + std::string(120, '\0'));
 }
 
+// A disk of the system's files for the files named by their paths.
+const Disk kSystemDisk(posixFileSystem(), {}, {});
+
 TEST(RandomAccessFileTest, AWriteToAFullDeviceIsDiskFull) {
-  RandomAccessFile file("/dev/full", "the full device");
+  RandomAccessFile file(kSystemDisk, "/dev/full", "the full device");
   EXPECT_EQ(failureOf([&] { file.writeAt(0, "record"); }), FailureKind::DiskFull);
 }
 
 TEST(RandomAccessFileTest, AFailureNamesTheCallersLineAndTheFile) {
-  RandomAccessFile file("/dev/full", "C:STOCK.DTA (/dev/full)");
+  RandomAccessFile file(kSystemDisk, "/dev/full", "C:STOCK.DTA (/dev/full)");
   const unsigned callersLine = __LINE__ + 2;
   try {
     file.writeAt(0, "record");
@@ -218,9 +271,11 @@ TEST(RandomAccessFileTest, AFailureNamesTheCallersLineAndTheFile) {
 }
 
 TEST(RandomAccessFileTest, OpeningInAMissingDirectoryIsFileNotFound) {
-  EXPECT_EQ(
-      failureOf([] { RandomAccessFile("/nonexistent-kartei-directory/STOCK.DTA", "C:STOCK.DTA"); }),
-      FailureKind::FileNotFound);
+  EXPECT_EQ(failureOf([] {
+              RandomAccessFile(kSystemDisk, "/nonexistent-kartei-directory/STOCK.DTA",
+                               "C:STOCK.DTA");
+            }),
+            FailureKind::FileNotFound);
 }
 
 TEST(FailForErrnoTest, SystemErrorsBecomeTheSystemsFailures) {

@@ -23,6 +23,7 @@ const std::string kEnd = "{F10}Y\n";
 
 class FailureLinesTest : public DialogueTest {
  protected:
+  FailureLinesTest() : DialogueTest(DiskKind::SystemDirectory) {}
   // A file of `size` bytes that begins with `bytes`, the rest a hole of
   // zeros that takes no room on the disk.
   void writeSparseFile(const std::string& name, const std::string& bytes, std::uintmax_t size) {
@@ -104,7 +105,7 @@ TEST_F(FailureLinesTest, EveryFailureGivesOneLineOnStandardError) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove(directory() / "CHAIN.EZ");
+    removeFile("CHAIN.EZ");
     writeFile("BAD.HDR", textFileBytes(""));
     if (!c.handOff.empty()) writeFile("CHAIN.EZ", textFileBytes(c.handOff));
     ProgramRun run = runHeadless(directory(), c.keys, "", builtProgram(c.program));

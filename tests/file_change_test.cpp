@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "platform/journal.h"
 #include "tests/file_test_support.h"
 
@@ -32,9 +33,10 @@ TEST(FileChangeTest, CollectedWritesLeaveWhatWritingThemInTurnWouldLeave) {
     TemporaryDirectory directory;
     const std::string old(16, '.');
     directory.writeFile("STOCK.DTA", old);
-    Disk disk({directory.path(), directory.path(), directory.path(), directory.path()},
+    Disk disk(posixFileSystem(),
+              {directory.path(), directory.path(), directory.path(), directory.path()},
               directory.path());
-    RandomAccessFile data(directory.path() / "STOCK.DTA", "C:STOCK.DTA");
+    RandomAccessFile data(disk, directory.path() / "STOCK.DTA", "C:STOCK.DTA");
     Journal journal(disk, "C:STOCK");
     FileChange change(journal, {{'D', &data}});
     std::string expected = old;

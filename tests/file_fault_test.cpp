@@ -1,71 +1,105 @@
 // The programs on a disk that fails. Scripts of real work run once for
 // every fault point they pass (platform/file_faults.h), the fault being a
-// full disk, a media error, a power cut or a write the disk held back; after
-// each, the programs start again on what the disk holds, and the database
-// must open, pass the check and hold every record that was confirmed before
-// the fault, intact.
+// full disk, a media error, a power cut or a write the disk held back, or a
+// power cut after which the disk holds any subset of the changes not yet
+// flushed, or a write torn at its sectors. After each, the programs start
+// again on what the disk holds, and the database must open, pass the check
+// and hold exactly the records confirmed before the fault, with the command
+// in flight wholly done or not at all.
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <map>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/database.h"
+#include "app/database_tools.h"
 #include "platform/file_faults.h"
 #include "records/index_files.h"
 #include "records/index_scan.h"
 #include "tests/fixture.h"
 #include "tests/stock_keys.h"
+#include "transfer/import_csv.h"
 
 namespace kartei::testing {
 namespace {
-
-namespace fs = std::filesystem;
 
 // Work typed to kartei (and to the programs it hands over to) on the disk
 // that `setup` leaves, and that `cutShort` then leaves when the power is cut
 // at its fault point `cutAt`. Each step is one command up to the key that
 // confirms it; once the program has read a key after a step, the step is
 // confirmed.
+// A script whose `tool` is set runs it, as the command line's tools do,
+// as its one step instead of keys.
+using Tool = std::function<void(ProgramState&)>;
 struct Script {
-  const char* what;
+  const char* name;  // of the test case
   std::string setup;
   std::vector<std::string> steps;
   std::string rest;  // the keys after the last step
   std::string cutShort = {};
   int cutAt = 0;
+  Tool tool = {};
 };
 
+void importTwoRows(ProgramState& state) {
+  importCsv(state, "NAME,QTY#\r\nWASHERS,9\r\nPINS,3000\r\n", ImportRequest{});
+}
+
+void repair(ProgramState& state) {
+  std::ostringstream report;
+  repairTool(state, report);
+}
+
+// A database of `count` records ITEM1, ITEM2, ...: with data records of 26
+// bytes, the 20th lies across the first sector boundary of the .DTA.
+std::string manyRecords(int count) {
+  std::string keys = kDefineStock + "{F1}";
+  for (int n = 1; n <= count; ++n)
+    keys += "ITEM" + std::to_string(n) + "\n" + std::to_string(n) + "\nY\n";
+  return keys + "\n" + kEndRun;
+}
+
 const std::vector<Script> kScripts = {
-    {"define a database", "", {kDefineStock, "{F1}NUTS\n40\nY\n"}, "\n" + kEndRun},
-    {"ADD at the end", kThreeRecords, {kAddWashers}, "\n" + kEndRun},
-    {"ADD into a free slot", kWithFreeSlot, {kOpenStock + "{F1}WASHERS\n9\nY\n"}, "\n" + kEndRun},
-    {"MOD of the key field",
-     kThreeRecords,
-     {kOpenStock + "{F2}#1\nM\nNAILS\n\nY\n"},
-     "\n" + kEndRun},
-    {"DEL", kThreeRecords, {kOpenStock + "{F3}#3\nDELETE\n"}, "\n" + kEndRun},
-    {"NAM", kThreeRecords, {kOpenStock + "{F9}NAME\nTITLE\n\n"}, kEndRun},
-    {"save a report format", kThreeRecords, {kOpenStock + "{F6}NAME\nQTY#\n\nY\nSALES\n"}, ""},
-    {"SOR through ixorder", kWithFreeSlot, {kOpenStock + "{F7}NAME\nD\n"}, kEndRun},
-    {"an opening that rolls back an ADD cut short",
+    {"Define", "", {kDefineStock, "{F1}NUTS\n40\nY\n"}, "\n" + kEndRun},
+    {"AddAtTheEnd", kThreeRecords, {kAddWashers}, "\n" + kEndRun},
+    {"AddIntoAFreeSlot", kWithFreeSlot, {kOpenStock + "{F1}WASHERS\n9\nY\n"}, "\n" + kEndRun},
+    {"ModOfTheKeyField", kThreeRecords, {kOpenStock + "{F2}#1\nM\nNAILS\n\nY\n"}, "\n" + kEndRun},
+    {"Del", kThreeRecords, {kOpenStock + "{F3}#3\nDELETE\n"}, "\n" + kEndRun},
+    {"Nam", kThreeRecords, {kOpenStock + "{F9}NAME\nTITLE\n\n"}, kEndRun},
+    {"SaveAReportFormat", kThreeRecords, {kOpenStock + "{F6}NAME\nQTY#\n\nY\nSALES\n"}, ""},
+    {"SorThroughIxorder", kWithFreeSlot, {kOpenStock + "{F7}NAME\nD\n"}, kEndRun},
+    {"OpeningAfterAnAddCutShortRollsItBack",
      kThreeRecords,
      {},
      kOpenStock + kEndRun,
      kAddWashers,
      kAfterTheDataRecord},
+    {"AddAcrossASector", manyRecords(19), {kAddWashers}, "\n" + kEndRun},
+    {"ModAcrossASector",
+     manyRecords(20),
+     {kOpenStock + "{F2}#20\nM\nNAILS\n\nY\n"},
+     "\n" + kEndRun},
+    {"Import", kWithFreeSlot, {}, "", {}, 0, importTwoRows},
+    {"RepairAfterAnAddCutShort", kThreeRecords, {}, "", kAddWashers, kAfterTheDataRecord, repair},
 };
 
+// How the disk fails: one of the planned faults, or a power cut after which
+// the crash model's sample of states is walked.
 struct FaultKind {
-  FileFault fault;
   const char* name;
+  FileFault fault;
+  std::optional<CrashSample> crash = std::nullopt;
 };
-const std::vector<FaultKind> kFaults = {{FileFault::DiskFull, "disk full"},
-                                        {FileFault::MediaError, "media error"},
-                                        {FileFault::PowerCut, "power cut"},
-                                        {FileFault::LostWrite, "lost write"}};
+const std::vector<FaultKind> kFaults = {{"DiskFull", FileFault::DiskFull},
+                                        {"MediaError", FileFault::MediaError},
+                                        {"PowerCut", FileFault::PowerCut},
+                                        {"LostWrite", FileFault::LostWrite}};
+const std::vector<FaultKind> kCrashes = {
+    {"UnflushedSubsets", FileFault::PowerCut, CrashSample::Subsets},
+    {"TornWrites", FileFault::PowerCut, CrashSample::TornWrites}};
 
 // What a database holds, one line per item: the text files written whole
 // and every slot of the index with its data record.
@@ -83,31 +117,26 @@ std::string joined(const Holdings& holdings) {
   return text;
 }
 
-class FileFaultTest : public DialogueTest {
+class FileFaultTest : public DialogueTest,
+                      public ::testing::WithParamInterface<std::tuple<Script, FaultKind>> {
  protected:
-  using Files = std::map<std::string, std::string>;
-
-  Files snapshot() const {
-    Files files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(directory())) {
-      const std::string name = entry.path().filename().string();
-      files[name] = fileBytes(name);
-    }
-    return files;
-  }
-  void restore(const Files& files) const {
-    for (const fs::directory_entry& entry : fs::directory_iterator(directory()))
-      fs::remove(entry.path());
-    for (const auto& [name, bytes] : files) writeFile(name, bytes);
-  }
+  const Script& script() const { return std::get<0>(GetParam()); }
+  const FaultKind& kind() const { return std::get<1>(GetParam()); }
 
   // Types `keys` to a new start of kartei and runs the programs it hands
-  // over to in turn, as the exec of SOR does.
-  void work(const std::string& keys) {
+  // over to in turn, as the exec of SOR does; or runs the script's tool.
+  void work(const std::string& keys, const Tool& tool = {}) {
     dropKeys();
     typeKeys(keys);
     restart();
-    runProgramsInTurn();
+    if (!tool) {
+      runProgramsInTurn();
+      return;
+    }
+    run([&tool](ProgramState& state) {
+      state.baseName = "C:STOCK";
+      tool(state);
+    });
   }
 
   // What a new start finds: the database opened (at once after a sort
@@ -116,7 +145,7 @@ class FileFaultTest : public DialogueTest {
   Holdings reopened() {
     dropKeys();
     Holdings holdings;
-    for (const char* name : {"STOCK.HDR", "SALES.RPT"})
+    for (const char* name : {"STOCK.HDR", "SALES.RPT", "STOCK.BAK"})
       holdings.push_back(name + (fileExists(name) ? ": " + fileBytes(name) : " absent"));
     if (!fileExists("STOCK.HDR")) return holdings;
     restart();
@@ -142,70 +171,88 @@ class FileFaultTest : public DialogueTest {
   }
 };
 
-TEST_F(FileFaultTest, NoFaultOfTheDiskDamagesTheDatabaseOrLosesAConfirmedRecord) {
-  std::string summary;
-  int total = 0;
-  for (const Script& script : kScripts) {
-    SCOPED_TRACE(script.what);
-    restore({});
-    work(script.setup);
-    if (script.cutAt > 0) {
-      FileFaultPlan plan(script.cutAt, FileFault::PowerCut);
-      work(script.cutShort);
-    }
-    const Files start = snapshot();
-
-    // after[k]: what the first k steps leave, run without a fault.
-    std::vector<Holdings> after;
-    std::vector<std::size_t> stepEnds;
-    std::string keys;
-    for (std::size_t k = 0;; ++k) {
-      restore(start);
-      work(keys);
-      after.push_back(reopened());
-      if (k > 0) {
-        EXPECT_NE(after[k], after[k - 1]) << "step " << k << " changes nothing";
-      }
-      if (k == script.steps.size()) break;
-      keys += script.steps[k];
-      stepEnds.push_back(keys.size());
-    }
-    keys += script.rest;
-
-    summary += std::string("  ") + script.what + ":";
-    for (const FaultKind& kind : kFaults) {
-      int points = 0;
-      int faulted = 0;  // the points that met the fault (for a lost write, the writes)
-      for (bool struck = true; struck;) {
-        restore(start);
-        std::size_t taken = 0;
-        std::string point;
-        {
-          FileFaultPlan plan(points + 1, kind.fault);
-          const std::size_t before = keysTaken();
-          work(keys);
-          taken = keysTaken() - before;
-          struck = plan.struck();
-          point = plan.struckPoint();
-        }
-        if (struck) ++points;
-        if (!point.empty()) ++faulted;
-        std::size_t confirmed = 0;
-        while (confirmed < stepEnds.size() && stepEnds[confirmed] < taken) ++confirmed;
-        const Holdings found = reopened();
-        const bool kept = found == after[confirmed] ||
-                          (confirmed < stepEnds.size() && found == after[confirmed + 1]);
-        EXPECT_TRUE(kept) << kind.name << " at fault point " << points << " (" << point
-                          << ") after " << confirmed << " confirmed steps; found:" << joined(found)
-                          << "\nexpected:" << joined(after[confirmed]);
-      }
-      summary += " " + std::to_string(faulted) + " " + kind.name + ";";
-      total += points;
-    }
-    summary += "\n";
+TEST_P(FileFaultTest, NoFaultOfTheDiskDamagesTheDatabaseOrLosesAConfirmedRecord) {
+  work(script().setup);
+  if (script().cutAt > 0) {
+    const FaultPlan plan(faults(), script().cutAt, FileFault::PowerCut);
+    work(script().cutShort);
   }
-  std::printf("faults met at the fault points walked (%d runs):\n%s", total, summary.c_str());
+  const MemoryFileSystem::Image start = memory().image();
+
+  // after[k]: what the first k steps leave, run without a fault.
+  const std::size_t stepCount = script().tool ? 1 : script().steps.size();
+  std::vector<Holdings> after;
+  std::vector<std::size_t> stepEnds;
+  std::string keys;
+  for (std::size_t k = 0;; ++k) {
+    memory().load(start);
+    work(keys, k > 0 ? script().tool : Tool{});
+    after.push_back(reopened());
+    if (k > 0) {
+      EXPECT_NE(after[k], after[k - 1]) << "step " << k << " changes nothing";
+    }
+    if (k == stepCount) break;
+    if (!script().tool) keys += script().steps[k];
+    stepEnds.push_back(keys.size());
+  }
+  keys += script().rest;
+
+  int points = 0;
+  int faulted = 0;  // the points that met the fault (for a lost write, the writes)
+  int states = 0;
+  for (bool struck = true; struck;) {
+    memory().load(start);
+    std::size_t taken = 0;
+    std::string point;
+    std::vector<MemoryFileSystem::Image> crashStates;
+    {
+      const FaultPlan plan(faults(), points + 1, kind().fault);
+      const std::size_t before = keysTaken();
+      work(keys, script().tool);
+      taken = keysTaken() - before;
+      struck = faults().struck();
+      point = faults().struckPoint();
+      if (kind().crash && struck)
+        crashStates = faults().crashStates(start, *kind().crash, static_cast<unsigned>(points));
+      else
+        crashStates.push_back(memory().image());
+    }
+    if (struck) ++points;
+    if (!point.empty()) ++faulted;
+    std::size_t confirmed = 0;
+    while (confirmed < stepEnds.size() && stepEnds[confirmed] < taken && !script().tool)
+      ++confirmed;
+    for (const MemoryFileSystem::Image& crashed : crashStates) {
+      ++states;
+      memory().load(crashed);
+      const Holdings found = reopened();
+      const bool kept = found == after[confirmed] ||
+                        (confirmed < stepEnds.size() && found == after[confirmed + 1]);
+      EXPECT_TRUE(kept) << kind().name << " at fault point " << points << " (" << point
+                        << ") after " << confirmed << " confirmed steps; found:" << joined(found)
+                        << "\nexpected:" << joined(after[confirmed]);
+    }
+  }
+  std::printf("%s, %s: %d fault points, %d of them faulted, %d states walked\n", script().name,
+              kind().name, points, faulted, states);
 }
+
+void PrintTo(const Script& script, std::ostream* out) { *out << script.name; }
+void PrintTo(const FaultKind& kind, std::ostream* out) { *out << kind.name; }
+
+std::string caseName(const ::testing::TestParamInfo<std::tuple<Script, FaultKind>>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(PlannedFaults, FileFaultTest,
+                         ::testing::Combine(::testing::ValuesIn(kScripts),
+                                            ::testing::ValuesIn(kFaults)),
+                         caseName);
+// The states a power cut may leave beside the one the programs saw.
+INSTANTIATE_TEST_SUITE_P(CrashModel, FileFaultTest,
+                         ::testing::Combine(::testing::ValuesIn(kScripts),
+                                            ::testing::ValuesIn(kCrashes)),
+                         caseName);
 
 }  // namespace
 }  // namespace kartei::testing

@@ -1,15 +1,17 @@
-// The fault seam of the file layer on two record files: which change meets
-// the fault, and what reaches the disk.
+// The faulty file system on two record files: which change meets the
+// fault, what reaches the disk, and what a crash may leave.
 #include "platform/file_faults.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/disk.h"
+#include "platform/memory_file_system.h"
 #include "tests/file_test_support.h"
 
 namespace kartei::testing {
@@ -24,7 +26,7 @@ struct Case {
   std::string second;
 };
 
-TEST(FileFaultPlanTest, TheNthChangeMeetsTheFault) {
+TEST(FaultyFileSystemTest, TheNthChangeMeetsTheFault) {
   // The changes: 1 write "a" to A, 2 write "1" to B, 3 flush A, 4 write "2"
   // over B, 5 flush B.
   const std::vector<Case> cases = {
@@ -39,10 +41,12 @@ TEST(FileFaultPlanTest, TheNthChangeMeetsTheFault) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TemporaryDirectory directory;
-    RandomAccessFile first(directory / "A.DTA", "C:A.DTA");
-    RandomAccessFile second(directory / "B.DTA", "C:B.DTA");
-    FileFaultPlan plan(c.at, c.fault);
+    MemoryFileSystem memory;
+    FaultyFileSystem faulty(memory);
+    const Disk disk(faulty, {}, "/");
+    RandomAccessFile first(disk, "/A.DTA", "C:A.DTA");
+    RandomAccessFile second(disk, "/B.DTA", "C:B.DTA");
+    const FaultPlan plan(faulty, c.at, c.fault);
     const std::vector<std::function<void()>> changes = {
         [&] { first.writeAt(0, "a"); },  [&] { second.writeAt(0, "1"); }, [&] { first.flush(); },
         [&] { second.writeAt(0, "2"); }, [&] { second.flush(); },
@@ -50,10 +54,67 @@ TEST(FileFaultPlanTest, TheNthChangeMeetsTheFault) {
     for (std::size_t n = 1; n <= changes.size(); ++n)
       EXPECT_EQ(failureOf(changes[n - 1]), static_cast<int>(n) == c.at ? c.failure : std::nullopt)
           << "change " << n;
-    EXPECT_TRUE(plan.struck());
-    EXPECT_EQ(directory.fileBytes("A.DTA"), c.first);
-    EXPECT_EQ(directory.fileBytes("B.DTA"), c.second);
+    EXPECT_TRUE(faulty.struck());
+    EXPECT_EQ(memory.bytesOf("/A.DTA"), c.first);
+    EXPECT_EQ(memory.bytesOf("/B.DTA"), c.second);
   }
+}
+
+// The contents of /A.DTA that the states hold, each once.
+std::vector<std::string> contentsOf(const std::vector<MemoryFileSystem::Image>& states) {
+  std::vector<std::string> contents;
+  for (const MemoryFileSystem::Image& state : states) {
+    const auto file = state.files.find("/A.DTA");
+    contents.push_back(file == state.files.end() ? "absent" : file->second);
+  }
+  std::sort(contents.begin(), contents.end());
+  contents.erase(std::unique(contents.begin(), contents.end()), contents.end());
+  return contents;
+}
+
+TEST(FaultyFileSystemTest, ACrashKeepsWhatWasFlushedAndAnySubsetOfTheRest) {
+  MemoryFileSystem memory;
+  FaultyFileSystem faulty(memory);
+  const Disk disk(faulty, {}, "/");
+  const std::string sectors = std::string(512, 'a') + std::string(512, 'b');
+  {
+    RandomAccessFile file(disk, "/A.DTA", "C:A.DTA");
+    file.writeAt(0, std::string(1024, '-'));
+    file.flush();
+  }
+  const MemoryFileSystem::Image start = memory.image();
+  RandomAccessFile file(disk, "/A.DTA", "C:A.DTA");
+  const FaultPlan plan(faulty, 4, FileFault::PowerCut);
+  file.writeAt(0, "1");      // 1
+  file.flush();              // 2: "1" is durable
+  file.writeAt(1, "2");      // 3: not flushed
+  file.writeAt(0, sectors);  // 4: the power goes during it
+  const std::string old = std::string(1024, '-');
+  const std::string durable = "1" + old.substr(1);
+  const std::string both = "12" + old.substr(2);
+  EXPECT_EQ(contentsOf(faulty.crashStates(start, CrashSample::Subsets, 1)),
+            (std::vector<std::string>{durable, both, sectors}))
+      << "the write in flight whole or not at all, over the write not flushed or not";
+  EXPECT_EQ(contentsOf(faulty.crashStates(start, CrashSample::TornWrites, 1)),
+            (std::vector<std::string>{"12" + std::string(510, '-') + std::string(512, 'b'),
+                                      std::string(512, 'a') + std::string(512, '-')}))
+      << "every other change kept, the write in flight cut at its sectors";
+}
+
+TEST(FaultyFileSystemTest, ANameIsDurableOnlyOnceItsDirectoryIsFlushed) {
+  MemoryFileSystem memory;
+  FaultyFileSystem faulty(memory);
+  const Disk disk(faulty, {"/", "/", "/", "/"}, "/");
+  const MemoryFileSystem::Image start = memory.image();
+  const FaultPlan plan(faulty, 100, FileFault::PowerCut);
+  disk.replaceWhole("C:A.DTA", "new", Durability::ForThisBoot);
+  EXPECT_EQ(contentsOf(faulty.crashStates(start, CrashSample::Subsets, 1)),
+            (std::vector<std::string>{"", "absent", "new"}))
+      << "the name without its contents, nothing, or the file";
+  disk.syncDirectoryOf("C:A");
+  EXPECT_EQ(contentsOf(faulty.crashStates(start, CrashSample::Subsets, 1)),
+            (std::vector<std::string>{"", "new"}))
+      << "the name stays, its contents were never flushed";
 }
 
 }  // namespace

@@ -4,24 +4,25 @@
 #include "console/failure_report.h"
 #include "ixorder/sort_program.h"
 #include "platform/failure.h"
-#include "platform/file_faults.h"
 
 namespace kartei::testing {
 
 int KeyQueue::nextByte() {
-  const FileFaultPlan* plan = FileFaultPlan::installed();
-  if (bytes_.empty() || (plan != nullptr && plan->powerIsCut())) return -1;
+  if (bytes_.empty() || disk_.powerIsCut()) return -1;
   ++taken_;
   int byte = static_cast<unsigned char>(bytes_.front());
   bytes_.pop_front();
   return byte;
 }
 
-DialogueTest::DialogueTest() {
+DialogueTest::DialogueTest(DiskKind kind)
+    : kind_(kind), faults_(kind == DiskKind::InMemory ? memory_ : posixFileSystem()) {
   const std::filesystem::path& directory = directory_.path();
+  memory_.createDirectories(directory);
   terminal_ = std::make_unique<HeadlessTerminal>(keys_, nullptr);
   disk_ = std::make_unique<Disk>(
-      std::array<std::filesystem::path, 4>{directory, directory, directory, directory}, directory);
+      faults_, std::array<std::filesystem::path, 4>{directory, directory, directory, directory},
+      directory);
   printer_ = std::make_unique<PrinterPort>((directory / "LPT1.PRN").string());
   platform_ = std::make_unique<Platform>(
       Platform{*terminal_, *terminal_, *disk_, *printer_, clock_, starter_});
@@ -80,8 +81,30 @@ int DialogueTest::takeBeeps() {
   return seen;
 }
 
+std::string DialogueTest::fileBytes(const std::string& name) const {
+  if (kind_ == DiskKind::InMemory) {
+    if (std::optional<std::string> bytes = memory_.bytesOf(directory_ / name)) return *bytes;
+  }
+  return directory_.fileBytes(name);
+}
+
+void DialogueTest::writeFile(const std::string& name, const std::string& bytes) {
+  if (kind_ == DiskKind::SystemDirectory) return directory_.writeFile(name, bytes);
+  std::unique_ptr<OpenFile> file;
+  std::size_t written = 0;
+  if (memory_.open(directory_ / name, Access::WriteOnly, Creation::Create, file) != 0 ||
+      file->resize(0) != 0 || file->writeAt(0, bytes, written) != 0)
+    ADD_FAILURE() << "cannot write " << name << " on the disk in memory";
+}
+
 bool DialogueTest::fileExists(const std::string& name) const {
+  if (kind_ == DiskKind::InMemory && memory_.bytesOf(directory_ / name)) return true;
   return std::filesystem::exists(directory_ / name);
+}
+
+void DialogueTest::removeFile(const std::string& name) {
+  if (kind_ == DiskKind::InMemory) memory_.unlink(directory_ / name);
+  std::filesystem::remove(directory_ / name);
 }
 
 std::string filledToBlocks(std::string bytes) {

@@ -12,7 +12,9 @@
 #include <string>
 
 #include "app/program_state.h"
+#include "platform/file_faults.h"
 #include "platform/headless.h"
+#include "platform/memory_file_system.h"
 #include "platform/platform.h"
 #include "tests/file_test_support.h"
 
@@ -24,10 +26,11 @@ inline constexpr Date kTestDate{12, 22, 2026};
 inline const std::string kTestDateText = "12-22-2026";
 
 // A key source that the test can go on filling. Once a planned power cut
-// (platform/file_faults.h) has struck, it has no more keys: the run ends at
-// its next question.
+// of `disk` has struck, it has no more keys: the run ends at its next
+// question.
 class KeyQueue : public ByteSource {
  public:
+  explicit KeyQueue(const FaultyFileSystem& disk) : disk_(disk) {}
   void add(const std::string& keys) { bytes_.insert(bytes_.end(), keys.begin(), keys.end()); }
   int nextByte() override;
   // Drops the keys not read yet.
@@ -36,6 +39,7 @@ class KeyQueue : public ByteSource {
   std::size_t taken() const { return taken_; }
 
  private:
+  const FaultyFileSystem& disk_;
   std::deque<char> bytes_;
   std::size_t taken_ = 0;
 };
@@ -55,9 +59,18 @@ class RecordingStarter : public ProgramStarter {
 // How a dialogue ended.
 enum class Ending { KeysRanOut, Ended, Failed, HandedOver, Returned };
 
+// Where the files of a dialogue test lie: on a disk in memory (the fast
+// case), or in the test's directory on the system's disk (for tests of the
+// built programs, of links and of rights, which the disk in memory has not).
+enum class DiskKind { InMemory, SystemDirectory };
+
+// The drives A to D and the current directory are one directory; the
+// printer writes to LPT1.PRN in it on the system's disk. Every file is
+// reached through a FaultyFileSystem (faults()), without a plan until a
+// test makes one.
 class DialogueTest : public ::testing::Test {
  protected:
-  DialogueTest();
+  explicit DialogueTest(DiskKind kind = DiskKind::InMemory);
   ~DialogueTest() override;
 
   // Keys in the key notation of headless mode.
@@ -90,11 +103,16 @@ class DialogueTest : public ::testing::Test {
   int takeBeeps();
 
   std::filesystem::path directory() const { return directory_.path(); }
-  std::string fileBytes(const std::string& name) const { return directory_.fileBytes(name); }
-  void writeFile(const std::string& name, const std::string& bytes) const {
-    directory_.writeFile(name, bytes);
-  }
+  // The file `name` of the directory: on the test's disk, or else the one
+  // a printer wrote on the system's disk.
+  std::string fileBytes(const std::string& name) const;
+  void writeFile(const std::string& name, const std::string& bytes);
   bool fileExists(const std::string& name) const;
+  void removeFile(const std::string& name);
+
+  FaultyFileSystem& faults() { return faults_; }
+  // The disk in memory (for a test on DiskKind::InMemory).
+  MemoryFileSystem& memory() { return memory_; }
   std::string printerBytes() const { return fileBytes("LPT1.PRN"); }
   std::string lastFailure() const { return lastFailure_; }
   // The detail of the last failure (the line written on standard error).
@@ -103,7 +121,10 @@ class DialogueTest : public ::testing::Test {
 
  private:
   TemporaryDirectory directory_;
-  KeyQueue keys_;
+  DiskKind kind_;
+  MemoryFileSystem memory_;
+  FaultyFileSystem faults_;
+  KeyQueue keys_{faults_};
   std::unique_ptr<HeadlessTerminal> terminal_;
   std::unique_ptr<Disk> disk_;
   std::unique_ptr<PrinterPort> printer_;

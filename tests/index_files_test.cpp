@@ -20,8 +20,10 @@
 namespace kartei::testing {
 namespace {
 
+// On the system's disk, whose limit on the size of files fails a write.
 class IndexFilesTest : public RecordDatabaseTest {
  protected:
+  IndexFilesTest() : RecordDatabaseTest(DiskKind::SystemDirectory) {}
   void setValues(const std::vector<std::string>& values) {
     for (std::size_t f = 0; f < values.size(); ++f)
       state().fieldValues[f + 1] = fillToLength(values[f], layout_[f].length);

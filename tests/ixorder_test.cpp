@@ -198,7 +198,7 @@ TEST_F(SortTest, ARefusedHandOffEndsThroughTheFailureReportAndLeavesTheFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     writeSortRequest(kSlots, c.handOff.value_or(""));
-    if (!c.handOff) std::filesystem::remove(directory() / "CHAIN.EZ");
+    if (!c.handOff) removeFile("CHAIN.EZ");
     restart();
     EXPECT_EQ(sort("NAME\rA\r"), Ending::Failed);
     EXPECT_EQ(lastFailure(), c.failure);

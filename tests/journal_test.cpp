@@ -13,7 +13,7 @@
 #include "app/database_tools.h"
 #include "platform/failure.h"
 #include "platform/file_faults.h"
-#include "tests/file_test_support.h"
+#include "platform/memory_file_system.h"
 #include "tests/fixture.h"
 #include "tests/stock_keys.h"
 
@@ -21,24 +21,26 @@ namespace kartei::testing {
 namespace {
 
 // Three data records of 26 bytes and three entries of 8, each file one block.
-const std::string kData = std::string(26, 'a') + std::string(26, 'b') + std::string(26, 'c') +
-                          std::string(50, '\0');
+const std::string kData =
+    std::string(26, 'a') + std::string(26, 'b') + std::string(26, 'c') + std::string(50, '\0');
 const std::string kIndex = "AA000001BB000002CC000003" + std::string(104, '\0');
 
+// The database on a disk in memory, through a faulty file system.
 class JournalTest : public ::testing::Test {
  protected:
   JournalTest() {
-    directory_.writeFile("STOCK.DTA", kData);
-    directory_.writeFile("STOCK.INX", kIndex);
+    memory_.createDirectories(kDirectory);
+    writeFile("STOCK.DTA", kData);
+    writeFile("STOCK.INX", kIndex);
   }
 
   // MOD of slot 2 as one change: data record 2 (offset 26) and entry 2
   // (offset 8) rewritten; with `cutAt`, the power goes at that fault point.
   void modifySlotTwo(int cutAt = 0) {
-    std::optional<FileFaultPlan> cut;
-    if (cutAt > 0) cut.emplace(cutAt, FileFault::PowerCut);
-    RandomAccessFile data(directory_ / "STOCK.DTA", "C:STOCK.DTA");
-    RandomAccessFile index(directory_ / "STOCK.INX", "C:STOCK.INX");
+    std::optional<FaultPlan> cut;
+    if (cutAt > 0) cut.emplace(faulty_, cutAt, FileFault::PowerCut);
+    RandomAccessFile data(disk_, kDirectory / "STOCK.DTA", "C:STOCK.DTA");
+    RandomAccessFile index(disk_, kDirectory / "STOCK.INX", "C:STOCK.INX");
     Journal journal(disk_, "C:STOCK");
     FileChange change(journal, {{'D', &data}, {'I', &index}});
     change.write('D', 26, std::string(26, 'B'));
@@ -47,12 +49,24 @@ class JournalTest : public ::testing::Test {
     change.commit();
   }
   JournalState recover() { return Journal(disk_, "C:STOCK").recover(); }
-  std::string bytes(const std::string& name) const { return directory_.fileBytes(name); }
-  bool exists(const std::string& name) const { return std::filesystem::exists(directory_ / name); }
+  std::string bytes(const std::string& name) const {
+    return memory_.bytesOf(kDirectory / name).value_or("");
+  }
+  bool exists(const std::string& name) const {
+    return memory_.bytesOf(kDirectory / name).has_value();
+  }
+  void writeFile(const std::string& name, const std::string& bytes) {
+    memory_.unlink(kDirectory / name);
+    std::unique_ptr<OpenFile> file;
+    std::size_t written = 0;
+    ASSERT_EQ(memory_.open(kDirectory / name, Access::WriteOnly, Creation::CreateNew, file), 0);
+    ASSERT_EQ(file->writeAt(0, bytes, written), 0);
+  }
 
-  TemporaryDirectory directory_;
-  Disk disk_{{directory_.path(), directory_.path(), directory_.path(), directory_.path()},
-             directory_.path()};
+  inline static const std::filesystem::path kDirectory = "/data";
+  MemoryFileSystem memory_;
+  FaultyFileSystem faulty_{memory_};
+  Disk disk_{faulty_, {kDirectory, kDirectory, kDirectory, kDirectory}, kDirectory};
 };
 
 std::string littleEndian(std::uint64_t value, int bytes) {
@@ -93,8 +107,8 @@ TEST_F(JournalTest, AChangeCutShortAtAnyStepIsWhollyDoneOrNotAtAll) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.cutAt);
-    directory_.writeFile("STOCK.DTA", kData);
-    directory_.writeFile("STOCK.INX", kIndex);
+    writeFile("STOCK.DTA", kData);
+    writeFile("STOCK.INX", kIndex);
     modifySlotTwo(step.cutAt);
     EXPECT_EQ(Journal(disk_, "C:STOCK").inspect(), step.found);
     EXPECT_EQ(recover(), step.found);
@@ -108,18 +122,18 @@ TEST_F(JournalTest, AJournalThatFailsItsChecksumIsRemovedAndChangesNothing) {
   modifySlotTwo(5);
   std::string journal = bytes(".STOCK.journal");
   journal[40] ^= 1;
-  directory_.writeFile(".STOCK.journal", journal);
-  directory_.writeFile("STOCK.DTA", std::string(128, 'z'));
+  writeFile(".STOCK.journal", journal);
+  writeFile("STOCK.DTA", std::string(128, 'z'));
   EXPECT_EQ(recover(), JournalState::Partial);
   EXPECT_EQ(bytes("STOCK.DTA"), std::string(128, 'z'));
   EXPECT_FALSE(exists(".STOCK.journal"));
 }
 
 TEST_F(JournalTest, ARollBackCutsAFileBackToItsOldLength) {
-  RandomAccessFile data(directory_ / "STOCK.DTA", "C:STOCK.DTA");
-  RandomAccessFile index(directory_ / "STOCK.INX", "C:STOCK.INX");
+  RandomAccessFile data(disk_, kDirectory / "STOCK.DTA", "C:STOCK.DTA");
+  RandomAccessFile index(disk_, kDirectory / "STOCK.INX", "C:STOCK.INX");
   {
-    FileFaultPlan cut(6, FileFault::PowerCut);  // the .DTA written, not flushed
+    const FaultPlan cut(faulty_, 6, FileFault::PowerCut);  // the .DTA written, not flushed
     Journal journal(disk_, "C:STOCK");
     FileChange change(journal, {{'D', &data}, {'I', &index}});
     change.write('D', 300, "new record");
@@ -145,7 +159,7 @@ TEST_F(CutShortCommandTest, TheCheckNamesItAndTheNextOpeningRollsItBack) {
   const std::string dataBefore = fileBytes("STOCK.DTA");
   const std::string indexBefore = fileBytes("STOCK.INX");
   {
-    FileFaultPlan cut(kAfterTheDataRecord, FileFault::PowerCut);
+    const FaultPlan cut(faults(), kAfterTheDataRecord, FileFault::PowerCut);
     dropKeys();
     typeKeys(kAddWashers);
     restart();

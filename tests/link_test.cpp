@@ -31,7 +31,9 @@ struct Use {
 
 class LinkTest : public DialogueTest {
  protected:
-  LinkTest() { fs::create_directories(outside_ / "directory"); }
+  LinkTest() : DialogueTest(DiskKind::SystemDirectory) {
+    fs::create_directories(outside_ / "directory");
+  }
 
   // Puts a link to `target` (created as the case says) in place of `file`.
   void placeLink(const std::string& file, Target target) {
@@ -39,7 +41,7 @@ class LinkTest : public DialogueTest {
                              : target == Target::File  ? outside_ / "file"
                                                        : outside_ / "directory";
     if (target == Target::File) outside_.writeFile("file", kOutsideBytes);
-    fs::remove(directory() / file);
+    removeFile(file);
     fs::create_symlink(pointed, directory() / file);
   }
 

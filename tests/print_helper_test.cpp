@@ -46,6 +46,7 @@ struct HelperRun {
 
 class PrintHelperTest : public ReportTest {
  protected:
+  PrintHelperTest() : ReportTest(DiskKind::SystemDirectory) {}
   // Runs kartei-print in the test's directory, the shell's `prelude` first
   // (environment settings, limits), the stream "SALES\r\n" on its input.
   HelperRun runHelper(const std::string& prelude, const std::string& arguments) {

@@ -33,7 +33,7 @@ TEST_F(PrinterControlTest, ItemsSetTheScreenWidthAndThePrinterStrings) {
   };
   for (const Case& c : cases) {
     restart();
-    std::filesystem::remove(directory() / "PRT.CTL");
+    removeFile("PRT.CTL");
     if (c.contents) writeFile("PRT.CTL", textFileBytes(c.contents));
     readPrinterControl(state());
     EXPECT_EQ(state().screenWidth, c.width) << c.shows;

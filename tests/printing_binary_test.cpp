@@ -46,6 +46,7 @@ struct KarteiRun {
 
 class PrintingBinaryTest : public ReportTest {
  protected:
+  PrintingBinaryTest() : ReportTest(DiskKind::SystemDirectory) {}
   void SetUp() override {
     writeDatabase({{"NAME", 15}, {"AMOUNT#", 8}},
                   {{"WIDGET", "12"}, {"BOLT", "7.5"}, {"NUT", "3"}});
@@ -152,7 +153,7 @@ void PrintingBinaryTest::hangAndSignal(const std::string& signal) {
   SCOPED_TRACE(signal);
   // The command notes its process id and hangs; once it is there the
   // program is told to stop.
-  std::filesystem::remove(directory() / "command.pid");
+  removeFile("command.pid");
   writeFile("keys.txt", kPrintSales);
   writeFile("hang.sh", quoted(builtProgram("kartei").string()) +
                            " --keys keys.txt --screen-out screens.txt"

@@ -53,6 +53,7 @@ bool ownMountNamespace() {
 
 class ReadOnlyTest : public DialogueTest {
  protected:
+  ReadOnlyTest() : DialogueTest(DiskKind::SystemDirectory) {}
   ~ReadOnlyTest() override { unprotect(); }
 
   // Makes the database that the keys `setup` leave one that may only be
@@ -162,7 +163,7 @@ TEST_P(BrowsingTest, BrowsingWorksAndTheFirstWriteIsDiskWriteProtect) {
     // Files beside a database that may not be written, in a directory that
     // may: the hand-off of SOR, which the next start removes.
     for (const std::string& name : otherFiles()) EXPECT_EQ(name, "CHAIN.EZ");
-    if (fileExists("CHAIN.EZ")) fs::remove(directory() / "CHAIN.EZ");
+    if (fileExists("CHAIN.EZ")) removeFile("CHAIN.EZ");
   }
 }
 
@@ -177,7 +178,7 @@ TEST_F(ReadOnlyTest, ACommandCutShortIsRefusedUntilARunThatMayWriteRollsItBack) 
   const std::string leftTemporary = ".STOCK.INX.999999999.1";  // of a run that cannot exist
   ASSERT_EQ(program(kThreeRecords), Ending::Ended);
   {
-    FileFaultPlan cut(kAfterTheDataRecord, FileFault::PowerCut);
+    const FaultPlan cut(faults(), kAfterTheDataRecord, FileFault::PowerCut);
     program(kAddWashers);
   }
   writeFile(leftTemporary, "x");
@@ -203,8 +204,9 @@ TEST_F(ReadOnlyTest, ACommandCutShortIsRefusedUntilARunThatMayWriteRollsItBack) 
 TEST_F(ReadOnlyTest, TheSharedLockOfAReaderAndTheLockOfAWriterKeepEachOtherOut) {
   ASSERT_EQ(program(kThreeRecords), Ending::Ended);
   PROTECT_OR_SKIP(Protection::ReadOnlyMount);
-  Disk writer({writableView(), writableView(), writableView(), writableView()}, writableView());
-  Disk reader({directory(), directory(), directory(), directory()}, directory());
+  Disk writer(posixFileSystem(), {writableView(), writableView(), writableView(), writableView()},
+              writableView());
+  Disk reader(posixFileSystem(), {directory(), directory(), directory(), directory()}, directory());
 
   ASSERT_EQ(program(kOpenStock), Ending::KeysRanOut) << lastFailure();
   try {

@@ -28,7 +28,7 @@ void RecordDatabaseTest::writeDatabase(const TestLayout& layout,
   for (const TestField& field : layout)
     header += field.name + "\r\n " + std::to_string(field.length) + " \r\n";
   writeFile("STOCK.HDR", textFileBytes(header));
-  std::filesystem::remove(directory() / "STOCK.DTA");
+  removeFile("STOCK.DTA");
   if (slots.empty()) {
     writeFile("STOCK.INX", textFileBytes("\\\r\n"));
   } else {

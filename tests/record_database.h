@@ -27,6 +27,7 @@ struct TestSlot {
 
 class RecordDatabaseTest : public DialogueTest {
  protected:
+  explicit RecordDatabaseTest(DiskKind kind = DiskKind::InMemory) : DialogueTest(kind) {}
   static constexpr const char* kBase = "C:STOCK";
 
   // Writes STOCK.HDR and, for `slots`, the index and data files (a fresh

@@ -19,7 +19,8 @@ using testing::failureOf;
 class RecordFileTest : public ::testing::Test {
  protected:
   testing::TemporaryDirectory directory;
-  Disk disk{{directory.path(), directory.path(), directory.path(), directory.path()},
+  Disk disk{posixFileSystem(),
+            {directory.path(), directory.path(), directory.path(), directory.path()},
             directory.path()};
 };
 

@@ -17,7 +17,7 @@ void ReportTest::writeDatabase(const std::vector<TestField>& fields,
   RecordDatabaseTest::writeDatabase(fields, slots);
 }
 
-void ReportTest::writeFormat(const std::string& name, const std::vector<int>& entries) const {
+void ReportTest::writeFormat(const std::string& name, const std::vector<int>& entries) {
   std::string text;
   for (int entry : entries) text += " " + std::to_string(entry) + " \r\n";
   writeFile(name + ".RPT", textFileBytes(text));

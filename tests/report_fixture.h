@@ -13,6 +13,7 @@ namespace kartei::testing {
 
 class ReportTest : public RecordDatabaseTest {
  protected:
+  explicit ReportTest(DiskKind kind = DiskKind::InMemory) : RecordDatabaseTest(kind) {}
   // Writes the database: its layout, and one record a slot (slot s naming
   // data record s), each value filled with blanks to its field's length;
   // the slots in `freeSlots` hold free entries and deleted records.
@@ -20,7 +21,7 @@ class ReportTest : public RecordDatabaseTest {
                      const std::vector<std::vector<std::string>>& records,
                      const std::set<int>& freeSlots = {});
   // Writes the format file name.RPT holding `entries`.
-  void writeFormat(const std::string& name, const std::vector<int>& entries) const;
+  void writeFormat(const std::string& name, const std::vector<int>& entries);
   // Opens the database and runs LIS with `keys`.
   Ending list(const std::string& keys);
   // The character codes of `count` cells from (row, column), as bytes.

@@ -164,7 +164,7 @@ TEST_F(ReportFormatTest, FormatFileThatIsNoFormatOfTheLayoutLeadsToComposing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     restart();
-    std::filesystem::remove(directory() / "BAD.RPT");
+    removeFile("BAD.RPT");
     writeFormat("OTHER", {1});
     if (!c.contents.empty()) writeFile("BAD.RPT", textFileBytes(c.contents));
     EXPECT_EQ(list("BAD\r"), Ending::KeysRanOut);
@@ -208,7 +208,7 @@ TEST_F(ReportFormatTest, PrinterModeFollowsTheWidthOfTheLastLine) {
     restart();
     state().printerNormal = kNormalPrint;
     state().printerCondensed = kCondensedPrint;
-    std::filesystem::remove(directory() / "LPT1.PRN");
+    removeFile("LPT1.PRN");
     writeFormat("F", c.entries);
     bool singleLine = c.entries.back() != 0;
     // The database has no record: after the selection nothing is asked or printed.

@@ -16,7 +16,8 @@ using testing::failureOf;
 class TextFileTest : public ::testing::Test {
  protected:
   testing::TemporaryDirectory directory;
-  Disk disk{{directory.path(), directory.path(), directory.path(), directory.path()},
+  Disk disk{posixFileSystem(),
+            {directory.path(), directory.path(), directory.path(), directory.path()},
             directory.path()};
 };
 

@@ -112,6 +112,8 @@ bool writeAll(int fd, std::string_view bytes) {
 
 class TransferBreakTest : public RecordDatabaseTest {
  protected:
+  // The built program works on the files of the system's disk.
+  TransferBreakTest() : RecordDatabaseTest(DiskKind::SystemDirectory) {}
   void SetUp() override {
     ::signal(SIGPIPE, SIG_IGN);  // a tool that has ended is seen by EPIPE
     std::vector<TestSlot> slots;

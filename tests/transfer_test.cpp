@@ -20,8 +20,10 @@ namespace {
 
 const TestLayout kStock = {{"NAME", 10}, {"QTY#", 5}, {"NOTE", 8}};
 
+// On the system's disk, where the files to import and export lie.
 class TransferTest : public RecordDatabaseTest {
  protected:
+  TransferTest() : RecordDatabaseTest(DiskKind::SystemDirectory) {}
   std::string exportedCsv() { return csvExport(state()); }
 
   // Imports `csv` into C:STOCK (or `base`) in a fresh program state.
@@ -405,7 +407,8 @@ TEST_F(TransferTest, TheToolListsTwentyRefusalsThenACount) {
 
 TEST_F(TransferTest, ExportAndImportWaitForNoLock) {
   writeDatabase(kStock, {{{"A", "1", ""}, 1}});
-  Disk otherRun({directory(), directory(), directory(), directory()}, directory());
+  Disk otherRun(state().platform.disk.fileSystem(),
+                {directory(), directory(), directory(), directory()}, directory());
   DatabaseLock held = otherRun.lockDatabase(kBase);
   restart();
   state().baseName = kBase;

@@ -30,6 +30,7 @@ const std::string kCsv =
 
 class TransferToolTest : public RecordDatabaseTest {
  protected:
+  TransferToolTest() : RecordDatabaseTest(DiskKind::SystemDirectory) {}
   void SetUp() override { writeDatabase(kStock, kSlots); }
 
   ToolRun tool(const std::string& arguments) {

@@ -63,7 +63,7 @@ TEST_F(WesternLettersTest, TypedIntoARecordFoundAndListed) {
   std::string printed = printerBytes();
   EXPECT_NE(printed.find("M\x81ller     Caf\x82     \r\n"), std::string::npos) << printed;
   EXPECT_NE(printed.find("Printed 1 of the 3 records."), std::string::npos) << printed;
-  std::filesystem::remove(directory() / "LPT1.PRN");
+  removeFile("LPT1.PRN");
   EXPECT_EQ(list("PEOPLE\rP\rT\rS\rNAME\r>\rWeiz\r\r"), Ending::Returned);
   printed = printerBytes();
   EXPECT_NE(printed.find("Wei\xE1       K\x94ln     \r\n"), std::string::npos) << printed;

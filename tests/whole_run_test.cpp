@@ -10,7 +10,10 @@
 namespace kartei::testing {
 namespace {
 
-class WholeRunTest : public DialogueTest {};
+class WholeRunTest : public DialogueTest {
+ protected:
+  WholeRunTest() : DialogueTest(DiskKind::SystemDirectory) {}
+};
 
 TEST_F(WholeRunTest, DefineAddFindChangeDeleteAndPrint) {
   const std::string keys =

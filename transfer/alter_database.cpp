@@ -220,7 +220,7 @@ void replaceFiles(ProgramState& state, const AlteredFiles& files, int backup) {
   const Disk& disk = state.platform.disk;
   const std::string layoutName = state.baseName + ".HDR";
   const std::filesystem::path layoutPath = disk.existingPath(layoutName);
-  RandomAccessFile layoutFile(layoutPath, fileSubject(layoutName, layoutPath),
+  RandomAccessFile layoutFile(disk, layoutPath, fileSubject(layoutName, layoutPath),
                               RandomAccessFile::Mode::OpenExisting);
   for (const RandomAccessFile* file : {&state.dataFile->file(), &state.indexFile->file(),
                                        static_cast<RandomAccessFile*>(&layoutFile)})
