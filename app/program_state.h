@@ -12,7 +12,7 @@
 
 #include "console/console.h"
 #include "console/record_file.h"
-#include "platform/journal.h"
+#include "platform/files/journal.h"
 
 namespace kartei {
 

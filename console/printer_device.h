@@ -19,7 +19,7 @@
 #include <string>
 
 #include "console/device.h"
-#include "platform/printer_port.h"
+#include "platform/printing/printer_port.h"
 
 namespace kartei {
 

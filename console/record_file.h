@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/disk.h"
+#include "platform/files/disk.h"
 
 namespace kartei {
 

@@ -13,8 +13,8 @@
 #include <cstdint>
 
 #include "console/device.h"
-#include "platform/terminal_io.h"
-#include "platform/virtual_screen.h"
+#include "platform/terminal/terminal_io.h"
+#include "platform/terminal/virtual_screen.h"
 
 namespace kartei {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/device.h"
-#include "platform/disk.h"
+#include "platform/files/disk.h"
 
 namespace kartei {
 

@@ -6,7 +6,7 @@
 
 #include "fuzz/fuzz_target.h"
 #include "platform/failure.h"
-#include "platform/headless.h"
+#include "platform/terminal/headless.h"
 
 using namespace kartei;
 

@@ -1,7 +1,7 @@
 // The key notation of headless mode over any bytes: every token is made of
 // bytes of the script, a token given back comes again, and at the end no
 // byte is left unused.
-#include "platform/key_script.h"
+#include "platform/terminal/key_script.h"
 #include "fuzz/fuzz_target.h"
 
 using namespace kartei;

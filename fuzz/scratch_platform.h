@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/program_state.h"
-#include "platform/headless.h"
-#include "platform/memory_file_system.h"
+#include "platform/terminal/headless.h"
+#include "platform/files/memory_file_system.h"
 #include "platform/platform.h"
 
 namespace kartei::fuzzing {

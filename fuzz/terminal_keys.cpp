@@ -2,7 +2,7 @@
 // the mark of the escape delay: wherever it stands again, the delay passes;
 // every other byte is fed as the terminal sent it. Once the delay has
 // passed nothing is pending, and no byte makes more than its own inputs.
-#include "platform/terminal_keys.h"
+#include "platform/terminal/terminal_keys.h"
 #include "fuzz/fuzz_target.h"
 
 using namespace kartei;

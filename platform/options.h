@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/paper.h"
+#include "platform/printing/paper.h"
 
 namespace kartei {
 

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "platform/clock.h"
-#include "platform/disk.h"
-#include "platform/printer_port.h"
+#include "platform/files/disk.h"
+#include "platform/printing/printer_port.h"
 #include "platform/program_starter.h"
-#include "platform/terminal_io.h"
+#include "platform/terminal/terminal_io.h"
 
 namespace kartei {
 

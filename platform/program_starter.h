@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/disk.h"
+#include "platform/files/disk.h"
 
 namespace kartei {
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "platform/failure.h"
-#include "platform/headless.h"
-#include "platform/signals.h"
+#include "platform/terminal/headless.h"
+#include "platform/terminal/signals.h"
 #include "platform/standard_streams.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 namespace kartei {
 

@@ -1,4 +1,4 @@
-// kartei-print: prints one job of kartei's as sheets (platform/printing_protocol.h).
+// kartei-print: prints one job of kartei's as sheets (platform/printing/printing_protocol.h).
 #include <signal.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/failure.h"
-#include "platform/printing_protocol.h"
-#include "platform/signals.h"
+#include "platform/printing/printing_protocol.h"
+#include "platform/terminal/signals.h"
 #include "platform/standard_streams.h"
 #include "print/cups_queue.h"
 #include "print/print_job.h"

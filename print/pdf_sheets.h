@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/paper.h"
+#include "platform/printing/paper.h"
 #include "print/sheets.h"
 
 namespace kartei {

@@ -12,7 +12,7 @@
 
 #include "platform/descriptor.h"
 #include "platform/failure.h"
-#include "platform/printer_targets.h"
+#include "platform/printing/printer_targets.h"
 #include "platform/standard_streams.h"
 #include "print/cups_queue.h"
 #include "print/pdf_sheets.h"

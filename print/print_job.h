@@ -1,4 +1,4 @@
-// One run of kartei-print (platform/printing_protocol.h): the target opened
+// One run of kartei-print (platform/printing/printing_protocol.h): the target opened
 // and, unless it is only checked, the printer stream printed on it as
 // sheets. A PDF file is written beside the target and renamed over it when
 // it is complete, so that a viewer never sees half a file; a CUPS queue is
@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/paper.h"
+#include "platform/printing/paper.h"
 
 namespace kartei {
 

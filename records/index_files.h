@@ -26,12 +26,12 @@
 #include <vector>
 
 #include "app/program_state.h"
-#include "platform/journal.h"
+#include "platform/files/journal.h"
 
 namespace kartei {
 
 // One change of the open database's .DTA and .INX, done wholly or not at all
-// through its journal (platform/journal.h): the records and entries written
+// through its journal (platform/files/journal.h): the records and entries written
 // are collected, and commit() puts them on the disk, durable. The files
 // grow in whole blocks as RecordFile's do.
 class DatabaseChange {

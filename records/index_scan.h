@@ -1,7 +1,7 @@
 // What a sound database keeps, and the three ways of looking at it: the
 // scan when a database is opened, the full check (`kartei --check`) and the
 // repair (`kartei --repair`). Nothing here mends a database by itself: a
-// command cut short is rolled back by the journal (platform/journal.h), and
+// command cut short is rolled back by the journal (platform/files/journal.h), and
 // what no journal explains is damage that only a repair may mend.
 //
 // A sound database, with n = slotCount:

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "app/database.h"
-#include "platform/file_faults.h"
+#include "platform/files/file_faults.h"
 #include "records/index_scan.h"
 #include "tests/program_binary.h"
 #include "tests/report_fixture.h"

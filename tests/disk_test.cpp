@@ -1,4 +1,4 @@
-#include "platform/disk.h"
+#include "platform/files/disk.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/file_system.h"
-#include "platform/journal.h"
+#include "platform/files/file_system.h"
+#include "platform/files/journal.h"
 #include "tests/file_test_support.h"
 
 namespace kartei::testing {

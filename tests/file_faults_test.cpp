@@ -1,6 +1,6 @@
 // The faulty file system on two record files: which change meets the
 // fault, what reaches the disk, and what a crash may leave.
-#include "platform/file_faults.h"
+#include "platform/files/file_faults.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/disk.h"
-#include "platform/memory_file_system.h"
+#include "platform/files/disk.h"
+#include "platform/files/memory_file_system.h"
 #include "tests/file_test_support.h"
 
 namespace kartei::testing {

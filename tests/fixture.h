@@ -12,9 +12,9 @@
 #include <string>
 
 #include "app/program_state.h"
-#include "platform/file_faults.h"
-#include "platform/headless.h"
-#include "platform/memory_file_system.h"
+#include "platform/files/file_faults.h"
+#include "platform/terminal/headless.h"
+#include "platform/files/memory_file_system.h"
 #include "platform/platform.h"
 #include "tests/file_test_support.h"
 

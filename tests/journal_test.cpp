@@ -1,7 +1,7 @@
 // The rollback journal: its bytes as kartei(5) gives them, and what an
 // opening does with a journal that a power cut left at each step of a
 // change.
-#include "platform/journal.h"
+#include "platform/files/journal.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -12,8 +12,8 @@
 
 #include "app/database_tools.h"
 #include "platform/failure.h"
-#include "platform/file_faults.h"
-#include "platform/memory_file_system.h"
+#include "platform/files/file_faults.h"
+#include "platform/files/memory_file_system.h"
 #include "tests/fixture.h"
 #include "tests/stock_keys.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/terminal/headless.h"
 
 namespace kartei {
 namespace {

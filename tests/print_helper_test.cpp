@@ -9,7 +9,7 @@
 #include <regex>
 
 #include "platform/descriptor.h"
-#include "platform/printing_protocol.h"
+#include "platform/printing/printing_protocol.h"
 #include "tests/program_binary.h"
 #include "tests/report_fixture.h"
 

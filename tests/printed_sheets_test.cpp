@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "platform/cp437.h"
-#include "platform/printer_port.h"
+#include "platform/printing/printer_port.h"
 #include "tests/program_binary.h"
 #include "tests/report_fixture.h"
 

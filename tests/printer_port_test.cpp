@@ -1,4 +1,4 @@
-#include "platform/printer_port.h"
+#include "platform/printing/printer_port.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/failure.h"
-#include "platform/file_faults.h"
+#include "platform/files/file_faults.h"
 #include "tests/fixture.h"
 #include "tests/stock_keys.h"
 

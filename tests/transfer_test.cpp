@@ -7,7 +7,7 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/csv_reader.h"
+#include "transfer/csv_reader.h"
 #include "platform/failure.h"
 #include "tests/file_test_support.h"
 #include "tests/record_database.h"

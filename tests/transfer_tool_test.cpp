@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "platform/csv_reader.h"
+#include "transfer/csv_reader.h"
 #include "tests/program_binary.h"
 #include "tests/record_database.h"
 

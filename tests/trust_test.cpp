@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/disk.h"
+#include "platform/files/disk.h"
 #include "tests/file_test_support.h"
 #include "tests/program_binary.h"
 

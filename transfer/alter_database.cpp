@@ -10,7 +10,7 @@
 #include "console/line_editor.h"
 #include "console/record_file.h"
 #include "platform/failure.h"
-#include "platform/journal.h"
+#include "platform/files/journal.h"
 #include "records/index_files.h"
 #include "transfer/text_codes.h"
 

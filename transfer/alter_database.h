@@ -26,7 +26,7 @@
 // The old .HDR, .INX and .DTA are first copied, durable, to NAME.HDn,
 // NAME.INn and NAME.DTn, n being one more than the highest number that any
 // of those names already holds (1 to 9). Then the three files are rewritten
-// in place as one change of the journal (platform/journal.h), so that a
+// in place as one change of the journal (platform/files/journal.h), so that a
 // crash leaves them wholly as they were or wholly altered; the .DTA, which
 // carries the lock, is never replaced.
 //

@@ -7,9 +7,9 @@
 
 #include "console/record_file.h"
 #include "platform/failure.h"
-#include "platform/host_files.h"
-#include "platform/signals.h"
-#include "platform/sqlite_database.h"
+#include "platform/files/host_files.h"
+#include "platform/terminal/signals.h"
+#include "transfer/sqlite_database.h"
 #include "records/index_files.h"
 #include "transfer/csv_writer.h"
 #include "transfer/text_codes.h"

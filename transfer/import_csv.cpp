@@ -8,7 +8,7 @@
 #include "app/layout_file.h"
 #include "console/line_editor.h"
 #include "console/record_file.h"
-#include "platform/csv_reader.h"
+#include "transfer/csv_reader.h"
 #include "platform/failure.h"
 #include "records/index_files.h"
 #include "records/record_form.h"

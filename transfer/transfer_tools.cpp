@@ -8,7 +8,7 @@
 #include "app/database_tools.h"
 #include "app/run.h"
 #include "platform/failure.h"
-#include "platform/host_files.h"
+#include "platform/files/host_files.h"
 #include "platform/standard_streams.h"
 #include "transfer/alter_database.h"
 #include "transfer/export_database.h"

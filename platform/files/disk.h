@@ -1,0 +1,243 @@
+// Drives A to D and DOS file names on the Linux file system.
+//
+// A DOS name is 1 to 8 characters, optionally a "." and 1 to 3 characters,
+// optionally preceded by a drive ("C:STOCK.HDR"); without a drive it lies in
+// the current directory. Names are looked up in their drive's directory
+// without regard to case and created in capitals. Anything else is the
+// "Bad file name" failure. Errors of the operating system become the
+// system's failures ("Disk full", "Disk Write Protect", "Device I/O Error").
+//
+// A file of a drive directory or of the current directory is never reached
+// through a symbolic link in the last component of its path: a link where a
+// file is named is not read, written, created through or replaced, but is
+// the failure "Bad file name" with the detail naming the file. Listings
+// leave links out.
+//
+// Every call of the system goes through the FileSystem the disk is handed
+// (platform/files/file_system.h): the system's own in the programs, one in memory
+// or one that fails as planned in the tests.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <source_location>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files/file_system.h"
+
+namespace kartei {
+
+using Bytes = std::string;  // file contents, byte for byte
+using Where = std::source_location;
+
+class DatabaseLock;
+
+// How long a file replaced whole must last: through a power cut (what the
+// database and its formats need), or only while the system runs (a message
+// from one program to the next, which a start reads as it finds it).
+enum class Durability { Durable, ForThisBoot };
+
+class Disk {
+ public:
+  // `drives` are the directories of A to D; `currentDirectory` is where
+  // names without a drive live (PRT.CTL, CHAIN.EZ). Every file is reached
+  // through `fileSystem`, which must outlive the disk.
+  Disk(FileSystem& fileSystem, std::array<std::filesystem::path, 4> drives,
+       std::filesystem::path currentDirectory);
+
+  // Every operation below raises its failure as from `where`, the place in
+  // the caller that asked for the file, with a detail line naming the file.
+
+  // The path of an existing file named `dosName`; "File not found" if none.
+  std::filesystem::path existingPath(std::string_view dosName,
+                                     Where where = Where::current()) const;
+  // The path to create `dosName` at: the existing file's if there is one,
+  // otherwise the name in capitals.
+  std::filesystem::path pathForCreate(std::string_view dosName,
+                                      Where where = Where::current()) const;
+  // False only when the file is not there; a directory that cannot be read
+  // raises its failure.
+  bool exists(std::string_view dosName, Where where = Where::current()) const;
+  // Deletes the file; "File not found" if there is none.
+  void remove(std::string_view dosName, Where where = Where::current()) const;
+
+  // The names (in capitals, "NAME.EXT") of the ordinary files (no links) of the
+  // pattern's drive that match the pattern ("C:*.HDR", with "*" and "?"),
+  // sorted by name. Files whose names are not DOS names are left out.
+  // "File not found" when nothing matches.
+  std::vector<std::string> list(std::string_view pattern, Where where = Where::current()) const;
+
+  // Reads the file from its start in bounded pieces; "File not found" if
+  // there is none. Without `textEnd` all of it; with it, up to the piece
+  // that holds the first end byte, and a file with more than `limit` bytes
+  // before that is the failure "File too large" naming the file.
+  struct TextEnd {
+    char endByte;
+    std::size_t limit;
+  };
+  Bytes readAll(std::string_view dosName, std::optional<TextEnd> textEnd = std::nullopt,
+                Where where = Where::current()) const;
+  // Replaces the file with `contents` as one step: written to a hidden
+  // temporary file in the same directory, flushed to disk and renamed over
+  // the old one, so a failure or crash leaves either the old file or the
+  // new one. ForThisBoot leaves out the flushes: the running system sees
+  // the old file or the new one all the same, but after a power cut the
+  // name may hold the old file, nothing, or the new one cut short.
+  void replaceWhole(std::string_view dosName, const Bytes& contents,
+                    Durability durability = Durability::Durable,
+                    Where where = Where::current()) const;
+  // The hidden temporary files that a run killed while replacing a file
+  // left in the drive directory of `baseName` and in the current directory:
+  // regular files with the name of one of ours whose process is gone. A
+  // directory, a link or any other file with such a name is none.
+  std::vector<std::filesystem::path> leftTemporaries(std::string_view baseName,
+                                                     Where where = Where::current()) const;
+  // Removes the files that leftTemporaries lists (not in a directory that
+  // allows no writing, which keeps them for a run that may write).
+  void removeLeftTemporaries(std::string_view baseName, Where where = Where::current()) const;
+
+  // The hidden file beside the database `baseName` ("C:STOCK") whose name is
+  // "." + its name + `suffix` (".STOCK.journal"): no DOS name, so no
+  // listing shows it and no name of the system reaches it.
+  std::filesystem::path hiddenPath(std::string_view baseName, std::string_view suffix) const;
+  // True when `path` is an ordinary file (a link or a directory is not).
+  bool isOrdinaryFile(const std::filesystem::path& path, Where where = Where::current()) const;
+  // Removes the file at `path`; false when there was none.
+  bool removeHidden(const std::filesystem::path& path, Where where = Where::current()) const;
+  // Makes the names in the drive directory of `baseName` durable: a file
+  // created or removed there stays so after a power cut.
+  void syncDirectoryOf(std::string_view baseName, Where where = Where::current()) const;
+
+  // Takes the exclusive lock of the database `baseName` ("C:STOCK"): an
+  // advisory lock on its .DTA (created empty when missing), the one file of
+  // a database that is never replaced by a rename. Where the .DTA allows
+  // no writing the lock is a shared one, which keeps out only runs that
+  // could write. The lock that the other
+  // program handed on for the same file (setHandedLock) is taken over, so
+  // it is held without a break across SOR. Another run holding the lock is
+  // the failure "Database in use" whose message names the database and,
+  // where the system tells it, that run's process number.
+  DatabaseLock lockDatabase(std::string_view baseName, Where where = Where::current());
+  // As lockDatabase, but nothing when another run holds the lock; the .DTA
+  // is not created ("File not found" when it does not exist).
+  std::optional<DatabaseLock> tryLockDatabase(std::string_view baseName,
+                                              Where where = Where::current());
+  // A shared lock on the .DTA of `baseName`, opened for reading only and
+  // never created ("File not found"): it keeps out only runs that may write,
+  // and another run that writes is "Database in use" as above.
+  DatabaseLock lockForReading(std::string_view baseName, Where where = Where::current());
+  // Takes over the lock that the other program handed on across exec as
+  // `handle` (DatabaseLock::handOn): held by the disk until the opening of
+  // its database takes it, closed with the disk otherwise.
+  void setHandedLock(int handle) { handedLock_ = fileSystem_.takeOver(handle); }
+
+  const std::filesystem::path& currentDirectory() const { return currentDirectory_; }
+  FileSystem& fileSystem() const { return fileSystem_; }
+
+ private:
+  struct Parsed {
+    std::filesystem::path directory;
+    std::string name;  // NAME or NAME.EXT, in capitals
+  };
+  // The drive's directory and the rest of the name in capitals, unchecked
+  // ("Bad file name" only for a drive other than A to D).
+  Parsed splitDrive(std::string_view dosName) const;
+  // splitDrive, and "Bad file name" unless the rest is a DOS name.
+  Parsed parse(std::string_view dosName) const;
+
+  enum class LockWay { Create, Existing, Reading };
+  std::optional<DatabaseLock> lockDataFile(std::string_view baseName, LockWay way, Where where);
+  // The handed-on lock when it is on `path`'s file; otherwise it is let go.
+  std::optional<DatabaseLock> takeHandedLock(const std::filesystem::path& path,
+                                             const std::string& subject, Where where);
+
+  FileSystem& fileSystem_;
+  std::array<std::filesystem::path, 4> drives_;
+  std::filesystem::path currentDirectory_;
+  std::unique_ptr<OpenFile> handedLock_;
+};
+
+// An exclusive lock on one database, held until the object ends.
+class DatabaseLock {
+ public:
+  // Keeps the lock open across exec and returns the handle that the next
+  // program is given (Disk::setHandedLock there); the lock is this run's
+  // no more.
+  int handOn(Where where = Where::current());
+  // True when the program before this one handed the lock on: the database
+  // was held all along, from that program's opening to this one's.
+  bool wasHandedOn() const { return handed_; }
+
+ private:
+  friend class Disk;
+  DatabaseLock(std::unique_ptr<OpenFile> file, std::string subject, bool handed)
+      : file_(std::move(file)), subject_(std::move(subject)), handed_(handed) {}
+  std::unique_ptr<OpenFile> file_;
+  std::string subject_;
+  bool handed_ = false;
+};
+
+// True when `name` ("NAME" or "NAME.EXT", no drive) is a valid DOS name.
+bool isDosName(std::string_view name);
+
+// A file of fixed-length records on `disk`'s file system: opened for
+// reading and writing of any byte range. Where the disk, the directory or
+// the file allows no writing (or with Mode::ReadOnly) it is opened
+// for reading only: reading works, and the first write or change of length
+// is the failure "Disk Write Protect". Every write goes to the file system
+// at once; flush makes what was written durable. Closed by the destructor.
+// Failures name the file by `subject` ("C:STOCK.DTA (data/STOCK.DTA)").
+class RandomAccessFile {
+ public:
+  // Create: created empty when missing, for reading only where writing is
+  // refused. OpenExisting: the same, but "File not found" when missing.
+  // ReadOnly: for reading only, never created ("File not found").
+  enum class Mode { Create, OpenExisting, ReadOnly };
+  RandomAccessFile(const Disk& disk, const std::filesystem::path& path, std::string subject,
+                   Mode mode = Mode::Create, Where where = Where::current());
+  RandomAccessFile(const RandomAccessFile&) = delete;
+  RandomAccessFile& operator=(const RandomAccessFile&) = delete;
+
+  // False when the file was opened for reading only.
+  bool writable() const { return writeError_ == 0; }
+  // How failures name the file.
+  const std::string& subject() const { return subject_; }
+  // The failure "Disk Write Protect" (or the error that refused writing)
+  // when the file is open for reading only.
+  void requireWritable(Where where = Where::current()) const;
+  std::uint64_t size(Where where = Where::current()) const;
+  // Reads up to `length` bytes at `offset`; fewer past the end of the file.
+  Bytes readAt(std::uint64_t offset, std::size_t length, Where where = Where::current()) const;
+  // Reads up to buffer.size() bytes at `offset` into `buffer` and returns
+  // how many were read; fewer past the end of the file.
+  std::size_t readInto(std::uint64_t offset, std::span<char> buffer,
+                       Where where = Where::current()) const;
+  void writeAt(std::uint64_t offset, std::string_view bytes, Where where = Where::current());
+  // Extends the file with zero bytes to `length` (never shortens it).
+  void extendTo(std::uint64_t length, Where where = Where::current());
+  // Makes the file exactly `length` bytes long, cut back or extended with zeros.
+  void truncateTo(std::uint64_t length, Where where = Where::current());
+  // Makes every write so far durable on the disk (nothing to do for a file
+  // open for reading only).
+  void flush(Where where = Where::current());
+
+ private:
+  std::unique_ptr<OpenFile> file_;
+  int writeError_ = 0;  // the error that refused writing, 0 when writable
+  std::string subject_;
+};
+
+// "C:STOCK.DTA (data/STOCK.DTA)": how failures name a file.
+std::string fileSubject(std::string_view dosName, const std::filesystem::path& path);
+
+// Raises the system failure for the errno value `error`, with the detail
+// "`subject`: the system's message".
+[[noreturn]] void failForErrno(int error, std::string_view subject, Where where = Where::current());
+
+}  // namespace kartei

@@ -1,0 +1,93 @@
+// The file system under the disk layer: every call of the disk layer that
+// reaches the operating system goes through one FileSystem, which the
+// owner of a Disk hands it. The programs use the system's own
+// (posixFileSystem); tests and fuzz targets use one in memory
+// (platform/files/memory_file_system.h) or one that fails and crashes as planned
+// (platform/files/file_faults.h).
+//
+// Every call answers 0 or the errno value of its failure, as the system's
+// calls do; the disk layer turns that into the failure that names the file.
+// No call follows a symbolic link in the last component of a path.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kartei {
+
+// What a name of a directory is, as lstat or the directory itself tells it.
+enum class EntryType { Missing, Regular, Directory, Link, Other };
+
+struct DirectoryEntry {
+  std::string name;  // the file name alone
+  EntryType type;
+};
+
+enum class Access { ReadWrite, ReadOnly, WriteOnly };
+enum class Creation {
+  OpenExisting,  // ENOENT when the file is not there
+  Create,        // created empty when missing
+  CreateNew,     // EEXIST when the name is taken
+};
+
+// A file opened by FileSystem::open, closed when it ends (or by close()).
+class OpenFile {
+ public:
+  virtual ~OpenFile() = default;
+
+  // Up to buffer.size() bytes at `offset`; `got` tells how many (0 at the end).
+  virtual int readAt(std::uint64_t offset, std::span<char> buffer, std::size_t& got) = 0;
+  // Writes at `offset`; `written` tells how many, perhaps fewer than all.
+  virtual int writeAt(std::uint64_t offset, std::string_view bytes, std::size_t& written) = 0;
+  virtual int size(std::uint64_t& length) = 0;
+  // Makes the file exactly `length` bytes long, zeros where it grows.
+  virtual int resize(std::uint64_t length) = 0;
+  // Makes the contents durable (fdatasync).
+  virtual int sync() = 0;
+  // Closes now, so that an error of the close is seen.
+  virtual int close() = 0;
+
+  // An advisory lock of the whole file held by this opening, kept across
+  // exec with it, that no other opening can take meanwhile: a shared one
+  // when the file is open for reading only, an exclusive one otherwise.
+  // EAGAIN when another opening holds a lock in the way.
+  virtual int lock() = 0;
+  // The process that holds a lock on this file; 0 when it cannot be told.
+  virtual int lockHolder() = 0;
+  // True when `path` names this very file (and is no link).
+  virtual bool isAt(const std::filesystem::path& path) = 0;
+  // Lets this opening, its lock with it, live on in the program that exec
+  // starts next; `handle` is how that program takes it over
+  // (FileSystem::takeOver).
+  virtual int handOn(int& handle) = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  virtual int open(const std::filesystem::path& path, Access access, Creation creation,
+                   std::unique_ptr<OpenFile>& file) = 0;
+  // The opening that the program before handed on as `handle`; null when
+  // there is none by that handle.
+  virtual std::unique_ptr<OpenFile> takeOver(int handle) = 0;
+  virtual EntryType typeOf(const std::filesystem::path& path) = 0;
+  // The names of `directory` (not "." and ".."), in no order.
+  virtual int list(const std::filesystem::path& directory,
+                   std::vector<DirectoryEntry>& entries) = 0;
+  // Puts the file `from` in the place of `to` in one step.
+  virtual int rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  virtual int unlink(const std::filesystem::path& path) = 0;
+  // Makes the names of `directory` durable.
+  virtual int syncDirectory(const std::filesystem::path& directory) = 0;
+};
+
+// The operating system's file system (one for the whole program).
+FileSystem& posixFileSystem();
+
+}  // namespace kartei

@@ -1,0 +1,71 @@
+// A file system held in memory, for the dialogue tests and the fuzz
+// targets: directories, regular files that live on while they are open
+// (as a file does after its name is removed or replaced), and the advisory
+// locks of the openings. It knows no links, owners or rights, and it never
+// fails but for the reasons of the names (ENOENT, EEXIST, EISDIR, ENOTDIR)
+// and for a write through an opening for reading (EBADF).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "platform/files/file_system.h"
+
+namespace kartei {
+
+class MemoryFileSystem : public FileSystem {
+ public:
+  // The whole tree by its names, without the open files.
+  struct Image {
+    std::set<std::filesystem::path> directories;
+    std::map<std::filesystem::path, std::string> files;
+    bool operator==(const Image&) const = default;
+  };
+  // A file's contents and its locks, shared by its name and its openings.
+  struct Inode;
+
+  MemoryFileSystem();
+  ~MemoryFileSystem() override;
+
+  // Makes the directory and those above it.
+  void createDirectories(const std::filesystem::path& directory);
+  Image image() const;
+  // Replaces the tree with `image`; the openings of the old files stay
+  // with those.
+  void load(const Image& image);
+  // The bytes of the file `path`; nothing when it is no file.
+  std::optional<std::string> bytesOf(const std::filesystem::path& path) const;
+
+  int open(const std::filesystem::path& path, Access access, Creation creation,
+           std::unique_ptr<OpenFile>& file) override;
+  std::unique_ptr<OpenFile> takeOver(int handle) override;
+  EntryType typeOf(const std::filesystem::path& path) override;
+  int list(const std::filesystem::path& directory, std::vector<DirectoryEntry>& entries) override;
+  int rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  int unlink(const std::filesystem::path& path) override;
+  int syncDirectory(const std::filesystem::path& directory) override;
+
+ private:
+  class File;
+  struct Handed {
+    std::shared_ptr<Inode> inode;
+    bool writable;
+    int owner;
+  };
+  static std::filesystem::path normal(const std::filesystem::path& path);
+  std::shared_ptr<Inode> inodeAt(const std::filesystem::path& path) const;
+  // 0 when the directory of `path` is there, ENOENT or ENOTDIR otherwise.
+  int parentError(const std::filesystem::path& path) const;
+
+  std::set<std::filesystem::path> directories_;
+  std::map<std::filesystem::path, std::shared_ptr<Inode>> files_;
+  std::map<int, Handed> handed_;
+  int nextOwner_ = 1;
+};
+
+}  // namespace kartei

@@ -1,0 +1,210 @@
+// The operating system's file system: each call is the one system call
+// that does it, on a descriptor that one FileDescriptor owns.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <string>
+
+#include "platform/descriptor.h"
+#include "platform/files/file_system.h"
+
+namespace kartei {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Repeats `call` while a signal breaks it off; its result otherwise.
+template <typename Call>
+auto retried(Call call) {
+  for (;;) {
+    const auto result = call();
+    if (result >= 0 || errno != EINTR) return result;
+  }
+}
+
+int errorOf(int result) { return result < 0 ? errno : 0; }
+
+bool allDigits(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The process that holds a lock on the file (device, inode), found through
+// the open files of the processes this user may look at; 0 when not found.
+int lockHolderOf(dev_t device, ino_t inode) {
+  std::error_code error;
+  for (fs::directory_iterator process("/proc", error);
+       !error && process != fs::directory_iterator(); process.increment(error)) {
+    const std::string name = process->path().filename().string();
+    if (!allDigits(name) || std::stol(name) == ::getpid()) continue;
+    std::error_code fdError;
+    for (fs::directory_iterator fd(process->path() / "fd", fdError);
+         !fdError && fd != fs::directory_iterator(); fd.increment(fdError)) {
+      struct stat status {};
+      if (::stat(fd->path().c_str(), &status) != 0) continue;
+      if (status.st_dev != device || status.st_ino != inode) continue;
+      std::ifstream info(process->path() / "fdinfo" / fd->path().filename());
+      std::string line;
+      while (std::getline(info, line))
+        if (line.rfind("lock:", 0) == 0) return static_cast<int>(std::stol(name));
+    }
+  }
+  return 0;
+}
+
+class PosixFile : public OpenFile {
+ public:
+  explicit PosixFile(FileDescriptor descriptor) : descriptor_(std::move(descriptor)) {}
+
+  int readAt(std::uint64_t offset, std::span<char> buffer, std::size_t& got) override {
+    const ssize_t result = retried(
+        [&] { return ::pread(fd(), buffer.data(), buffer.size(), static_cast<off_t>(offset)); });
+    if (result < 0) return errno;
+    got = static_cast<std::size_t>(result);
+    return 0;
+  }
+  int writeAt(std::uint64_t offset, std::string_view bytes, std::size_t& written) override {
+    const ssize_t result = retried(
+        [&] { return ::pwrite(fd(), bytes.data(), bytes.size(), static_cast<off_t>(offset)); });
+    if (result < 0) return errno;
+    written = static_cast<std::size_t>(result);
+    return 0;
+  }
+  int size(std::uint64_t& length) override {
+    struct stat status {};
+    if (::fstat(fd(), &status) != 0) return errno;
+    length = static_cast<std::uint64_t>(status.st_size);
+    return 0;
+  }
+  int resize(std::uint64_t length) override {
+    return errorOf(retried([&] { return ::ftruncate(fd(), static_cast<off_t>(length)); }));
+  }
+  int sync() override {
+    // EINVAL: the file system has no way to flush this file.
+    const int error = errorOf(retried([&] { return ::fdatasync(fd()); }));
+    return error == EINVAL ? 0 : error;
+  }
+  int close() override { return errorOf(descriptor_.close()); }
+
+  // An OFD lock: it belongs to the open file description, so it passes
+  // across exec with the descriptor, and no other opening of the file, in
+  // this process or another, can take it meanwhile.
+  int lock() override {
+    const int flags = ::fcntl(fd(), F_GETFL);
+    if (flags < 0) return errno;
+    struct flock lock {};
+    lock.l_type = (flags & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const int error = errorOf(retried([&] { return ::fcntl(fd(), F_OFD_SETLK, &lock); }));
+    return error == EACCES ? EAGAIN : error;
+  }
+  int lockHolder() override {
+    struct stat status {};
+    return ::fstat(fd(), &status) == 0 ? lockHolderOf(status.st_dev, status.st_ino) : 0;
+  }
+  bool isAt(const fs::path& path) override {
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd(), &open) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+  }
+  int handOn(int& handle) override {
+    if (::fcntl(fd(), F_SETFD, 0) != 0) return errno;
+    handle = descriptor_.release();
+    return 0;
+  }
+
+ private:
+  int fd() const { return descriptor_.get(); }
+  FileDescriptor descriptor_;
+};
+
+EntryType typeOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return EntryType::Regular;
+  if (S_ISDIR(mode)) return EntryType::Directory;
+  if (S_ISLNK(mode)) return EntryType::Link;
+  return EntryType::Other;
+}
+
+EntryType typeOfDirent(unsigned char type) {
+  switch (type) {
+    case DT_REG:
+      return EntryType::Regular;
+    case DT_DIR:
+      return EntryType::Directory;
+    case DT_LNK:
+      return EntryType::Link;
+    default:
+      return EntryType::Other;
+  }
+}
+
+class PosixFileSystem : public FileSystem {
+ public:
+  int open(const fs::path& path, Access access, Creation creation,
+           std::unique_ptr<OpenFile>& file) override {
+    int flags = O_CLOEXEC | O_NOFOLLOW;
+    flags |= access == Access::ReadWrite  ? O_RDWR
+             : access == Access::ReadOnly ? O_RDONLY
+                                          : O_WRONLY;
+    if (creation != Creation::OpenExisting) flags |= O_CREAT;
+    if (creation == Creation::CreateNew) flags |= O_EXCL;
+    FileDescriptor descriptor(retried([&] { return ::open(path.c_str(), flags, 0644); }));
+    if (!descriptor.isOpen()) return errno;
+    file = std::make_unique<PosixFile>(std::move(descriptor));
+    return 0;
+  }
+  std::unique_ptr<OpenFile> takeOver(int handle) override {
+    FileDescriptor descriptor(handle);
+    // A handle that is no open descriptor was never handed on.
+    if (::fcntl(handle, F_SETFD, FD_CLOEXEC) != 0) {
+      descriptor.release();
+      return nullptr;
+    }
+    return std::make_unique<PosixFile>(std::move(descriptor));
+  }
+  EntryType typeOf(const fs::path& path) override {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 ? typeOfMode(status.st_mode) : EntryType::Missing;
+  }
+  int list(const fs::path& directory, std::vector<DirectoryEntry>& entries) override {
+    const std::unique_ptr<DIR, int (*)(DIR*)> stream(::opendir(directory.c_str()), ::closedir);
+    if (!stream) return errno;
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(stream.get());
+      if (entry == nullptr) return errno;  // 0 at the end
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      EntryType type = typeOfDirent(entry->d_type);
+      // A file system that does not give the type in the directory.
+      if (entry->d_type == DT_UNKNOWN) type = typeOf(directory / name);
+      entries.push_back({name, type});
+    }
+  }
+  int rename(const fs::path& from, const fs::path& to) override {
+    return errorOf(::rename(from.c_str(), to.c_str()));
+  }
+  int unlink(const fs::path& path) override { return errorOf(::unlink(path.c_str())); }
+  int syncDirectory(const fs::path& directory) override {
+    FileDescriptor descriptor(
+        retried([&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    if (!descriptor.isOpen()) return errno;
+    PosixFile file(std::move(descriptor));
+    if (const int error = file.sync()) return error;
+    return file.close();
+  }
+};
+
+}  // namespace
+
+FileSystem& posixFileSystem() {
+  static PosixFileSystem system;
+  return system;
+}
+
+}  // namespace kartei

@@ -1,0 +1,107 @@
+// The raw printer targets: a file (or FIFO, or device node) and a command.
+// Their descriptors are non-blocking, so that every wait on them is a poll
+// that a time-out bounds and a Break ends.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/descriptor.h"
+#include "platform/failure.h"
+#include "platform/printing/printer_process.h"
+#include "platform/printing/printer_targets.h"
+#include "platform/terminal/signals.h"
+
+namespace kartei {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the opening of a FIFO that nobody reads yet is tried again.
+constexpr auto kOpenRetry = std::chrono::milliseconds(50);
+
+class FileTarget : public PrinterTarget {
+ public:
+  FileTarget(const std::string& path, const PrinterSettings& settings)
+      : path_(path), timeout_(settings.timeout) {
+    const auto deadline = Clock::now() + timeout_;
+    for (;;) {
+      fd_.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644));
+      if (fd_.isOpen()) return;
+      // ENXIO: a FIFO that nobody reads yet.
+      if (errno != ENXIO) failAtPrinter(FailureKind::DeviceFault, path_, errno);
+      if (Clock::now() >= deadline)
+        failWithDetail(FailureKind::DeviceTimeout, "printer: " + path_ +
+                                                       ": nobody read it within " +
+                                                       std::to_string(timeout_.count()) + " ms");
+      waitUnlessBreak({}, std::min(deadline, Clock::now() + kOpenRetry));
+    }
+  }
+
+  void write(std::string_view bytes) override {
+    writeToPrinter(fd_.get(), bytes, path_, timeout_, nullptr);
+  }
+
+  void finish(const std::string&) override {
+    // A file whose last bytes could not be stored says so here.
+    if (fd_.close() != 0 && errno != EINTR) failForWriteError(errno, path_);
+  }
+
+  void abandon() noexcept override { fd_.reset(); }
+
+ private:
+  std::string path_;
+  std::chrono::milliseconds timeout_;
+  FileDescriptor fd_;
+};
+
+class CommandTarget : public PrinterTarget {
+ public:
+  CommandTarget(const std::string& command, const PrinterSettings& settings)
+      : command_(command),
+        timeout_(settings.timeout),
+        process_("/bin/sh", {"sh", "-c", command}, "|" + command, settings.timeout) {}
+
+  void write(std::string_view bytes) override { process_.write(bytes); }
+
+  void finish(const std::string&) override {
+    const int status = process_.finish(timeout_);
+    if (status == 0) return;
+    std::string detail = "printer command \"" + command_ + "\" " + PrinterProcess::endOf(status);
+    const std::string said = process_.errors().text();
+    failWithDetail(FailureKind::DeviceFault, said.empty() ? detail : detail + ": " + said);
+  }
+
+  void abandon() noexcept override { process_.abandon(); }
+
+ private:
+  std::string command_;
+  std::chrono::milliseconds timeout_;
+  PrinterProcess process_;
+};
+
+}  // namespace
+
+void failAtPrinter(FailureKind kind, std::string_view target, int error) {
+  failWithDetail(kind, "printer: " + std::string(target) + ": " + std::strerror(error));
+}
+
+void failForWriteError(int error, std::string_view target) {
+  failAtPrinter(
+      error == ENOSPC || error == EDQUOT ? FailureKind::OutOfPaper : FailureKind::DeviceIOError,
+      target, error);
+}
+
+std::unique_ptr<PrinterTarget> openFileTarget(const std::string& path,
+                                              const PrinterSettings& settings) {
+  return std::make_unique<FileTarget>(path, settings);
+}
+
+std::unique_ptr<PrinterTarget> openCommandTarget(const std::string& command,
+                                                 const PrinterSettings& settings) {
+  return std::make_unique<CommandTarget>(command, settings);
+}
+
+}  // namespace kartei
