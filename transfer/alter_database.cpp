@@ -35,18 +35,16 @@ struct Layout {
 Layout layoutOf(const ProgramState& state) {
   Layout layout;
   for (int f = 1; f <= state.fieldCount; ++f) {
-    layout.names.push_back(state.fieldNames[static_cast<std::size_t>(f)]);
-    layout.lengths.push_back(state.fieldLengths[static_cast<std::size_t>(f)]);
+    layout.names.push_back(state.fieldName(f));
+    layout.lengths.push_back(state.fieldLength(f));
   }
   return layout;
 }
 
 void useLayout(ProgramState& state, const Layout& layout) {
   state.fieldCount = static_cast<int>(layout.names.size());
-  for (std::size_t i = 0; i < layout.names.size(); ++i) {
-    state.fieldNames[i + 1] = layout.names[i];
-    state.fieldLengths[i + 1] = layout.lengths[i];
-  }
+  for (std::size_t i = 0; i < layout.names.size(); ++i)
+    state.setField(static_cast<int>(i + 1), layout.names[i], layout.lengths[i]);
   settleRecordLengths(state);
 }
 
