@@ -74,7 +74,8 @@ namespace {
 
 void takeLock(ProgramState& state, OpenFor purpose) {
   if (purpose != OpenFor::Check) return state.lockDatabase();
-  if (!state.databaseLock) state.databaseLock.emplace(state.platform.disk.lockForReading(state.baseName));
+  if (!state.databaseLock)
+    state.databaseLock.emplace(state.platform.disk.lockForReading(state.baseName));
 }
 
 // Rolls back a command cut short, first of all: the rest of the opening
@@ -116,8 +117,8 @@ ScannedEntries openDatabase(ProgramState& state, OpenFor purpose) {
   if (purpose != OpenFor::Check) disk.removeLeftTemporaries(state.baseName);
   recoverJournal(state, purpose);
   readLayoutFile(state);
-  const auto mode = purpose == OpenFor::Check ? RandomAccessFile::Mode::ReadOnly
-                                              : RandomAccessFile::Mode::Create;
+  const auto mode =
+      purpose == OpenFor::Check ? RandomAccessFile::Mode::ReadOnly : RandomAccessFile::Mode::Create;
   state.dataFile.emplace(disk, state.baseName + ".DTA", state.recordLength + 1, mode);
   openIndexFile(state, purpose);
   if (purpose == OpenFor::Repair || purpose == OpenFor::Check)
