@@ -1,10 +1,9 @@
 #include "platform/options.h"
 
-#include <algorithm>
 #include <cctype>
-#include <optional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace kartei {
 namespace {
@@ -12,7 +11,7 @@ namespace {
 // Sets the drive of `value` ("X=DIR"); empty when it is right, otherwise
 // what is wrong. DIR must be a directory now (a relative one lies in the
 // current directory), so that no layout is typed for a drive that is not.
-std::string parseDrive(const std::string& value, PlatformOptions& options) {
+std::string takeDrive(PlatformOptions& options, const std::string& value) {
   if (value.size() < 3 || value[1] != '=') return "--drive wants X=DIR with X one of A to D";
   int letter = std::toupper(static_cast<unsigned char>(value[0]));
   if (letter < 'A' || letter > 'D') return "--drive wants X=DIR with X one of A to D";
@@ -35,10 +34,6 @@ bool parseSeconds(const std::string& value, std::chrono::seconds& seconds) {
   if (count < 1 || count > kLongest) return false;
   seconds = std::chrono::seconds(count);
   return true;
-}
-
-std::string takeDrive(PlatformOptions& options, const std::string& value) {
-  return parseDrive(value, options);
 }
 
 std::string takePrinter(PlatformOptions& options, const std::string& value) {
@@ -100,15 +95,11 @@ constexpr PlatformOption kPlatformOptions[] = {
     {"--handed-lock", true, takeHandedLock},
 };
 
-const PlatformOption* platformOption(std::string_view name) {
-  for (const PlatformOption& option : kPlatformOptions)
-    if (option.name == name) return &option;
-  return nullptr;
-}
-
-const ProgramOption* programOption(std::span<const ProgramOption> options, std::string_view name) {
-  for (const ProgramOption& option : options)
-    if (option.name == name) return &option;
+// The row of `table` named `name`, if any.
+template <typename Row>
+const Row* rowNamed(std::span<const Row> table, std::string_view name) {
+  for (const Row& row : table)
+    if (row.name == name) return &row;
   return nullptr;
 }
 
@@ -129,8 +120,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
       asked.action = argument == "--help" ? CommandLineAction::Help : CommandLineAction::Version;
       return asked;
     }
-    const PlatformOption* platform = platformOption(argument);
-    const ProgramOption* program = platform ? nullptr : programOption(programOptions, argument);
+    const PlatformOption* platform =
+        rowNamed(std::span<const PlatformOption>(kPlatformOptions), argument);
+    const ProgramOption* program = platform ? nullptr : rowNamed(programOptions, argument);
     if (!platform && !program) return bad("unknown option: " + argument);
     const bool takesValue = platform ? platform->takesValue : program->takesValue;
     if (takesValue && i + 1 >= arguments.size()) return bad(argument + " needs a value");
