@@ -74,8 +74,7 @@ namespace {
 
 void takeLock(ProgramState& state, OpenFor purpose) {
   if (purpose != OpenFor::Check) return state.lockDatabase();
-  if (!state.databaseLock)
-    state.databaseLock.emplace(state.platform.disk.lockForReading(state.baseName));
+  if (!state.databaseLock) state.databaseLock.emplace(state.platform.disk.lockForReading(state.baseName));
 }
 
 // Rolls back a command cut short, first of all: the rest of the opening
@@ -116,9 +115,12 @@ ScannedEntries openDatabase(ProgramState& state, OpenFor purpose) {
   Disk& disk = state.platform.disk;
   if (purpose != OpenFor::Check) disk.removeLeftTemporaries(state.baseName);
   recoverJournal(state, purpose);
-  readLayoutFile(state);
-  const auto mode =
-      purpose == OpenFor::Check ? RandomAccessFile::Mode::ReadOnly : RandomAccessFile::Mode::Create;
+  if (purpose == OpenFor::Define)
+    settleRecordLengths(state);
+  else
+    readLayoutFile(state);
+  const auto mode = purpose == OpenFor::Check ? RandomAccessFile::Mode::ReadOnly
+                                              : RandomAccessFile::Mode::Create;
   state.dataFile.emplace(disk, state.baseName + ".DTA", state.recordLength + 1, mode);
   openIndexFile(state, purpose);
   if (purpose == OpenFor::Repair || purpose == OpenFor::Check)
