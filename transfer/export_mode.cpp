@@ -1,5 +1,7 @@
 // kartei --export C:NAME --to FILE [--format csv|sqlite] [--force] [--separator CHAR]
+#include <cctype>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string_view>
 
