@@ -40,13 +40,7 @@ std::string readAlterOptions(const ModeCall& call, AlterOptions& changes) {
 namespace {
 
 int runAlter(const ModeCall& call) {
-  AlterOptions changes;
-  if (std::string error = readAlterOptions(call, changes); !error.empty())
-    return refuseCommandLine(call.program, error);
-  return runDatabaseTool(call,
-                         [&changes](ProgramState& state, std::ostream& out, std::ostream& err) {
-                           return alterTool(state, changes, out, err);
-                         });
+  return runWithOptions<AlterOptions>(call, readAlterOptions, alterTool);
 }
 
 constexpr ModeOption kOptions[] = {

@@ -60,13 +60,7 @@ std::string readImportOptions(const ModeCall& call, TransferOptions& options) {
 }
 
 int runImport(const ModeCall& call) {
-  TransferOptions options;
-  if (std::string error = readImportOptions(call, options); !error.empty())
-    return refuseCommandLine(call.program, error);
-  return runDatabaseTool(call,
-                         [&options](ProgramState& state, std::ostream& out, std::ostream& err) {
-                           return importTool(state, options, out, err);
-                         });
+  return runWithOptions<TransferOptions>(call, readImportOptions, importTool);
 }
 
 constexpr ModeOption kOptions[] = {
