@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,6 +59,10 @@ std::string readSeparator(const ModeCall& call, std::optional<char>& separator);
 // The file given to `option` ("--to", "--from"), if any: empty when it is
 // right, otherwise what is wrong.
 std::string readFile(const ModeCall& call, std::string_view option, std::string& file);
+
+// Writes the refusals of a mode on its standard error, one "kartei: " line
+// each: the first 20 of `shown`, then how many more of `total` there are.
+void writeRefusals(std::ostream& err, const std::vector<std::string>& shown, std::size_t total);
 
 // Runs a mode of these options: `read` takes them from the call into an
 // Options (empty when they are right, otherwise what is wrong, which is
