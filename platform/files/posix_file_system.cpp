@@ -1,13 +1,6 @@
 // The operating system's file system: each call is the one system call
 // that does it, on a descriptor that one FileDescriptor owns.
 
-// File offsets, sizes and inode numbers of 64 bits on 32-bit systems too,
-// for every file of a data directory: without them a file beyond 2 GiB
-// cannot be reached, and a directory whose entries carry 64-bit cookies (as
-// a 64-bit kernel gives them) cannot even be listed. None of the system's
-// types of files crosses the interface of this file.
-#define _FILE_OFFSET_BITS 64
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
