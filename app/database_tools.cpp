@@ -27,7 +27,10 @@ int runDatabaseTool(const ModeCall& call, const DatabaseTool& tool) {
     // Written out when the tool ends, before any failure is.
     MessageStream out(STDOUT_FILENO);
     MessageStream err(STDERR_FILENO);
-    return tool(state, out, err);
+    const int status = tool(state, out, err);
+    // Closed as the screen's END closes them: the emptied journal goes too.
+    state.closeAllFiles();
+    return status;
   } catch (const Failure& failure) {
     writeFailure(call.program, failure, FailureLines::MessageAndDetail);
     return kExitFailure;
