@@ -4,9 +4,8 @@
 # reading the database's files once, each timed as whole processes by
 # hyperfine. Prints what a bare start of each program costs, then a table
 # of medians, the ratios kartei/sqlite3 and kartei/cat, the processor times
-# and kartei's peak memory, each median beside the one of the last run that
-# README.md records (its section "Speed"), on two
-# databases of 9,999 records: SHOP (10 fields, record length 160) and WIDE
+# and kartei's peak memory, each median beside the one of the previous run
+# (its output, kept as BUILD_DIR/bench-last.txt), on two databases of 9,999 records: SHOP (10 fields, record length 160) and WIDE
 # (41 fields, length 970); then how each job's time grows from 2,500 to
 # 9,999 records of SHOP.
 #
@@ -22,7 +21,8 @@ build=$(cd "$1" && pwd)
 work=$build/bench
 drive=$work/drive
 runs=${BENCH_RUNS:-30}
-readme=$(cd "$(dirname "$0")/.." && pwd)/README.md
+# This run's output replaces the previous one's once the run is through.
+previous=$build/bench-last.txt
 rm -rf "$work"
 mkdir -p "$drive"
 cd "$work"
@@ -157,14 +157,14 @@ time_job() {
 }
 
 # last_ms TABLE ROW COLUMN: the figure in that column (counted from 1 after
-# the row's name) of the row in the table under the line "TABLE: ..." that
-# README.md's section "Speed" records from the last run, or "-".
+# the row's name) of the row in the table under the line "TABLE: ..." of the
+# previous run's output, or "-".
 last_ms() {
+    [ -f "$previous" ] || { echo -; return; }
     awk -v table="$1: " -v row="| $2" -v column="$(($3 + 1))" -F' [|] ' '
-        /^## / { speed = ($0 == "## Speed") }
-        speed && /^[A-Za-z]/ { here = (index($0, table) == 1) }
+        /^[A-Za-z]/ { here = (index($0, table) == 1) }
         here && $1 == row { print $column; found = 1; exit }
-        END { if (!found) print "-" }' "$readme"
+        END { if (!found) print "-" }' "$previous"
 }
 
 table() {
@@ -173,7 +173,7 @@ table() {
     echo "$database: $(grep -c . "$work/$database.csv" | awk '{ print $1 - 1 }') records," \
         "$(wc -c <"$drive/$database.DTA") bytes of data, $(wc -c <"$drive/$database.INX") of index"
     echo
-    echo "| job | kartei ms | last table ms | sqlite3 ms | cat ms | kartei/sqlite3 | kartei/cat" \
+    echo "| job | kartei ms | last run ms | sqlite3 ms | cat ms | kartei/sqlite3 | kartei/cat" \
         "| kartei CPU ms | sqlite3 CPU ms | kartei peak KB |"
     echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
     local job times
@@ -202,7 +202,7 @@ start_up() {
     echo
     echo "Start-up: a run of --version, medians of 1000 runs"
     echo
-    echo "| program | shared libraries | loader cycles | ms | last table ms | CPU ms |"
+    echo "| program | shared libraries | loader cycles | ms | last run ms | CPU ms |"
     echo "|---|---:|---:|---:|---:|---:|"
     local program csv=$work/start-up.csv
     hyperfine -N --output=pipe --style=none --warmup 50 --runs 1000 --export-csv "$csv" \
@@ -232,14 +232,19 @@ growth() {
     done
 }
 
-make_database SHOP address 9999
-make_database WIDE wide 9999
-make_database QUARTER address 2500
-# The jobs run in the drive's directory, as kartei does in a user's data
-# directory: PRT.CTL and CHAIN.EZ are looked for there.
-cd "$drive"
-echo "kartei speed benchmark: $(nproc) cores, $(uname -sr), medians of $runs runs"
-start_up
-table SHOP
-table WIDE
-growth
+benchmark() {
+    make_database SHOP address 9999
+    make_database WIDE wide 9999
+    make_database QUARTER address 2500
+    # The jobs run in the drive's directory, as kartei does in a user's data
+    # directory: PRT.CTL and CHAIN.EZ are looked for there.
+    cd "$drive"
+    echo "kartei speed benchmark: $(nproc) cores, $(uname -sr), medians of $runs runs"
+    start_up
+    table SHOP
+    table WIDE
+    growth
+}
+
+benchmark | tee "$work/output.txt"
+mv "$work/output.txt" "$previous"
