@@ -4,6 +4,7 @@
 #include "console/failure_report.h"
 #include "ixorder/sort_program.h"
 #include "platform/failure.h"
+#include "tests/stock_keys.h"
 
 namespace kartei::testing {
 
@@ -74,6 +75,12 @@ std::string DialogueTest::screenText(int row) const {
   return text;
 }
 
+bool DialogueTest::screenShows(const std::string& text) const {
+  for (int row = 1; row <= kScreenRows; ++row)
+    if (contains(screenRow(row), text)) return true;
+  return false;
+}
+
 int DialogueTest::takeBeeps() {
   int beeps = terminal_->beepCount();
   int seen = beeps - beepsSeen_;
@@ -105,6 +112,11 @@ bool DialogueTest::fileExists(const std::string& name) const {
 void DialogueTest::removeFile(const std::string& name) {
   if (kind_ == DiskKind::InMemory) memory_.unlink(directory_ / name);
   std::filesystem::remove(directory_ / name);
+}
+
+void DialogueTest::writeEmptyStock() {
+  writeFile("STOCK.HDR", textFileBytes(kStockLayout));
+  writeFile("STOCK.INX", textFileBytes("\\\r\n"));
 }
 
 std::string filledToBlocks(std::string bytes) {

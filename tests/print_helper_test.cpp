@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 
 #include <regex>
 
@@ -15,8 +14,6 @@
 
 namespace kartei::testing {
 namespace {
-
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 // A TCP port of 127.0.0.1 that takes connections and never answers: a
 // CUPS scheduler that hangs.
@@ -54,8 +51,8 @@ class PrintHelperTest : public ReportTest {
     const std::string command = "cd " + quoted(directory().string()) + " && " + prelude + " " +
                                 quoted(builtProgram(printing::kHelperName).string()) + " " +
                                 arguments + " <stream 2>errors.txt";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileBytes("errors.txt")};
+    const int status = exitStatusOf(command);
+    return {status, fileBytes("errors.txt")};
   }
 };
 
@@ -127,7 +124,7 @@ TEST_F(PrintHelperTest, AHelperThatIsKilledOrBrokenOffIsAFailureReportOfKartei) 
   writeDatabase({{"NAME", 15}, {"AMOUNT#", 8}}, {{"WIDGET", "12"}});
   writeFormat("SALES", {1, 2});
   const SilentServer silent;
-  writeFile("keys.txt", "C\nSTOCK\n{F6}SALES\nP\nSALES LIST\nA\n\n{F10}Y\n");
+  writeFile("keys.txt", kPrintSales);
   const std::vector<Case> cases = {
       {"a killed helper", "KILL", true, "Device Fault",
        "kartei: printer: lp:OFFICE: .*/kartei-print was ended by signal 9\n"},
@@ -155,7 +152,7 @@ TEST_F(PrintHelperTest, AHelperThatIsKilledOrBrokenOffIsAFailureReportOfKartei) 
                   "echo $? > status.txt\n"
                   "sleep 0.2; [ -d /proc/$helper ] && echo left > helper.txt; exit 0\n");
     std::filesystem::remove(directory() / "helper.txt");
-    ASSERT_EQ(std::system(("cd " + quoted(directory().string()) + " && sh signal.sh").c_str()), 0);
+    ASSERT_EQ(exitStatusOf("cd " + quoted(directory().string()) + " && sh signal.sh"), 0);
     EXPECT_EQ(fileBytes("status.txt"), "1\n") << c.what;
     EXPECT_NE(finalScreen(fileBytes("screens.txt")).find(c.message + " in line"), std::string::npos)
         << c.what << "\n"

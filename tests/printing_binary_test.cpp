@@ -24,10 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kPrintSales = "C\nSTOCK\n{F6}SALES\nP\nSALES LIST\nA\n\n{F10}Y\n";
-
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
 // Waits up to `limit` for `ready`, looking every 50 milliseconds.
 bool waitFor(const std::function<bool()>& ready, std::chrono::seconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -62,9 +58,8 @@ class PrintingBinaryTest : public ReportTest {
                                 quoted(builtProgram("kartei").string()) +
                                 " --keys keys.txt --screen-out screens.txt " + arguments +
                                 " >/dev/null 2>errors.txt";
-    const int status = std::system(command.c_str());
     KarteiRun ran;
-    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ran.status = exitStatusOf(command);
     ran.finalScreen = finalScreen(fileBytes("screens.txt"));
     ran.errors = fileBytes("errors.txt");
     return ran;
@@ -170,7 +165,7 @@ void PrintingBinaryTest::hangAndSignal(const std::string& signal) {
                            "echo $? > status.txt\n"
                            "kill $watchdog\n");
   const auto started = std::chrono::steady_clock::now();
-  ASSERT_EQ(std::system(("cd " + quoted(directory().string()) + " && bash hang.sh").c_str()), 0);
+  ASSERT_EQ(exitStatusOf("cd " + quoted(directory().string()) + " && bash hang.sh"), 0);
   const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(fileBytes("status.txt"), "1\n");
   EXPECT_NE(finalScreen(fileBytes("screens.txt")).find("Break in line"), std::string::npos);

@@ -93,18 +93,11 @@ class ReadOnlyTest : public DialogueTest {
   }
   // The names in the directory that are not the database's.
   std::vector<std::string> otherFiles() const {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(directory())) {
-      const std::string name = entry.path().filename().string();
-      if (std::find(kDatabaseFiles.begin(), kDatabaseFiles.end(), name) == kDatabaseFiles.end())
-        names.push_back(name);
-    }
+    std::vector<std::string> names = namesIn(directory());
+    std::erase_if(names, [](const std::string& name) {
+      return std::find(kDatabaseFiles.begin(), kDatabaseFiles.end(), name) != kDatabaseFiles.end();
+    });
     return names;
-  }
-  bool screenShows(const std::string& text) const {
-    for (int row = 1; row <= 25; ++row)
-      if (screenRow(row).find(text) != std::string::npos) return true;
-    return false;
   }
   Ending program(const std::string& keys) {
     dropKeys();

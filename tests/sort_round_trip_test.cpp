@@ -12,17 +12,16 @@
 #include "tests/file_test_support.h"
 #include "tests/fixture.h"
 #include "tests/program_binary.h"
+#include "tests/stock_keys.h"
 
 namespace kartei::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Defines C:STOCK (NAME 20, QTY# 5) and adds three records, as typed at
-// the start of kartei; the menu follows.
-const std::string kDefineAndAdd =
-    "C\nSTOCK\nY\nNAME\n20\nQTY#\n5\n\n\n"
-    "{F1}NUTS\n40\nY\nBOLTS\n7\nY\nSCREWS\n120\nY\n\n";
+// Defines C:STOCK and adds three records, as typed at the start of
+// kartei; the menu follows.
+const std::string kDefineAndAdd = kDefineStock + kAddThree;
 
 // The keys with each line feed made a CR LF pair.
 std::string withCarriageReturns(const std::string& keys) {
@@ -64,7 +63,7 @@ TEST_F(RoundTripTest, SortHandsTheDatabaseToIxorderAndBack) {
     std::string keys;
   };
   const std::vector<Case> cases = {
-      {"F7, line feeds", kDefineAndAdd + "{SNAP}{F7}{SNAP}QTY#\nD\n{SNAP}{F10}Y\n"},
+      {"F7, line feeds", kDefineAndAdd + "{SNAP}{F7}{SNAP}QTY#\nD\n{SNAP}" + kEndRun},
       // The line feed of the Enter before each hand-over is no Enter of its own.
       {"SOR typed, CR LF pairs",
        withCarriageReturns(kDefineAndAdd + "{SNAP}SOR\n{SNAP}QTY#\nD\n{SNAP}END\nY\n")},
