@@ -3,7 +3,6 @@
 
 #include <sys/wait.h>
 
-#include <sstream>
 #include <vector>
 
 #include "tests/fixture.h"
@@ -17,10 +16,7 @@ class BinaryTest : public DialogueTest {
  protected:
   BinaryTest() : DialogueTest(DiskKind::SystemDirectory) {}
   std::vector<std::string> finalRows(const ProgramRun& run) {
-    std::vector<std::string> rows;
-    std::stringstream lines(finalScreen(run.screens));
-    for (std::string line; std::getline(lines, line);) rows.push_back(line);
-    return rows;
+    return linesOf(finalScreen(run.screens));
   }
 };
 

@@ -2,10 +2,12 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <thread>
 #include <utility>
 
@@ -100,17 +102,33 @@ int BackgroundRun::finish() {
 }
 
 int BackgroundRun::snapshotCount() const {
-  std::ifstream in(directory_ / "background.txt");
-  int count = 0;
-  for (std::string line; std::getline(in, line);)
-    if (line.starts_with("--- screen ") && !line.starts_with("--- screen final")) ++count;
-  return count;
+  return testing::snapshotCount(readFile(directory_ / "background.txt"));
 }
 
 std::string finalScreen(const std::string& screens) {
   std::size_t header = screens.rfind("--- screen final");
   if (header == std::string::npos) return "";
   return screens.substr(screens.find('\n', header) + 1);
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> snapshotHeaders(const std::string& screens) {
+  std::vector<std::string> headers = linesOf(screens);
+  std::erase_if(headers, [](const std::string& line) { return !line.starts_with("--- screen "); });
+  return headers;
+}
+
+int snapshotCount(const std::string& screens) {
+  const std::vector<std::string> headers = snapshotHeaders(screens);
+  return static_cast<int>(std::count_if(headers.begin(), headers.end(), [](const std::string& h) {
+    return !h.starts_with("--- screen final");
+  }));
 }
 
 }  // namespace kartei::testing

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace kartei::testing {
 
@@ -64,6 +65,13 @@ class BackgroundRun {
 
 // The final screen of a run: its 25 rows.
 std::string finalScreen(const std::string& screens);
+// The lines of `text` (the rows of a screen), without their line ends.
+std::vector<std::string> linesOf(const std::string& text);
+// The header lines of the snapshots in `screens` ("--- screen 1 beeps 0
+// cursor 25,33 ---"), the final one's included.
+std::vector<std::string> snapshotHeaders(const std::string& screens);
+// How many snapshots {SNAP} wrote in `screens`: the headers but the final one's.
+int snapshotCount(const std::string& screens);
 
 // What the shell command writes on its standard output (the tools that
 // read printed PDFs back, for one).

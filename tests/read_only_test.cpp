@@ -1,8 +1,8 @@
 // A database that may only be read: on a read-only mount, or with files
 // that no one may change. It can be browsed; the first write of a command
 // that changes it is "Disk Write Protect" with nothing changed; the lock
-// keeps out a run that writes; a command cut short is left for a run that
-// may write to mend.
+// keeps out a run that writes; a database that a command cut short left
+// with its journal is refused until a run that may write rolls it back.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>

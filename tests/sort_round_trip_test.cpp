@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,15 +47,6 @@ class RoundTripTest : public ::testing::Test {
   TemporaryDirectory directory_;
 };
 
-// The header lines of the snapshots.
-std::vector<std::string> snapshotHeaders(const std::string& screens) {
-  std::vector<std::string> headers;
-  std::istringstream lines(screens);
-  for (std::string line; std::getline(lines, line);)
-    if (line.starts_with("--- screen ")) headers.push_back(line);
-  return headers;
-}
-
 TEST_F(RoundTripTest, SortHandsTheDatabaseToIxorderAndBack) {
   struct Case {
     const char* what;
@@ -86,9 +76,7 @@ TEST_F(RoundTripTest, SortHandsTheDatabaseToIxorderAndBack) {
       EXPECT_TRUE(headers[i].starts_with("--- screen " + numbers[i] + " beeps 0 ")) << headers[i];
 
     // Each snapshot is its header and 25 rows: the second one is ixorder's.
-    std::istringstream lines(finished.screens);
-    std::vector<std::string> rows;
-    for (std::string line; std::getline(lines, line);) rows.push_back(line);
+    const std::vector<std::string> rows = linesOf(finished.screens);
     ASSERT_EQ(rows.size(), 4u * 26u);
     EXPECT_TRUE(rows[26 + 1].find("SORTING STOCK") != std::string::npos) << rows[26 + 1];
     EXPECT_TRUE(rows[26 + 25].starts_with("Sort on which field:")) << rows[26 + 25];

@@ -362,14 +362,6 @@ Records storedRecords(const TemporaryDirectory& directory) {
   return records;
 }
 
-int confirmedCommands(const std::string& screens) {
-  int count = 0;
-  for (std::size_t at = screens.find("--- screen "); at != std::string::npos;
-       at = screens.find("--- screen ", at + 1))
-    if (screens.compare(at, 16, "--- screen final") != 0) ++count;
-  return count;
-}
-
 // Runs the kill script to its end once: how long a whole run takes here.
 std::chrono::microseconds wholeScriptTime(const std::string& keys) {
   TemporaryDirectory directory;
@@ -415,7 +407,7 @@ TEST(KillTest, ARunKilledAtAnyMomentLosesNothingThatWasConfirmed) {
                        std::chrono::microseconds(random() % span));
     if (!fs::exists(directory / "KILL.HDR")) continue;  // killed before the definition
 
-    const int confirmed = confirmedCommands(directory.fileBytes("screens.txt"));
+    const int confirmed = snapshotCount(directory.fileBytes("screens.txt"));
     killedAfter.push_back(confirmed);
     const std::string before = directory.fileBytes("KILL.INX") + directory.fileBytes("KILL.DTA");
     ProgramRun opened = runHeadless(directory.path(), "C\nKILL\n" + kEndRun);

@@ -66,13 +66,7 @@ wait_for_screen "the screen as it was" "$before"
 # The menu still answers, and a report to the printer waits for the print
 # command to end: stopped longer than that wait may last, and brought back,
 # it goes on waiting, since the time stopped does not count.
-term_keys F6
-for answer in NAME "" N P T A; do
-    [ -n "$answer" ] && term_type "$answer"
-    term_keys Enter
-done
-term_wait_for "Line up printer."
-term_keys Enter
+term_print_report NAME
 term_until "the print command to start" "$KT_TIMEOUT" test -s "$KT_TMP/command.pid"
 term_wait_row 25 "press (ESC) to stop printing"
 waiting=$(settled_screen)

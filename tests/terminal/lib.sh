@@ -187,6 +187,20 @@ term_compose_labels() {
     term_wait_row 25 "List All records or Selected (A or S):_"
 }
 
+# term_print_report FIELD: at "Your Command:", starts LIS with a format of
+# FIELD alone (not saved) to the printer under the title T for all records,
+# and answers "Line up printer." with Enter: the report starts.
+term_print_report() {
+    term_keys F6
+    local answer
+    for answer in "$1" "" N P T A; do
+        [ -n "$answer" ] && term_type "$answer"
+        term_keys Enter
+    done
+    term_wait_for "Line up printer."
+    term_keys Enter
+}
+
 # term_end_program: kills what still runs in the pane, with its process
 # group, before the pane goes: a program that loses its terminal ends as
 # Break, and the leak check of the sanitizer build can then spin for ever
