@@ -115,7 +115,10 @@ ScannedEntries openDatabase(ProgramState& state, OpenFor purpose) {
   Disk& disk = state.platform.disk;
   if (purpose != OpenFor::Check) disk.removeLeftTemporaries(state.baseName);
   recoverJournal(state, purpose);
-  readLayoutFile(state);
+  if (purpose == OpenFor::Define)
+    settleRecordLengths(state);
+  else
+    readLayoutFile(state);
   const auto mode = purpose == OpenFor::Check ? RandomAccessFile::Mode::ReadOnly
                                               : RandomAccessFile::Mode::Create;
   state.dataFile.emplace(disk, state.baseName + ".DTA", state.recordLength + 1, mode);

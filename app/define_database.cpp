@@ -1,5 +1,6 @@
 #include "app/define_database.h"
 
+#include <filesystem>
 #include <string>
 
 #include "app/layout_commands.h"
@@ -7,6 +8,7 @@
 #include "console/line_editor.h"
 #include "console/numbers.h"
 #include "console/text_file.h"
+#include "platform/files/journal.h"
 #include "records/index_files.h"
 
 namespace kartei {
@@ -85,9 +87,20 @@ void defineDatabase(ProgramState& state) {
   writeNewDatabaseFiles(state);
 }
 
-void writeNewDatabaseFiles(const ProgramState& state) {
-  writeLayoutFile(state);
+void beginNewDatabase(const ProgramState& state) {
+  const Disk& disk = state.platform.disk;
+  Journal(disk, state.baseName).discard();
+  const std::string dataName = state.baseName + ".DTA";
+  const std::filesystem::path dataPath = disk.pathForCreate(dataName);
+  RandomAccessFile data(disk, dataPath, fileSubject(dataName, dataPath));
+  data.truncateTo(0);
+  data.flush();
   writeEmptyIndex(state);
+}
+
+void writeNewDatabaseFiles(const ProgramState& state) {
+  beginNewDatabase(state);
+  writeLayoutFile(state);
 }
 
 }  // namespace kartei

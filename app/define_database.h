@@ -12,7 +12,13 @@ namespace kartei {
 void defineDatabase(ProgramState& state);
 
 // The files of a newly defined database from the layout's names and
-// lengths: baseName.HDR, and baseName.INX holding only its end entry.
+// lengths, in an order that lets it appear whole: first what a run killed
+// before a database of this name was defined may have left is cleared (the
+// bytes of the .DTA, the file of the lock, and a journal of them), then
+// baseName.INX holding only its end entry is written (beginNewDatabase),
+// and last baseName.HDR, from which on the database is defined. The lock
+// is held.
+void beginNewDatabase(const ProgramState& state);
 void writeNewDatabaseFiles(const ProgramState& state);
 
 }  // namespace kartei

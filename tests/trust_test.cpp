@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -426,54 +427,73 @@ TEST(KillTest, ARunKilledAtAnyMomentLosesNothingThatWasConfirmed) {
               killedAfter.size(), figures.c_str(), rolledBack);
 }
 
+// What a directory holds of C:KILL: its records as exported, or that
+// there is no such database.
+std::string killDatabase(const TemporaryDirectory& directory) {
+  if (!fs::exists(directory / "KILL.HDR")) return "no database";
+  ProgramRun run = runHeadless(directory.path(), "", "--export C:KILL --to -");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(runHeadless(directory.path(), "", "--check C:KILL").output, "C:KILL: no faults\n");
+  return run.output;
+}
+
 TEST(KillTest, AnImportKilledAtAnyMomentLeavesTheDatabaseBeforeOrAfterIt) {
-  constexpr int kRuns = 30;
+  constexpr int kRuns = 24;
   constexpr int kRows = 4000;
   std::mt19937 random(20261225);
-  TemporaryDirectory model;
-  ASSERT_EQ(runHeadless(model.path(), defineStockAs("KILL") +
-                                          "{F1}NUTS\n40\nY\n"
-                                          "BOLTS\n7\nY\n\n{F3}#1\nDELETE\n\n" +
-                                          kEndRun)
-                .status,
-            0);
   std::string rows = "NAME,QTY#\r\n";
   for (int i = 1; i <= kRows; ++i) rows += numbered("ROW", i) + "," + std::to_string(i) + "\r\n";
-  model.writeFile("rows.csv", rows);
-  const std::map<std::string, std::string> start = {{"KILL.HDR", model.fileBytes("KILL.HDR")},
-                                                    {"KILL.INX", model.fileBytes("KILL.INX")},
-                                                    {"KILL.DTA", model.fileBytes("KILL.DTA")},
-                                                    {"rows.csv", rows}};
-  auto exported = [](const TemporaryDirectory& directory) {
-    ProgramRun run = runHeadless(directory.path(), "", "--export C:KILL --to - --force");
-    EXPECT_EQ(run.status, 0) << run.errors;
-    return run.output;
+  struct Variant {
+    const char* what;
+    std::string defined;  // the keys that define C:KILL first; none for --define
+    std::string arguments;
   };
-  const std::string before = exported(model);
-  const std::vector<std::string> import = {"--import", "C:KILL", "--from", "rows.csv"};
-  const auto whole = std::chrono::steady_clock::now();
-  ASSERT_EQ(runHeadless(model.path(), "", "--import C:KILL --from rows.csv").status, 0);
-  const auto span = static_cast<unsigned>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                              std::chrono::steady_clock::now() - whole)
-                                              .count());
-  const std::string after = exported(model);
-  ASSERT_NE(before, after);
+  const std::vector<Variant> variants = {
+      {"into a database of two slots",
+       defineStockAs("KILL") + "{F1}NUTS\n40\nY\nBOLTS\n7\nY\n\n{F3}#1\nDELETE\n\n" + kEndRun,
+       "--import C:KILL --from rows.csv"},
+      {"defining the database", "", "--import C:KILL --from rows.csv --define"},
+  };
+  for (const Variant& variant : variants) {
+    SCOPED_TRACE(variant.what);
+    TemporaryDirectory model;
+    if (!variant.defined.empty()) {
+      ASSERT_EQ(runHeadless(model.path(), variant.defined).status, 0);
+    }
+    model.writeFile("rows.csv", rows);
+    const std::map<std::string, std::string> start = filesIn(model.path());
+    const std::string before = killDatabase(model);
+    const auto whole = std::chrono::steady_clock::now();
+    ASSERT_EQ(runHeadless(model.path(), "", variant.arguments).status, 0);
+    const auto span = static_cast<unsigned>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                std::chrono::steady_clock::now() - whole)
+                                                .count());
+    const std::string after = killDatabase(model);
+    ASSERT_NE(before, after);
 
-  int killed = 0;
-  int rolledBack = 0;
-  for (int round = 0; round < kRuns; ++round) {
-    SCOPED_TRACE(round);
-    TemporaryDirectory directory;
-    for (const auto& [name, bytes] : start) directory.writeFile(name, bytes);
-    killed +=
-        killedWhileRunning(directory.path(), import, std::chrono::microseconds(random() % span));
-    rolledBack += fs::exists(directory / ".KILL.journal");
-    const std::string found = exported(directory);
-    EXPECT_TRUE(found == before || found == after) << found.substr(0, 200);
-    EXPECT_EQ(runHeadless(directory.path(), "", "--check C:KILL").output, "C:KILL: no faults\n");
+    int killed = 0;
+    int journals = 0;
+    std::vector<std::string> arguments;
+    for (std::istringstream words(variant.arguments); words;)
+      if (std::string word; words >> word) arguments.push_back(word);
+    for (int round = 0; round < kRuns; ++round) {
+      SCOPED_TRACE(round);
+      TemporaryDirectory directory;
+      for (const auto& [name, bytes] : start) directory.writeFile(name, bytes);
+      killed += killedWhileRunning(directory.path(), arguments,
+                                   std::chrono::microseconds(random() % span));
+      journals += fs::exists(directory / ".KILL.journal");
+      const std::string found = killDatabase(directory);
+      EXPECT_TRUE(found == before || found == after) << found.substr(0, 200);
+      // Cut short, the import runs again as if for the first time.
+      if (found == before) {
+        EXPECT_EQ(runHeadless(directory.path(), "", variant.arguments).status, 0);
+        EXPECT_EQ(killDatabase(directory), after);
+      }
+    }
+    std::printf("killed import %s: %d of %d runs killed while running, %d left a journal\n",
+                variant.what, killed, kRuns, journals);
   }
-  std::printf("killed import: %d of %d runs killed while running, %d left a journal\n", killed,
-              kRuns, rolledBack);
 }
 
 }  // namespace

@@ -448,14 +448,14 @@ void readText(Import& import, const CsvPieces& pieces, const TextStart& start, c
 
 // Writes the files of the layout made by the import, under the lock, and
 // opens the new database.
-void defineFromLayout(ProgramState& state) {
+void beginDefinition(ProgramState& state) {
   state.lockDatabase();
   // Another run may have defined it since the file was checked.
   if (state.platform.disk.exists(state.baseName + ".HDR"))
     failWithDetail(FailureKind::FileAlreadyExists,
                    state.baseName + ".HDR: another run has defined " + state.baseName);
-  writeNewDatabaseFiles(state);
-  openDatabase(state);
+  beginNewDatabase(state);
+  openDatabase(state, OpenFor::Define);
 }
 
 // The data records of the rows (without their carriage returns), each value
@@ -516,11 +516,14 @@ ImportOutcome importCsv(ProgramState& state, const CsvPieces& pieces, const Impo
     outcome.refusals = import.refusals().take();
     return outcome;
   }
-  if (defining) defineFromLayout(state);
+  if (defining) beginDefinition(state);
   // The checked rows become the records, and are let go of before they are stored.
   const std::vector<std::string> records = dataRecords(state, import.takeRows());
   // The one place where the checked rows are stored.
   outcome.slots = storeNewRecords(state, records);
+  // A database defined by the import is there once its records are: a run
+  // killed before leaves no database, which the next definition clears.
+  if (defining) writeLayoutFile(state);
   if (progress) progress(outcome.slots.size(), outcome.slots.size());
   return outcome;
 }
