@@ -1,7 +1,7 @@
 // Helpers shared by the tests, one of each: reading and writing a whole
 // file, what a directory holds, whether a text contains another, the
-// failure an action raises, a temporary directory per test with verbs over
-// its files, and a limit on the size of files.
+// failure an action raises, a disk in one directory, a temporary directory
+// per test with verbs over its files, and a limit on the size of files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/files/disk.h"
 
 namespace kartei::testing {
 
@@ -99,6 +100,12 @@ std::optional<FailureKind> failureOf(Action&& action) {
     return failure.kind();
   }
   return std::nullopt;
+}
+
+// A disk on `fileSystem` whose drives A to D and current directory are all
+// `directory`.
+inline Disk diskIn(FileSystem& fileSystem, const std::filesystem::path& directory) {
+  return Disk(fileSystem, {directory, directory, directory, directory}, directory);
 }
 
 // A fresh directory under the system's temporary directory, removed with

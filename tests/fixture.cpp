@@ -21,9 +21,7 @@ DialogueTest::DialogueTest(DiskKind kind)
   const std::filesystem::path& directory = directory_.path();
   memory_.createDirectories(directory);
   terminal_ = std::make_unique<HeadlessTerminal>(keys_, nullptr);
-  disk_ = std::make_unique<Disk>(
-      faults_, std::array<std::filesystem::path, 4>{directory, directory, directory, directory},
-      directory);
+  disk_ = std::make_unique<Disk>(diskIn(faults_, directory));
   printer_ = std::make_unique<PrinterPort>((directory / "LPT1.PRN").string());
   platform_ = std::make_unique<Platform>(
       Platform{*terminal_, *terminal_, *disk_, *printer_, clock_, starter_});

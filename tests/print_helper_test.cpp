@@ -2,13 +2,11 @@
 // it: its exit status and the one line it leaves on standard error for each
 // way a job can fail, and kartei's report of a helper that is killed.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <regex>
 
-#include "platform/descriptor.h"
 #include "platform/printing/printing_protocol.h"
+#include "tests/loopback_socket.h"
 #include "tests/program_binary.h"
 #include "tests/report_fixture.h"
 
@@ -19,21 +17,11 @@ namespace {
 // CUPS scheduler that hangs.
 class SilentServer {
  public:
-  SilentServer() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(socket_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(socket_.get(), 8);
-    getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-  }
-  std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
+  SilentServer() { ::listen(bound_.socket.get(), 8); }
+  std::string server() const { return "127.0.0.1:" + std::to_string(bound_.port); }
 
  private:
-  FileDescriptor socket_;
-  int port_ = 0;
+  LoopbackSocket bound_ = bindLoopback();
 };
 
 struct HelperRun {

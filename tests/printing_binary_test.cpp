@@ -3,9 +3,7 @@
 // and a printer that takes no bytes.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +14,7 @@
 #include <regex>
 #include <thread>
 
+#include "tests/loopback_socket.h"
 #include "tests/program_binary.h"
 #include "tests/report_fixture.h"
 
@@ -182,7 +181,7 @@ void PrintingBinaryTest::hangAndSignal(const std::string& signal) {
 class OwnCups {
  public:
   explicit OwnCups(const fs::path& directory) : root_(directory / "cups") {
-    port_ = freePort();
+    port_ = bindLoopback().port;
     for (const char* sub : {"spool", "cache", "state", "log", "tmp", "ppd"})
       fs::create_directories(root_ / sub);
     write("cupsd.conf", "Listen 127.0.0.1:" + std::to_string(port_) +
@@ -245,17 +244,6 @@ class OwnCups {
   std::string log() const { return readFile(root_ / "log/error_log"); }
 
  private:
-  static int freePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    close(s);
-    return ntohs(address.sin_port);
-  }
   void write(const std::string& name, const std::string& text) const {
     writeFile(root_ / name, text);
   }

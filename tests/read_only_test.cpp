@@ -197,9 +197,8 @@ TEST_F(ReadOnlyTest, ACommandCutShortIsRefusedUntilARunThatMayWriteRollsItBack) 
 TEST_F(ReadOnlyTest, TheSharedLockOfAReaderAndTheLockOfAWriterKeepEachOtherOut) {
   ASSERT_EQ(program(kThreeRecords), Ending::Ended);
   PROTECT_OR_SKIP(Protection::ReadOnlyMount);
-  Disk writer(posixFileSystem(), {writableView(), writableView(), writableView(), writableView()},
-              writableView());
-  Disk reader(posixFileSystem(), {directory(), directory(), directory(), directory()}, directory());
+  Disk writer = diskIn(posixFileSystem(), writableView());
+  Disk reader = diskIn(posixFileSystem(), directory());
 
   ASSERT_EQ(program(kOpenStock), Ending::KeysRanOut) << lastFailure();
   try {

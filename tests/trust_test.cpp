@@ -122,7 +122,7 @@ TEST_F(TrustTest, NoThirdRunSlipsIntoARoundOfSor) {
 }
 
 TEST_F(TrustTest, TheMomentsBetweenTheProgramsOfASortAreCovered) {
-  Disk disk(posixFileSystem(), {path(), path(), path(), path()}, path());
+  Disk disk = diskIn(posixFileSystem(), path());
   {
     // ixorder has written the hand-back and is about to start kartei.
     DatabaseLock held = disk.lockDatabase("C:STOCK");
