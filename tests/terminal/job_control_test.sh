@@ -5,9 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 KARTEI=$1/kartei
 
-printf 'NAME\r\n 10 \r\n\032' >"$KT_TMP/SHOP.HDR"
-printf 'BOLT      \rNUT       \r\\          ' >"$KT_TMP/SHOP.DTA"
-printf 'BO0001NU0002\\     ' >"$KT_TMP/SHOP.INX"
+term_write_shop "$KT_TMP"
 
 # An interactive shell with job control runs kartei as a job of its own.
 term_start -c "$KT_TMP" 80 25 env PS1='$ ' bash --norc --noprofile -i

@@ -163,6 +163,14 @@ term_write_stock() {
     printf '\\\r\n\032' >"$1/STOCK.INX"
 }
 
+# term_write_shop DIR: writes the database SHOP into DIR: the field NAME
+# 10, the records BOLT and NUT.
+term_write_shop() {
+    printf 'NAME\r\n 10 \r\n\032' >"$1/SHOP.HDR"
+    printf 'BOLT      \rNUT       \r\\          ' >"$1/SHOP.DTA"
+    printf 'BO0001NU0002\\     ' >"$1/SHOP.INX"
+}
+
 # term_open_database NAME: answers the first questions of kartei, started by
 # term_start, with drive C and the database NAME, and waits for the menu.
 term_open_database() {

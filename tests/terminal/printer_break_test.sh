@@ -5,9 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 KARTEI=$1/kartei
 
-printf 'NAME\r\n 10 \r\n\032' >"$KT_TMP/SHOP.HDR"
-printf 'BOLT      \rNUT       \r\\          ' >"$KT_TMP/SHOP.DTA"
-printf 'BO0001NU0002\\     ' >"$KT_TMP/SHOP.INX"
+term_write_shop "$KT_TMP"
 
 # Opens SHOP and prints a report of NAME, titled T, to the printer.
 print_report() {
