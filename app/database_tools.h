@@ -11,20 +11,30 @@
 #include <functional>
 #include <iosfwd>
 
+#include "app/program_mode.h"
 #include "app/program_state.h"
-#include "platform/options.h"
 
 namespace kartei {
 
-// Runs `tool` on a ProgramState whose platform has the command line's
-// drives and no keyboard, with baseName set to the database (refused with
-// status 2 unless it is a base name such as C:STOCK). The tool's result is
-// the exit status; a failure is written as "kartei: message" (and its
-// detail) on standard error and gives status 1.
-int runDatabaseTool(const CommandLine& commandLine, const std::function<int(ProgramState&)>& tool);
+// What a mode does on its database: its reports go to `out` (standard
+// output), its reasons to `err` (standard error); the result is its exit
+// status.
+using DatabaseTool = std::function<int(ProgramState& state, std::ostream& out, std::ostream& err)>;
 
-// The tools, for runDatabaseTool.
+// Runs `tool` on a ProgramState whose platform has the call's drives and
+// no keyboard, with baseName set to the database (refused with status 2
+// unless it is a base name such as C:STOCK). A failure is written as
+// "kartei: message" and its detail on standard error
+// (FailureLines::MessageAndDetail) and gives status 1.
+int runDatabaseTool(const ModeCall& call, const DatabaseTool& tool);
+
+// The tools, each in a file of its own with its mode: what they find goes
+// to `out`.
 int checkTool(ProgramState& state, std::ostream& out);
 int repairTool(ProgramState& state, std::ostream& out);
+
+// The modes --check and --repair, for a program's table.
+extern const ProgramMode kCheckMode;
+extern const ProgramMode kRepairMode;
 
 }  // namespace kartei

@@ -45,9 +45,7 @@ Entry enterFieldDefinition(ProgramState& state) {
     return Entry::Nothing;
   }
   int length = askFieldLength(state);
-  auto f = static_cast<std::size_t>(++state.fieldCount);
-  state.fieldNames[f] = name;
-  state.fieldLengths[f] = length;
+  state.setField(++state.fieldCount, name, length);
   if (state.fieldCount > state.halfWidth) {
     waitForEnter(state, "No more fields.");
     return Entry::Done;

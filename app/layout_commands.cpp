@@ -12,8 +12,7 @@ std::string showLayout(ProgramState& state, std::string_view question) {
   state.screen.moveTo(1, state.halfWidth - 10);
   state.screen.putText("THE RECORD LAYOUT");
   for (int f = 1; f <= state.fieldCount; ++f)
-    if (placeField(state, f))
-      state.screen.putText(patternThreeDigits(state.fieldLengths[static_cast<std::size_t>(f)]));
+    if (placeField(state, f)) state.screen.putText(patternThreeDigits(state.fieldLength(f)));
   state.inputRule.allowedPairs = " z";
   state.inputRule.lengthCode = 12;
   if (question.empty()) return askPressEnter(state, "");
@@ -34,7 +33,7 @@ void renameCommand(ProgramState& state) {
     }
     setFieldNameRule(state);
     std::string newName = askQuestion(state, "ENTER THE NEW NAME:");
-    if (!newName.empty()) state.fieldNames[static_cast<std::size_t>(field)] = newName;
+    if (!newName.empty()) state.setField(field, newName, state.fieldLength(field));
   }
   writeLayoutFile(state);
 }

@@ -20,9 +20,9 @@ std::string layoutFileName(const ProgramState& state) { return state.baseName + 
 
 void writeLayout(const ProgramState& state, TextFileWriter& file) {
   for (int f = 1; f <= state.fieldCount; ++f) {
-    writeItem(file, state.fieldNames[static_cast<std::size_t>(f)]);
+    writeItem(file, state.fieldName(f));
     writeLineEnd(file);
-    writeItem(file, state.fieldLengths[static_cast<std::size_t>(f)]);
+    writeItem(file, state.fieldLength(f));
     writeLineEnd(file);
   }
 }
@@ -39,9 +39,7 @@ void readLayoutFile(ProgramState& state) {
     int length = file.readInteger();
     if (length < 1 || length > kMaxFieldLength)
       refuseLayout(state, "the field " + name + " has the length " + std::to_string(length));
-    auto f = static_cast<std::size_t>(++state.fieldCount);
-    state.fieldNames[f] = name;
-    state.fieldLengths[f] = length;
+    state.setField(++state.fieldCount, name, length);
   }
   if (state.fieldCount == 0) refuseLayout(state, "no fields");
   settleRecordLengths(state);
@@ -49,8 +47,7 @@ void readLayoutFile(ProgramState& state) {
 
 void settleRecordLengths(ProgramState& state) {
   state.recordLength = 0;
-  for (int f = 1; f <= state.fieldCount; ++f)
-    state.recordLength += state.fieldLengths[static_cast<std::size_t>(f)];
+  for (int f = 1; f <= state.fieldCount; ++f) state.recordLength += state.fieldLength(f);
   state.indexEntryLength = 2 * state.fieldCount + 4;
 }
 

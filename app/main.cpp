@@ -1,10 +1,14 @@
 // kartei: a menu-driven manager for flat-file databases.
+#include "app/database_tools.h"
 #include "app/run.h"
 #include "app/start_up.h"
+#include "transfer/alter_database.h"
 #include "transfer/transfer_tools.h"
 
 int main(int argc, char** argv) {
+  // The modes beside the screen, in the order --help shows them.
+  const kartei::ProgramMode modes[] = {kartei::kCheckMode, kartei::kRepairMode, kartei::kExportMode,
+                                       kartei::kImportMode, kartei::kAlterMode};
   return kartei::runFromCommandLine(
-      "kartei", argc, argv, [](kartei::ProgramState& state) { kartei::runProgram(state); },
-      kartei::runTransferTool);
+      "kartei", argc, argv, [](kartei::ProgramState& state) { kartei::runProgram(state); }, modes);
 }

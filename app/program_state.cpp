@@ -1,15 +1,22 @@
 #include "app/program_state.h"
 
+#include <utility>
+
 namespace kartei {
 
+void ProgramState::setField(int f, std::string name, int length) {
+  fieldNames[at(f)] = std::move(name);
+  fieldLengths[at(f)] = length;
+}
+
 bool ProgramState::isNumericField(int f) const {
-  const std::string& name = fieldNames[static_cast<std::size_t>(f)];
+  const std::string& name = fieldName(f);
   return !name.empty() && name.back() == '#';
 }
 
 int ProgramState::fieldNamed(std::string_view name) const {
   for (int f = 1; f <= fieldCount; ++f)
-    if (fieldNames[static_cast<std::size_t>(f)] == name) return f;
+    if (fieldName(f) == name) return f;
   return 0;
 }
 

@@ -29,8 +29,22 @@ struct ProgramEnded {};
 struct ProgramState : Console {
   explicit ProgramState(Platform& platformIn) : Console(platformIn) {}
 
+  // Field f of the layout (1 to kMaxFields): its name and its length.
+  const std::string& fieldName(int f) const { return fieldNames[at(f)]; }
+  int fieldLength(int f) const { return fieldLengths[at(f)]; }
+  // Gives field f of the layout its name and length.
+  void setField(int f, std::string name, int length);
   // True when field f's name ends in "#".
   bool isNumericField(int f) const;
+  // Field f's value in the current record.
+  std::string& fieldValue(int f) { return fieldValues[at(f)]; }
+  const std::string& fieldValue(int f) const { return fieldValues[at(f)]; }
+  // The field of entry j of the report format (1 to entryCount).
+  int entryField(int j) const { return formatEntry[at(j)]; }
+  // Puts `field` after the last entry of the report format.
+  void addEntry(int field) { formatEntry[at(++entryCount)] = field; }
+  // The total of field f's column in the report.
+  float& columnTotal(int f) { return columnTotals[at(f)]; }
   // The first field whose name is exactly `name` (case and blanks count), or 0.
   int fieldNamed(std::string_view name) const;
   // Closes the index and data files (files 2 and 3) and the journal; the
@@ -101,6 +115,10 @@ struct ProgramState : Console {
   int lineCount = 0;
   int recordsSeen = 0;
   int recordsPrinted = 0;
+
+ private:
+  // The place of field, slot or entry n in the arrays above.
+  static std::size_t at(int n) { return static_cast<std::size_t>(n); }
 };
 
 }  // namespace kartei

@@ -134,8 +134,7 @@ void setLayout(ProgramState& state, const std::vector<BenchField>& layout) {
   state.recordLength = 0;
   for (int f = 1; f <= state.fieldCount; ++f) {
     const BenchField& field = layout[static_cast<std::size_t>(f - 1)];
-    state.fieldNames[static_cast<std::size_t>(f)] = field.name;
-    state.fieldLengths[static_cast<std::size_t>(f)] = field.length;
+    state.setField(f, field.name, field.length);
     state.recordLength += field.length;
   }
   state.indexEntryLength = 2 * state.fieldCount + 4;
@@ -157,8 +156,8 @@ void writeDatabase(ProgramState& state, const std::string& name,
     if (!kartei::pickAddSlot(state)) return;
     std::vector<std::string> values = recordValues(layout, r, numbers);
     for (int f = 1; f <= state.fieldCount; ++f) {
-      state.fieldValues[static_cast<std::size_t>(f)] = kartei::fillToLength(
-          values[static_cast<std::size_t>(f - 1)], state.fieldLengths[static_cast<std::size_t>(f)]);
+      state.fieldValue(f) =
+          kartei::fillToLength(values[static_cast<std::size_t>(f - 1)], state.fieldLength(f));
     }
     kartei::storeRecord(state);
     csv << csvLine(values);

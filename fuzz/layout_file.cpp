@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzing::expect(state.fieldCount >= 1 && state.fieldCount <= kMaxFields, "1 to 42 fields");
   int recordLength = 0;
   for (int f = 1; f <= state.fieldCount; ++f) {
-    const int length = state.fieldLengths[static_cast<std::size_t>(f)];
+    const int length = state.fieldLength(f);
     fuzzing::expect(length >= 1 && length <= kMaxFieldLength, "a field length of 1 to 99");
     recordLength += length;
   }

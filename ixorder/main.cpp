@@ -1,10 +1,27 @@
 // ixorder: the sort program that kartei's SOR command hands the open
 // database to.
+#include "app/program_mode.h"
 #include "app/run.h"
 #include "ixorder/sort_program.h"
+
+namespace {
+
+int refuseKarteiMode(const kartei::ModeCall& call) {
+  return kartei::refuseCommandLine(call.program, "the tools are kartei's");
+}
+
+// The sort program has no mode beside the screen: kartei's are refused by
+// name, so that one given to the wrong program says whose it is.
+constexpr kartei::ProgramMode kModes[] = {
+    {"--check", {}, {}, {}, refuseKarteiMode},  {"--repair", {}, {}, {}, refuseKarteiMode},
+    {"--export", {}, {}, {}, refuseKarteiMode}, {"--import", {}, {}, {}, refuseKarteiMode},
+    {"--alter", {}, {}, {}, refuseKarteiMode},
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   return kartei::runFromCommandLine(
       "ixorder", argc, argv, [](kartei::ProgramState& state) { kartei::runSortProgram(state); },
-      nullptr, kartei::sortStartRefusal);
+      kModes, kartei::sortStartRefusal);
 }

@@ -62,7 +62,7 @@ void addLiveEntry(ProgramState& state, RecordPass& data, IndexEntries& entries, 
 
 IndexEntries readEntries(ProgramState& state, ScannedEntries scanned, int field) {
   IndexEntries entries(std::move(scanned));
-  entries.textLength = at(state.fieldLengths[at(field)]);
+  entries.textLength = at(state.fieldLength(field));
   entries.texts.assign(at(state.slotCount) * entries.textLength, ' ');
   if (state.isNumericField(field)) entries.numbers.assign(at(state.slotCount), 0.0);
   RecordPass data(*state.dataFile);

@@ -1,10 +1,9 @@
 #include "platform/options.h"
 
-#include <algorithm>
 #include <cctype>
-#include <optional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace kartei {
 namespace {
@@ -12,7 +11,7 @@ namespace {
 // Sets the drive of `value` ("X=DIR"); empty when it is right, otherwise
 // what is wrong. DIR must be a directory now (a relative one lies in the
 // current directory), so that no layout is typed for a drive that is not.
-std::string parseDrive(const std::string& value, PlatformOptions& options) {
+std::string takeDrive(PlatformOptions& options, const std::string& value) {
   if (value.size() < 3 || value[1] != '=') return "--drive wants X=DIR with X one of A to D";
   int letter = std::toupper(static_cast<unsigned char>(value[0]));
   if (letter < 'A' || letter > 'D') return "--drive wants X=DIR with X one of A to D";
@@ -37,109 +36,78 @@ bool parseSeconds(const std::string& value, std::chrono::seconds& seconds) {
   return true;
 }
 
-// "FIELD=N" of --length and --add: the text before the last "=" and the
-// number after it (whether it names a field of a length that fits is for
-// the layout to say).
-std::optional<FieldLength> parseFieldLength(const std::string& value) {
-  const std::size_t equals = value.rfind('=');
-  if (equals == std::string::npos || equals == 0) return std::nullopt;
-  const std::string number = value.substr(equals + 1);
-  if (number.empty() || number.size() > 3 ||
-      number.find_first_not_of("0123456789") != std::string::npos)
-    return std::nullopt;
-  return FieldLength{value.substr(0, equals), std::stoi(number)};
-}
-
-bool fitsAField(const FieldLength& length) { return length.length >= 1 && length.length <= 99; }
-
-// "OLD=NEW" of --rename, split at the first "=".
-std::optional<std::pair<std::string, std::string>> parseRename(const std::string& value) {
-  const std::size_t equals = value.find('=');
-  if (equals == std::string::npos || equals == 0 || equals + 1 == value.size()) return std::nullopt;
-  return std::pair{value.substr(0, equals), value.substr(equals + 1)};
-}
-
-// --separator CHAR: a tab is given as itself or as "\t" (a backslash and t).
-std::optional<char> parseSeparator(const std::string& value) {
-  if (value == "\\t" || value == "\t") return '\t';
-  if (value.size() != 1) return std::nullopt;
-  const auto c = static_cast<unsigned char>(value[0]);
-  if (c < 0x20 && c != '\t') return std::nullopt;
-  if (c >= 0x7F || std::isalnum(c) || c == ' ' || c == '"') return std::nullopt;
-  return value[0];
-}
-
-// The --length changes go to --alter or to --import --define; --rename and
-// --add belong to --alter, which needs one change at least.
-std::string settleChanges(CommandLine& result, std::vector<FieldLength> lengths,
-                          const std::vector<std::string>& alterGiven) {
-  if (result.action == CommandLineAction::Alter) {
-    result.alter.lengths = std::move(lengths);
-    if (result.alter.empty()) return "--alter needs --length, --rename or --add";
-    result.alter.force = result.transfer.force;
-    return {};
-  }
-  if (!alterGiven.empty()) return alterGiven.front() + " belongs to --alter";
-  if (lengths.empty()) return {};
-  if (result.action != CommandLineAction::Import || !result.transfer.define)
-    return "--length belongs to --alter, or to --import with --define";
-  if (!std::all_of(lengths.begin(), lengths.end(), fitsAField))
-    return "--length wants FIELD=N with N from 1 to 99";
-  result.transfer.lengths = std::move(lengths);
+std::string takePrinter(PlatformOptions& options, const std::string& value) {
+  if (value.empty()) return "--printer needs a target";
+  options.printerTarget = value;
   return {};
 }
 
-bool endsWith(const std::string& text, std::string_view ending) {
-  if (text.size() < ending.size()) return false;
-  std::string tail = text.substr(text.size() - ending.size());
-  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return tail == ending;
+std::string takePaper(PlatformOptions& options, const std::string& value) {
+  options.paper = paperNamed(value);
+  return options.paper ? "" : "--paper wants letter or a4";
 }
 
-// The transfer options that belong to the action given, all of them there,
-// and the export's format; empty when they are right, else what is wrong.
-std::string settleTransfer(CommandLine& result, const std::optional<std::string>& format,
-                           const std::vector<std::string>& given) {
-  const bool exporting = result.action == CommandLineAction::Export;
-  const bool importing = result.action == CommandLineAction::Import;
-  for (const std::string& option : given) {
-    if (option == "--force" && result.action == CommandLineAction::Alter) continue;
-    if (option == "--separator" && !exporting && !importing)
-      return "--separator belongs to --export and --import";
-    if (option == "--separator") continue;
-    const bool forExport = option == "--to" || option == "--format" || option == "--force";
-    if ((forExport && !exporting) || (!forExport && !importing))
-      return option + " belongs to " + (forExport ? "--export" : "--import");
-  }
-  if (!exporting && !importing) return {};
-  TransferOptions& transfer = result.transfer;
-  if (transfer.file.empty())
-    return exporting ? "--export needs --to FILE" : "--import needs --from FILE";
-  if (importing) return {};
-  if (format == "csv" || (!format && (transfer.file == "-" || endsWith(transfer.file, ".csv")))) {
-    transfer.format = ExportFormat::Csv;
-  } else if (format == "sqlite" ||
-             (!format && (endsWith(transfer.file, ".db") || endsWith(transfer.file, ".sqlite")))) {
-    transfer.format = ExportFormat::Sqlite;
-  } else {
-    return format ? "--format wants csv or sqlite"
-                  : "--format csv|sqlite is needed for " + transfer.file;
-  }
-  if (transfer.format == ExportFormat::Sqlite && transfer.file == "-")
-    return "an SQLite database cannot go to standard output";
-  if (transfer.format == ExportFormat::Sqlite && transfer.separator)
-    return "--separator belongs to a CSV export";
+std::string takePrinterTimeout(PlatformOptions& options, const std::string& value) {
+  if (parseSeconds(value, options.printerTimeout)) return {};
+  return "--printer-timeout wants whole seconds from 1 to 86400";
+}
+
+std::string takeKeys(PlatformOptions& options, const std::string& value) {
+  options.keysFile = value;
   return {};
+}
+
+std::string takeScreenOut(PlatformOptions& options, const std::string& value) {
+  options.screenOut = value;
+  return {};
+}
+
+std::string takeHandedOver(PlatformOptions& options, const std::string&) {
+  options.handedOver = true;
+  return {};
+}
+
+std::string takeHandedLock(PlatformOptions& options, const std::string& value) {
+  if (value.empty() || value.size() > 4 ||
+      value.find_first_not_of("0123456789") != std::string::npos)
+    return "--handed-lock wants a descriptor number";
+  options.handedLock = std::stoi(value);
+  return {};
+}
+
+// An option of the platform: its name, whether a value follows it, and how
+// it sets the options (empty when the value is right, else what is wrong).
+struct PlatformOption {
+  std::string_view name;
+  bool takesValue;
+  std::string (*take)(PlatformOptions& options, const std::string& value);
+};
+
+constexpr PlatformOption kPlatformOptions[] = {
+    {"--drive", true, takeDrive},
+    {"--printer", true, takePrinter},
+    {"--paper", true, takePaper},
+    {"--printer-timeout", true, takePrinterTimeout},
+    {"--keys", true, takeKeys},
+    {"--screen-out", true, takeScreenOut},
+    // Given only by one program to the other that it hands over to.
+    {"--handed-over", false, takeHandedOver},
+    {"--handed-lock", true, takeHandedLock},
+};
+
+// The row of `table` named `name`, if any.
+template <typename Row>
+const Row* rowNamed(std::span<const Row> table, std::string_view name) {
+  for (const Row& row : table)
+    if (row.name == name) return &row;
+  return nullptr;
 }
 
 }  // namespace
 
-CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+CommandLine parseCommandLine(const std::vector<std::string>& arguments,
+                             std::span<const ProgramOption> programOptions) {
   CommandLine result;
-  std::optional<std::string> format;
-  std::vector<std::string> transferGiven;
-  std::vector<std::string> alterGiven;
-  std::vector<FieldLength> lengths;
   auto bad = [&](std::string error) {
     result.action = CommandLineAction::Bad;
     result.error = std::move(error);
@@ -152,84 +120,19 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       asked.action = argument == "--help" ? CommandLineAction::Help : CommandLineAction::Version;
       return asked;
     }
-    if (argument == "--handed-over") {
-      result.options.handedOver = true;
-      continue;
-    }
-    if (argument == "--force" || argument == "--define") {
-      (argument == "--force" ? result.transfer.force : result.transfer.define) = true;
-      transferGiven.push_back(argument);
-      continue;
-    }
-    bool takesValue = argument == "--drive" || argument == "--printer" || argument == "--paper" ||
-                      argument == "--printer-timeout" || argument == "--keys" ||
-                      argument == "--screen-out" || argument == "--handed-lock" ||
-                      argument == "--check" || argument == "--repair" || argument == "--export" ||
-                      argument == "--import" || argument == "--to" || argument == "--from" ||
-                      argument == "--format" || argument == "--separator" ||
-                      argument == "--alter" || argument == "--length" || argument == "--rename" ||
-                      argument == "--add";
-    if (!takesValue) return bad("unknown option: " + argument);
-    if (i + 1 >= arguments.size()) return bad(argument + " needs a value");
-    const std::string& value = arguments[++i];
-    if (argument == "--drive") {
-      if (std::string error = parseDrive(value, result.options); !error.empty())
-        return bad(std::move(error));
-    } else if (argument == "--printer") {
-      if (value.empty()) return bad("--printer needs a target");
-      result.options.printerTarget = value;
-    } else if (argument == "--paper") {
-      result.options.paper = paperNamed(value);
-      if (!result.options.paper) return bad("--paper wants letter or a4");
-    } else if (argument == "--printer-timeout") {
-      if (!parseSeconds(value, result.options.printerTimeout))
-        return bad("--printer-timeout wants whole seconds from 1 to 86400");
-    } else if (argument == "--check" || argument == "--repair" || argument == "--export" ||
-               argument == "--import" || argument == "--alter") {
-      if (result.action != CommandLineAction::Run) return bad("one tool at a time");
-      result.action = argument == "--check"    ? CommandLineAction::Check
-                      : argument == "--repair" ? CommandLineAction::Repair
-                      : argument == "--export" ? CommandLineAction::Export
-                      : argument == "--import" ? CommandLineAction::Import
-                                               : CommandLineAction::Alter;
-      result.database = value;
-    } else if (argument == "--length" || argument == "--add") {
-      const std::optional<FieldLength> length = parseFieldLength(value);
-      if (!length) return bad(argument + " wants FIELD=N, a field name and a length");
-      (argument == "--length" ? lengths : result.alter.additions).push_back(*length);
-      if (argument == "--add") alterGiven.push_back(argument);
-    } else if (argument == "--rename") {
-      auto rename = parseRename(value);
-      if (!rename) return bad("--rename wants OLD=NEW, two field names");
-      result.alter.renames.push_back(std::move(*rename));
-      alterGiven.push_back(argument);
-    } else if (argument == "--to" || argument == "--from" || argument == "--format") {
-      if (value.empty()) return bad(argument + " needs a value");
-      if (argument == "--format")
-        format = value;
-      else
-        result.transfer.file = value;
-      transferGiven.push_back(argument);
-    } else if (argument == "--separator") {
-      result.transfer.separator = parseSeparator(value);
-      if (!result.transfer.separator)
-        return bad("--separator wants one character such as ';', or '\\t' for a tab");
-      transferGiven.push_back(argument);
-    } else if (argument == "--handed-lock") {
-      if (value.empty() || value.size() > 4 ||
-          value.find_first_not_of("0123456789") != std::string::npos)
-        return bad("--handed-lock wants a descriptor number");
-      result.options.handedLock = std::stoi(value);
-    } else if (argument == "--keys") {
-      result.options.keysFile = value;
-    } else {
-      result.options.screenOut = value;
+    const PlatformOption* platform =
+        rowNamed(std::span<const PlatformOption>(kPlatformOptions), argument);
+    const ProgramOption* program = platform ? nullptr : rowNamed(programOptions, argument);
+    if (!platform && !program) return bad("unknown option: " + argument);
+    const bool takesValue = platform ? platform->takesValue : program->takesValue;
+    if (takesValue && i + 1 >= arguments.size()) return bad(argument + " needs a value");
+    const std::string value = takesValue ? arguments[++i] : std::string();
+    if (!platform) {
+      result.given.push_back({argument, value});
+    } else if (std::string error = platform->take(result.options, value); !error.empty()) {
+      return bad(std::move(error));
     }
   }
-  if (std::string error = settleTransfer(result, format, transferGiven); !error.empty())
-    return bad(std::move(error));
-  if (std::string error = settleChanges(result, std::move(lengths), alterGiven); !error.empty())
-    return bad(std::move(error));
   return result;
 }
 
@@ -254,56 +157,26 @@ std::vector<std::string> optionArguments(const PlatformOptions& options) {
   return arguments;
 }
 
-namespace {
+std::string platformSynopsis(const std::string& program) {
+  return "usage: " + program + " [--drive X=DIR]... [--printer TARGET] [--paper letter|a4]\n" +
+         "       " + std::string(program.size(), ' ') +
+         " [--printer-timeout SECONDS] [--keys FILE] [--screen-out FILE]\n";
+}
 
-constexpr std::string_view kOptionsText =
-    "\n"
-    "  --drive X=DIR      drive X (A to D) is the directory DIR (default: the current "
-    "directory)\n"
-    "  --printer TARGET   where LPT1: sends its bytes: a file (appended), |COMMAND,\n"
-    "                     FILE.pdf (printed sheets, replaced at each report), lp or\n"
-    "                     lp:QUEUE (printed sheets sent to CUPS)\n"
-    "                     (default: LPT1.PRN in the current directory)\n"
-    "  --paper SIZE       letter or a4, the sheets of FILE.pdf and lp\n"
-    "                     (default: /etc/papersize, else a4)\n"
-    "  --printer-timeout SECONDS\n"
-    "                     how long the printer may take no byte (default: 30)\n"
-    "  --keys FILE        headless mode: keys come from FILE ('-' is standard input)\n"
-    "  --screen-out FILE  headless mode: where screen snapshots go\n"
-    "  --check C:NAME     list every fault of the database's files (exit 1 if any)\n"
-    "  --repair C:NAME    rebuild its index from the data records (old one kept as NAME.BAK)\n"
-    "  --export C:NAME --to FILE [--format csv|sqlite] [--force] [--separator CHAR]\n"
-    "                     write every record to FILE ('-' is standard output): CSV for\n"
-    "                     .csv, SQLite for .db and .sqlite; --force replaces a file\n"
-    "  --import C:NAME --from FILE.csv [--define [--length FIELD=N]...] [--separator CHAR]\n"
-    "                     add the rows of a CSV file whose header names the fields;\n"
-    "                     --define defines a new database from the file first, each\n"
-    "                     field as long as its name or its longest value, or N\n"
-    "  --separator CHAR   the values' separator: ',' (the default), ';', or '\\t' for a\n"
-    "                     tab; an import sees ';' or a tab in a plain first line\n"
-    "  --alter C:NAME [--length FIELD=N]... [--rename OLD=NEW]... [--add FIELD=N]...\n"
-    "                 [--force]\n"
-    "                     change field lengths, rename fields, add fields at the end,\n"
-    "                     keeping every record and field number (old files kept as\n"
-    "                     NAME.HD1, .IN1, .DT1, ...); --force lets a length cut values\n";
-
-}  // namespace
-
-std::string usageText(const std::string& program) {
-  const std::string next = "       " + program;
-  const std::string more = "       " + std::string(program.size(), ' ');
-  std::string text =
-      "usage: " + program + " [--drive X=DIR]... [--printer TARGET] [--paper letter|a4]\n";
-  text += more + " [--printer-timeout SECONDS] [--keys FILE] [--screen-out FILE]\n";
-  text += next + " [--drive X=DIR]... --check C:NAME | --repair C:NAME\n";
-  text += next + " [--drive X=DIR]... --export C:NAME --to FILE\n";
-  text += more + " [--format csv|sqlite] [--force] [--separator CHAR]\n";
-  text += next + " [--drive X=DIR]... --import C:NAME --from FILE.csv\n";
-  text += more + " [--define [--length FIELD=N]...] [--separator CHAR]\n";
-  text += next + " [--drive X=DIR]... --alter C:NAME [--length FIELD=N]...\n";
-  text += more + " [--rename OLD=NEW]... [--add FIELD=N]... [--force]\n";
-  text += next + " --help | --version\n";
-  return text + std::string(kOptionsText);
+std::string platformOptionsText() {
+  return "\n"
+         "  --drive X=DIR      drive X (A to D) is the directory DIR (default: the current "
+         "directory)\n"
+         "  --printer TARGET   where LPT1: sends its bytes: a file (appended), |COMMAND,\n"
+         "                     FILE.pdf (printed sheets, replaced at each report), lp or\n"
+         "                     lp:QUEUE (printed sheets sent to CUPS)\n"
+         "                     (default: LPT1.PRN in the current directory)\n"
+         "  --paper SIZE       letter or a4, the sheets of FILE.pdf and lp\n"
+         "                     (default: /etc/papersize, else a4)\n"
+         "  --printer-timeout SECONDS\n"
+         "                     how long the printer may take no byte (default: 30)\n"
+         "  --keys FILE        headless mode: keys come from FILE ('-' is standard input)\n"
+         "  --screen-out FILE  headless mode: where screen snapshots go\n";
 }
 
 std::string badCommandLineText(const std::string& program, const std::string& error) {

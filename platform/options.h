@@ -1,24 +1,22 @@
-// The command line of kartei and ixorder. The options belong to the platform
-// layer only: where the drives, the printer and the keyboard are.
+// The command line as the platform reads it: its own options, which say
+// where the drives, the printer and the keyboard are and change nothing of
+// what a program does, one table in options.cpp:
 //
-//   kartei [--drive X=DIR]... [--printer TARGET] [--paper letter|a4]
-//          [--printer-timeout SECONDS] [--keys FILE] [--screen-out FILE]
-//   kartei [--drive X=DIR]... --check C:NAME | --repair C:NAME
-//   kartei [--drive X=DIR]... --export C:NAME --to FILE [--format csv|sqlite] [--force]
-//          [--separator CHAR]
-//   kartei [--drive X=DIR]... --import C:NAME --from FILE.csv
-//          [--define [--length FIELD=N]...] [--separator CHAR]
-//   kartei [--drive X=DIR]... --alter C:NAME [--length FIELD=N]... [--rename OLD=NEW]...
-//          [--add FIELD=N]... [--force]
-//   kartei --help | --version
+//   [--drive X=DIR]... [--printer TARGET] [--paper letter|a4]
+//   [--printer-timeout SECONDS] [--keys FILE] [--screen-out FILE]
+//   --help | --version
+//
+// and, collected as given for the program to read, the options of its
+// modes beside the screen (app/program_mode.h).
 #pragma once
 
 #include <array>
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 #include "platform/printing/paper.h"
@@ -41,59 +39,43 @@ struct PlatformOptions {
   bool headless() const { return keysFile.has_value(); }
 };
 
-// Run is the program on its screen; Check, Repair, Export, Import and
-// Alter are the tools that work on one database without a terminal.
-enum class CommandLineAction { Run, Help, Version, Bad, Check, Repair, Export, Import, Alter };
+enum class CommandLineAction { Run, Help, Version, Bad };
 
-enum class ExportFormat { Csv, Sqlite };
-
-// A field's length asked for by --length FIELD=N (N from 1 to 99).
-struct FieldLength {
-  std::string field;  // as typed (UTF-8)
-  int length = 0;
+// An option that the program reads beside the platform's: its name and
+// whether a value follows it.
+struct ProgramOption {
+  std::string_view name;
+  bool takesValue = true;
 };
 
-// What --export and --import were given.
-struct TransferOptions {
-  std::string file;  // --to or --from; "-" is standard output (or input)
-  // By --format, or by the file's extension: .csv (and "-") CSV, .db and
-  // .sqlite SQLite; a file of another extension needs --format.
-  ExportFormat format = ExportFormat::Csv;
-  bool force = false;                // --force: an export may replace an existing file
-  bool define = false;               // --define: an import may define a new database
-  std::vector<FieldLength> lengths;  // --length, with --define
-  // --separator: ";", a tab (given as "\t" or as itself) or any other
-  // character that is no letter, digit, blank, double quote or line end.
-  std::optional<char> separator;
-};
-
-// What --alter was given, each change in the order given. The texts are
-// as typed: whether they name fields is for the layout to say.
-struct AlterOptions {
-  std::vector<FieldLength> lengths;                          // --length FIELD=N
-  std::vector<std::pair<std::string, std::string>> renames;  // --rename OLD=NEW
-  std::vector<FieldLength> additions;                        // --add FIELD=N
-  bool force = false;  // --force: a shorter length may cut stored values
-
-  bool empty() const { return lengths.empty() && renames.empty() && additions.empty(); }
+// A program's option as given: its name and its value (empty for an option
+// that takes none).
+struct GivenOption {
+  std::string name;
+  std::string value;
 };
 
 struct CommandLine {
   CommandLineAction action = CommandLineAction::Run;
   PlatformOptions options;
-  std::string error;     // for Bad: what was wrong
-  std::string database;  // for a tool: the base name, e.g. C:STOCK
-  TransferOptions transfer;
-  AlterOptions alter;
+  std::string error;               // for Bad: what was wrong
+  std::vector<GivenOption> given;  // the program's options, in the order given
 };
 
-CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+// Reads `arguments` in order: the platform's options into `options`, the
+// program's into `given`; --help and --version answer at once, and the
+// first option that is neither, or that lacks its value, is Bad.
+CommandLine parseCommandLine(const std::vector<std::string>& arguments,
+                             std::span<const ProgramOption> programOptions = {});
 
 // The arguments that give `options` to the other program.
 std::vector<std::string> optionArguments(const PlatformOptions& options);
 
-// The usage text for --help.
-std::string usageText(const std::string& program);
+// The platform's part of --help: the synopsis of a program on its screen,
+// two lines that begin "usage: `program` ", and the lines that say each of
+// its options.
+std::string platformSynopsis(const std::string& program);
+std::string platformOptionsText();
 
 // What a bad command line prints on standard error: the one line that says
 // what is wrong and where to read more, e.g.

@@ -11,9 +11,8 @@ namespace {
 // is off the screen is stored blank. False when the first field is left empty.
 bool typeNewRecord(ProgramState& state) {
   for (int f = 1; f <= state.fieldCount; ++f) {
-    auto field = static_cast<std::size_t>(f);
     if (!placeField(state, f)) {
-      state.fieldValues[field] = fillToLength("", state.fieldLengths[field]);
+      state.fieldValue(f) = fillToLength("", state.fieldLength(f));
       continue;
     }
     if (enterField(state, f).empty() && f == 1) return false;

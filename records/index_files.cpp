@@ -19,7 +19,8 @@ constexpr char kIndexTag = 'I';
 
 DatabaseChange::DatabaseChange(ProgramState& state)
     : state_(state),
-      change_(*state.journal, {{kDataTag, &state.dataFile->file()}, {kIndexTag, &state.indexFile->file()}}) {}
+      change_(*state.journal,
+              {{kDataTag, &state.dataFile->file()}, {kIndexTag, &state.indexFile->file()}}) {}
 
 void DatabaseChange::stage(FileChange& change, char tag, const RecordFile& file, int r,
                            std::string_view bytes) {
@@ -142,7 +143,7 @@ void forEachEntryByte(const ProgramState& state, std::string_view dataRecord, in
   };
   std::size_t position = 0;
   for (std::size_t f = 1; f <= static_cast<std::size_t>(state.fieldCount); ++f) {
-    const auto length = static_cast<std::size_t>(state.fieldLengths[f]);
+    const auto length = static_cast<std::size_t>(state.fieldLength(static_cast<int>(f)));
     if (!put(2 * f - 2, characterAt(position))) return;
     if (!put(2 * f - 1, length >= 2 ? characterAt(position + 1) : ' ')) return;
     position += length;
@@ -176,15 +177,13 @@ bool entryAgreesWith(const ProgramState& state, std::string_view entry, std::str
 
 std::string makeIndexEntry(const ProgramState& state) {
   std::string record;
-  for (int f = 1; f <= state.fieldCount; ++f)
-    record += state.fieldValues[static_cast<std::size_t>(f)];
+  for (int f = 1; f <= state.fieldCount; ++f) record += state.fieldValue(f);
   return indexEntryFor(state, record, state.dataRecordNo);
 }
 
 void storeRecord(ProgramState& state) {
   std::string record;
-  for (int f = 1; f <= state.fieldCount; ++f)
-    record += state.fieldValues[static_cast<std::size_t>(f)];
+  for (int f = 1; f <= state.fieldCount; ++f) record += state.fieldValue(f);
   DatabaseChange change(state);
   change.writeData(state.dataRecordNo, record + kRecordEnd);
   const int slotCount = std::max(state.slotCount, state.dataRecordNo);

@@ -21,9 +21,7 @@ constexpr int kConfirmingOffset = 15;
 constexpr int kShowingOffset = 16;
 constexpr int kModifyingOffset = 14;
 
-std::string& valueOf(ProgramState& state, int field) {
-  return state.fieldValues[static_cast<std::size_t>(field)];
-}
+std::string& valueOf(ProgramState& state, int field) { return state.fieldValue(field); }
 
 }  // namespace
 
@@ -41,7 +39,7 @@ bool placeField(ProgramState& state, int field) {
   if (!fieldFitsScreen(state, field)) return false;
   FieldPlace place = fieldPlace(field);
   state.screen.moveTo(place.row, place.nameColumn);
-  state.screen.putText(state.fieldNames[static_cast<std::size_t>(field)]);
+  state.screen.putText(state.fieldName(field));
   state.screen.moveTo(place.row, place.valueColumn);
   return true;
 }
@@ -73,7 +71,7 @@ void loadRecord(ProgramState& state, int dataRecord) {
 void splitRecord(ProgramState& state, std::string_view record) {
   std::size_t position = 0;
   for (int f = 1; f <= state.fieldCount; ++f) {
-    auto length = static_cast<std::size_t>(state.fieldLengths[static_cast<std::size_t>(f)]);
+    auto length = static_cast<std::size_t>(state.fieldLength(f));
     valueOf(state, f).assign(record.substr(position, length));
     position += length;
   }
@@ -81,16 +79,14 @@ void splitRecord(ProgramState& state, std::string_view record) {
 
 std::string_view fieldInRecord(const ProgramState& state, std::string_view record, int field) {
   std::size_t position = 0;
-  for (int f = 1; f < field; ++f)
-    position += static_cast<std::size_t>(state.fieldLengths[static_cast<std::size_t>(f)]);
-  return record.substr(
-      position, static_cast<std::size_t>(state.fieldLengths[static_cast<std::size_t>(field)]));
+  for (int f = 1; f < field; ++f) position += static_cast<std::size_t>(state.fieldLength(f));
+  return record.substr(position, static_cast<std::size_t>(state.fieldLength(field)));
 }
 
 InputRule fieldValueRule(const ProgramState& state, int field) {
   InputRule rule;
   rule.allowedPairs = state.isNumericField(field) ? kNumberCharacters : kValueCharacters;
-  rule.lengthCode = state.fieldLengths[static_cast<std::size_t>(field)];
+  rule.lengthCode = state.fieldLength(field);
   // A value that is no number would end every report that totals it.
   rule.refuseNonNumber = state.isNumericField(field);
   // A first field beginning with "/" or "\\" would read as a free entry or
@@ -100,7 +96,7 @@ InputRule fieldValueRule(const ProgramState& state, int field) {
 }
 
 std::string enterField(ProgramState& state, int field) {
-  int length = state.fieldLengths[static_cast<std::size_t>(field)];
+  int length = state.fieldLength(field);
   state.inputRule = fieldValueRule(state, field);
   std::string typed = editLine(state);
   valueOf(state, field) = fillToLength(typed, length);

@@ -46,7 +46,7 @@ std::optional<std::vector<int>> readFormatFile(const ProgramState& state, std::s
 void saveFormat(const ProgramState& state, std::string_view name) {
   TextFileWriter file(state.platform.disk, formatFileName(state, name));
   for (int j = 1; j <= state.entryCount; ++j) {
-    writeItem(file, state.formatEntry[static_cast<std::size_t>(j)]);
+    writeItem(file, state.entryField(j));
     writeLineEnd(file);
   }
   file.close();

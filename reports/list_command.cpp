@@ -10,7 +10,7 @@ namespace kartei {
 
 void listCommand(ProgramState& state) {
   state.screen.clear();
-  for (int f = 1; f <= state.fieldCount; ++f) state.columnTotals[static_cast<std::size_t>(f)] = 0;
+  for (int f = 1; f <= state.fieldCount; ++f) state.columnTotal(f) = 0;
   state.columnCounter = 0;
   state.multiLine = false;
   chooseFormat(state);

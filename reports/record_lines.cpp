@@ -17,12 +17,12 @@ bool isBlank(const std::string& value) {
 
 // Entries 0 and entryCount + 1, around the format, count as line breaks.
 bool isLineBreak(const ProgramState& state, int j) {
-  return j < 1 || j > state.entryCount || state.formatEntry[static_cast<std::size_t>(j)] == 0;
+  return j < 1 || j > state.entryCount || state.entryField(j) == 0;
 }
 
 void writeValue(ProgramState& state, Device& channel, int field) {
   // The stored value goes out as it stands unless a rule changes it.
-  std::string_view value = state.fieldValues[static_cast<std::size_t>(field)];
+  std::string_view value = state.fieldValue(field);
   std::string changed;
   if (state.isNumericField(field)) value = changed = addToTotal(state, std::string(value), field);
   if (state.multiLine) value = changed = squeezeBlanks(std::string(value));
@@ -36,15 +36,14 @@ void writeRecord(ProgramState& state, Device& channel) {
   int lostLines = 0;
   ++state.recordsPrinted;
   for (int j = 1; j <= state.entryCount; ++j) {
-    int field = state.formatEntry[static_cast<std::size_t>(j)];
+    int field = state.entryField(j);
     if (field == 0) {
       writeLineEnd(channel);
       if (isLineBreak(state, j - 1)) {
         // Each carriage return starts a new line on either device.
         for (; lostLines > 0; --lostLines) channel.putChar(kCarriageReturn);
       }
-    } else if (isBlank(state.fieldValues[static_cast<std::size_t>(field)]) &&
-               isLineBreak(state, j + 1)) {
+    } else if (isBlank(state.fieldValue(field)) && isLineBreak(state, j + 1)) {
       ++lostLines;
       ++j;  // the line break goes with the field
     } else {
@@ -61,7 +60,7 @@ std::string addToTotal(ProgramState& state, std::string value, int field) {
   // A value that is no number of the system (one stored by an older file),
   // or one that would carry the total beyond every single, is printed as it
   // stands and left out of the total.
-  float& total = state.columnTotals[static_cast<std::size_t>(field)];
+  float& total = state.columnTotal(field);
   const std::optional<double> number = readFieldNumber(value);
   if (!number) return value;
   if (const std::optional<float> sum = singleSum(total, *number)) total = *sum;

@@ -26,12 +26,12 @@ constexpr std::uint8_t kMarkerGlyph = 17;
 // blank after it; a line break starts a new line and makes the format
 // label-style.
 void addEntry(ProgramState& state, int entry) {
-  state.formatEntry[static_cast<std::size_t>(++state.entryCount)] = entry;
+  state.addEntry(entry);
   if (entry == 0) {
     state.multiLine = true;
     state.columnCounter = 0;
   } else {
-    state.columnCounter += state.fieldLengths[static_cast<std::size_t>(entry)] + 1;
+    state.columnCounter += state.fieldLength(entry) + 1;
   }
 }
 
@@ -98,7 +98,7 @@ bool loadFormat(ProgramState& state, std::string_view name) {
       writeItem(screen, "/");
       writeLineEnd(screen);
     } else {
-      writeItem(screen, state.fieldNames[static_cast<std::size_t>(entry)]);
+      writeItem(screen, state.fieldName(entry));
       writeItem(screen, " ");
     }
   }

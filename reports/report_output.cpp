@@ -81,8 +81,8 @@ void writePrinterHeader(ProgramState& state, Device& channel) {
 template <typename ColumnText>
 void writeHeadingLine(ProgramState& state, Device& channel, ColumnText column) {
   for (int j = 1; j <= state.entryCount; ++j) {
-    int field = state.formatEntry[at(j)];
-    writeItem(channel, column(field, state.fieldLengths[at(field)]));
+    int field = state.entryField(j);
+    writeItem(channel, column(field, state.fieldLength(field)));
     writeItem(channel, " ");
   }
   writeLineEnd(channel);
@@ -90,7 +90,7 @@ void writeHeadingLine(ProgramState& state, Device& channel, ColumnText column) {
 
 void writeColumnHeadings(ProgramState& state, Device& channel) {
   writeHeadingLine(state, channel, [&state](int field, int length) {
-    return fillToLength(state.fieldNames[at(field)], length);
+    return fillToLength(state.fieldName(field), length);
   });
   writeHeadingLine(state, channel, [](int, int length) { return std::string(at(length), '='); });
 }
@@ -102,8 +102,8 @@ void writeTotalLine(ProgramState& state, Device& channel, int field) {
     writeLineEnd(channel);
     state.lineCount = 1;
   }
-  channel.putText(patternTenCharacters(state.fieldNames[at(field)]));
-  channel.putText(patternTotal(state.columnTotals[at(field)]));
+  channel.putText(patternTenCharacters(state.fieldName(field)));
+  channel.putText(patternTotal(state.columnTotal(field)));
   writeLineEnd(channel);
   ++state.lineCount;
 }
@@ -182,7 +182,7 @@ void writeTotals(ProgramState& state, Device& channel) {
   writeLineEnd(channel);
   state.lineCount += kTotalsHeadLines;
   for (int j = 1; j <= state.entryCount; ++j) {
-    int field = state.formatEntry[at(j)];
+    int field = state.entryField(j);
     if (state.isNumericField(field)) writeTotalLine(state, channel, field);
   }
   writeCountLine(state, channel);

@@ -55,7 +55,7 @@ void askSelection(ProgramState& state) {
   state.selectField = askSelectField(state);
   state.compareOperator = askOperator(state);
   // The editor takes no more characters than the field holds.
-  const int length = state.fieldLengths[static_cast<std::size_t>(state.selectField)];
+  const int length = state.fieldLength(state.selectField);
   setInputRule(state, kValueCharacters, 100 + length);
   // A compare value that is no number could not be compared.
   state.inputRule.refuseNonNumber = state.isNumericField(state.selectField);
@@ -65,7 +65,7 @@ void askSelection(ProgramState& state) {
 bool recordSelected(const ProgramState& state) {
   const std::string_view op = state.compareOperator;
   if (op == kAllRecords) return true;
-  const std::string_view value = state.fieldValues[static_cast<std::size_t>(state.selectField)];
+  const std::string_view value = state.fieldValue(state.selectField);
   if (state.isNumericField(state.selectField)) {
     const std::optional<double> number = readFieldNumber(value);
     const std::optional<double> wanted = readFieldNumber(state.compareValue);

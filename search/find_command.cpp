@@ -49,7 +49,7 @@ std::string chooseSearchField(ProgramState& state) {
 std::string askSearchText(ProgramState& state) {
   state.screen.moveTo(kHintRow, 1);
   state.screen.putText("'>xxx' scans full field. (slow)");
-  const int length = state.fieldLengths[static_cast<std::size_t>(state.searchField)];
+  const int length = state.fieldLength(state.searchField);
   setInputRule(state, kValueCharacters, 100 + length);
   std::string answer = askQuestion(state, "Look for:");
   state.fullScan = answer.starts_with(kFullScanMark);

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/database.h"
+#include "app/run.h"
 #include "platform/files/file_faults.h"
 #include "records/index_scan.h"
 #include "tests/program_binary.h"
@@ -47,14 +48,18 @@ class AlterTest : public ReportTest {
     std::vector<std::string> arguments = {"--alter", kBase};
     std::istringstream words(changes);
     for (std::string word; words >> word;) arguments.push_back(word);
-    const CommandLine commandLine = parseCommandLine(arguments);
-    EXPECT_EQ(commandLine.action, CommandLineAction::Alter) << commandLine.error;
+    const ProgramMode modes[] = {kAlterMode};
+    const ModeChoice choice =
+        chooseMode("kartei", parseCommandLine(arguments, modeOptions(modes)), modes);
+    AlterOptions asked;
+    EXPECT_EQ(choice.mode, &modes[0]) << choice.error;
+    EXPECT_EQ(readAlterOptions(choice.call, asked), "");
     AlterRun result;
     std::ostringstream out, err;
     restart();
     EXPECT_EQ(run([&](ProgramState& state) {
                 state.baseName = kBase;
-                result.status = alterTool(state, commandLine.alter, out, err);
+                result.status = alterTool(state, asked, out, err);
               }),
               Ending::Returned)
         << lastFailure();

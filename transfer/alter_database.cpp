@@ -17,7 +17,6 @@
 namespace kartei {
 namespace {
 
-constexpr std::size_t kRefusalsShown = 20;
 // NAME.HD1 to NAME.HD9: the backups of one database.
 constexpr int kLastBackup = 9;
 // Each file and the stem of its backups.
@@ -35,18 +34,16 @@ struct Layout {
 Layout layoutOf(const ProgramState& state) {
   Layout layout;
   for (int f = 1; f <= state.fieldCount; ++f) {
-    layout.names.push_back(state.fieldNames[static_cast<std::size_t>(f)]);
-    layout.lengths.push_back(state.fieldLengths[static_cast<std::size_t>(f)]);
+    layout.names.push_back(state.fieldName(f));
+    layout.lengths.push_back(state.fieldLength(f));
   }
   return layout;
 }
 
 void useLayout(ProgramState& state, const Layout& layout) {
   state.fieldCount = static_cast<int>(layout.names.size());
-  for (std::size_t i = 0; i < layout.names.size(); ++i) {
-    state.fieldNames[i + 1] = layout.names[i];
-    state.fieldLengths[i + 1] = layout.lengths[i];
-  }
+  for (std::size_t i = 0; i < layout.names.size(); ++i)
+    state.setField(static_cast<int>(i + 1), layout.names[i], layout.lengths[i]);
   settleRecordLengths(state);
 }
 
@@ -268,28 +265,6 @@ AlterOutcome alterDatabase(ProgramState& state, const AlterOptions& changes) {
   const AlteredFiles files = alteredFiles(state, entries, std::move(altered.records));
   replaceFiles(state, files, outcome.backup);
   return outcome;
-}
-
-int alterTool(ProgramState& state, const AlterOptions& changes, std::ostream& out,
-              std::ostream& err) {
-  const AlterOutcome outcome = alterDatabase(state, changes);
-  if (!outcome.refusals.empty()) {
-    for (std::size_t i = 0; i < outcome.refusals.size() && i < kRefusalsShown; ++i)
-      err << "kartei: " << outcome.refusals[i] << "\n";
-    if (outcome.refusals.size() > kRefusalsShown)
-      err << "kartei: and " << outcome.refusals.size() - kRefusalsShown << " more\n";
-    err << "kartei: nothing altered in " << state.baseName
-        << (outcome.wouldCut ? " (--force cuts the values listed)" : "") << "\n";
-    return kExitFailure;
-  }
-  const std::string n = std::to_string(outcome.backup);
-  const std::string name = state.baseName.substr(2);
-  out << state.baseName << ": altered";
-  if (outcome.valuesCut > 0)
-    out << ", " << outcome.valuesCut << (outcome.valuesCut == 1 ? " value" : " values") << " cut";
-  out << "; the old files are kept as " << name << ".HD" << n << ", " << name << ".IN" << n
-      << " and " << name << ".DT" << n << "\n";
-  return kExitNormal;
 }
 
 }  // namespace kartei

@@ -41,8 +41,9 @@
 #include <string>
 #include <vector>
 
+#include "app/program_mode.h"
 #include "app/program_state.h"
-#include "platform/options.h"
+#include "transfer/transfer_options.h"
 
 namespace kartei {
 
@@ -61,5 +62,12 @@ AlterOutcome alterDatabase(ProgramState& state, const AlterOptions& changes);
 // the refusals on `err` (the first 20, then how many more).
 int alterTool(ProgramState& state, const AlterOptions& changes, std::ostream& out,
               std::ostream& err);
+
+// The changes that `call` asks for into `changes`: empty when they are
+// right, otherwise what is wrong.
+std::string readAlterOptions(const ModeCall& call, AlterOptions& changes);
+
+// The mode --alter (alter_mode.cpp), for a program's table.
+extern const ProgramMode kAlterMode;
 
 }  // namespace kartei

@@ -9,9 +9,9 @@
 #include "platform/failure.h"
 #include "platform/files/host_files.h"
 #include "platform/terminal/signals.h"
-#include "transfer/sqlite_database.h"
 #include "records/index_files.h"
 #include "transfer/csv_writer.h"
+#include "transfer/sqlite_database.h"
 #include "transfer/text_codes.h"
 
 namespace kartei {
@@ -85,8 +85,7 @@ std::unique_ptr<char[]> allDataRecords(ProgramState& state) {
 
 std::vector<std::string> exportedFieldNames(const ProgramState& state) {
   std::vector<std::string> names;
-  for (int f = 1; f <= state.fieldCount; ++f)
-    names.push_back(utf8OfStored(state.fieldNames[static_cast<std::size_t>(f)]));
+  for (int f = 1; f <= state.fieldCount; ++f) names.push_back(utf8OfStored(state.fieldName(f)));
   return names;
 }
 
@@ -110,7 +109,7 @@ void forEachExportedRecord(ProgramState& state,
     record.slot = slot;
     std::size_t position = 0;
     for (int f = 1; f <= state.fieldCount; ++f) {
-      const auto length = static_cast<std::size_t>(state.fieldLengths[static_cast<std::size_t>(f)]);
+      const auto length = static_cast<std::size_t>(state.fieldLength(f));
       const std::string_view value = withoutTrailingBlanks(stored.substr(position, length));
       const auto i = static_cast<std::size_t>(f - 1);
       if (isPlainAscii(value)) {

@@ -8,10 +8,10 @@
 #include "app/layout_file.h"
 #include "console/line_editor.h"
 #include "console/record_file.h"
-#include "transfer/csv_reader.h"
 #include "platform/failure.h"
 #include "records/index_files.h"
 #include "records/record_form.h"
+#include "transfer/csv_reader.h"
 #include "transfer/text_codes.h"
 
 namespace kartei {
@@ -270,8 +270,7 @@ class Import {
                       "not a field name: 1 to 12 characters from the blank to \"z\", no comma or "
                       "double quote, no blank at either end" +
                           (holdsOtherSeparator(name) ? separatorHint() : std::string()));
-      state_.fieldNames[c + 1] = name;
-      state_.fieldLengths[c + 1] = askedLength(name).value_or(kMaxFieldLength);
+      state_.setField(static_cast<int>(c + 1), name, askedLength(name).value_or(kMaxFieldLength));
     }
   }
 
@@ -308,7 +307,7 @@ class Import {
     }
     if (columnOfField_[1] == header_.size())
       refusals_.add(1, 0, {},
-                    "no column names the first field, " + utf8OfStored(state_.fieldNames[1]) +
+                    "no column names the first field, " + utf8OfStored(state_.fieldName(1)) +
                         ", without which no record can be stored");
   }
 
@@ -319,7 +318,7 @@ class Import {
     int nearest = 0;
     std::size_t distance = kNearestDistance + 1;
     for (int f = 1; f <= state_.fieldCount; ++f) {
-      const std::string& fieldName = state_.fieldNames[static_cast<std::size_t>(f)];
+      const std::string& fieldName = state_.fieldName(f);
       if (name.size() > fieldName.size() + kNearestDistance) continue;  // too far apart
       const std::size_t d = nameDistance(name, fieldName);
       if (d < distance) {
@@ -328,7 +327,7 @@ class Import {
       }
     }
     if (nearest == 0) return {};
-    return "; did you mean " + utf8OfStored(state_.fieldNames[static_cast<std::size_t>(nearest)]) +
+    return "; did you mean " + utf8OfStored(state_.fieldName(nearest)) +
            "? (names match letter for letter)";
   }
 
@@ -362,8 +361,7 @@ class Import {
       if (fault.empty()) fault = valueFault(f, value);
       if (!fault.empty()) {
         refusals_.add(rowNumber, c + 1,
-                      utf8OfStored(c < header_.size() ? header_[c] : state_.fieldNames[field]),
-                      fault);
+                      utf8OfStored(c < header_.size() ? header_[c] : state_.fieldName(f)), fault);
         good = false;
       }
       longest_[field - 1] = std::max(longest_[field - 1], value.size());
@@ -387,7 +385,7 @@ class Import {
 
   // Why `value` (stored bytes) cannot go into field f; empty when it can.
   std::string valueFault(int f, const std::string& value) const {
-    const auto length = static_cast<std::size_t>(state_.fieldLengths[static_cast<std::size_t>(f)]);
+    const auto length = static_cast<std::size_t>(state_.fieldLength(f));
     if (value.size() > length)
       return std::to_string(value.size()) + " characters, more than the field's " +
              std::to_string(length);
@@ -405,11 +403,11 @@ class Import {
   // value, whichever is longer (so that its heading is never cut).
   void settleLengths() {
     for (int f = 1; f <= state_.fieldCount; ++f) {
-      const auto field = static_cast<std::size_t>(f);
-      if (askedLength(state_.fieldNames[field])) continue;
-      const std::size_t longest = std::max(longest_[field - 1], state_.fieldNames[field].size());
-      state_.fieldLengths[field] =
-          static_cast<int>(std::clamp<std::size_t>(longest, 1, kMaxFieldLength));
+      const std::string& name = state_.fieldName(f);
+      if (askedLength(name)) continue;
+      const std::size_t longest = std::max(longest_[static_cast<std::size_t>(f - 1)], name.size());
+      state_.setField(f, name,
+                      static_cast<int>(std::clamp<std::size_t>(longest, 1, kMaxFieldLength)));
     }
   }
 
@@ -468,9 +466,7 @@ std::vector<std::string> dataRecords(const ProgramState& state, const HeldRows& 
     for (int f = 1; f <= state.fieldCount; ++f) {
       const std::string_view value = rows.value(r, f);
       record += value;
-      record.append(
-          static_cast<std::size_t>(state.fieldLengths[static_cast<std::size_t>(f)]) - value.size(),
-          ' ');
+      record.append(static_cast<std::size_t>(state.fieldLength(f)) - value.size(), ' ');
     }
   }
   return records;

@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "app/program_state.h"
-#include "platform/options.h"
+#include "transfer/transfer_options.h"
 
 namespace kartei {
 

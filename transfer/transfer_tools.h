@@ -13,13 +13,11 @@
 
 #include <iosfwd>
 
+#include "app/program_mode.h"
 #include "app/program_state.h"
-#include "platform/options.h"
+#include "transfer/transfer_options.h"
 
 namespace kartei {
-
-// Runs the --export or --import of `commandLine` (for runFromCommandLine).
-int runTransferTool(const CommandLine& commandLine);
 
 // The tools on a ProgramState whose baseName is the database. The export
 // writes its file (or the CSV to standard output) and, for a file, a line
@@ -29,5 +27,10 @@ int runTransferTool(const CommandLine& commandLine);
 int exportTool(ProgramState& state, const TransferOptions& options, std::ostream& out);
 int importTool(ProgramState& state, const TransferOptions& options, std::ostream& out,
                std::ostream& err);
+
+// The modes --export (export_mode.cpp) and --import (import_mode.cpp), for
+// a program's table.
+extern const ProgramMode kExportMode;
+extern const ProgramMode kImportMode;
 
 }  // namespace kartei

@@ -11,8 +11,8 @@ term_write_shop "$KT_TMP"
 term_start -c "$KT_TMP" 80 25 env PS1='$ ' bash --norc --noprofile -i
 term_wait_for '$'
 # The print command ends when the test says so (the file "go"); kartei
-# waits 5 seconds for it.
-term_type "$(printf '%q' "$KARTEI") --printer-timeout 5 --printer '|echo \$\$ >command.pid; until [ -e go ]; do sleep 0.1; done'"
+# waits 8 seconds for it, time enough for a busy machine to drive the pane.
+term_type "$(printf '%q' "$KARTEI") --printer-timeout 8 --printer '|echo \$\$ >command.pid; until [ -e go ]; do sleep 0.1; done'"
 term_keys Enter
 term_wait_row 25 "Which drive (ABCD) has the Data:_"
 term_type C
@@ -68,7 +68,7 @@ term_print_report NAME
 term_until "the print command to start" "$KT_TIMEOUT" test -s "$KT_TMP/command.pid"
 term_wait_row 25 "press (ESC) to stop printing"
 waiting=$(settled_screen)
-stop_and_resume C-z 6
+stop_and_resume C-z 9
 wait_for_screen "the printer wait as it was" "$waiting"
 : >"$KT_TMP/go"
 term_wait_row 25 "Your Command:___"

@@ -1,0 +1,81 @@
+// kartei --check C:NAME: every fault of the .HDR, .INX and .DTA, one a line;
+// exit 0 when there is none, 1 otherwise. It only reads: it creates,
+// removes and renames nothing.
+#include <ostream>
+
+#include "app/database.h"
+#include "app/database_tools.h"
+#include "app/run.h"
+#include "platform/failure.h"
+#include "records/index_scan.h"
+
+namespace kartei {
+namespace {
+
+// The database's files that are missing, as faults. A name that no .HDR
+// stands for is "File not found": there is no database to check.
+std::vector<std::string> missingFiles(const ProgramState& state) {
+  const Disk& disk = state.platform.disk;
+  disk.existingPath(state.baseName + ".HDR");
+  std::vector<std::string> faults;
+  for (const char* extension : {".INX", ".DTA"})
+    if (!disk.exists(state.baseName + extension))
+      faults.push_back(state.baseName + extension + " is missing");
+  return faults;
+}
+
+// What the check notes beside the faults: files that a killed run left,
+// which the next opening removes.
+void writeLeftFiles(ProgramState& state, std::ostream& out) {
+  for (const auto& path : state.platform.disk.leftTemporaries(state.baseName))
+    out << path.string() << " was left by a run that was killed; the next opening removes it\n";
+  if (state.journal->inspect() == JournalState::Partial)
+    out << state.journal->subject()
+        << " was left by a command killed before it changed anything; the next opening removes "
+           "it\n";
+}
+
+int runCheck(const ModeCall& call) {
+  return runDatabaseTool(call, [](ProgramState& state, std::ostream& out, std::ostream&) {
+    return checkTool(state, out);
+  });
+}
+
+// Shown with --repair on one line of the synopsis.
+constexpr std::string_view kUsage[] = {"--check C:NAME | --repair C:NAME"};
+
+}  // namespace
+
+int checkTool(ProgramState& state, std::ostream& out) {
+  const std::vector<std::string> missing = missingFiles(state);
+  for (const std::string& fault : missing) out << fault << "\n";
+  if (!missing.empty()) return kExitFailure;
+  try {
+    openDatabase(state, OpenFor::Check);
+  } catch (const Failure& failure) {
+    // A layout that cannot be read is the one fault that can be named.
+    if (failure.kind() != FailureKind::BadLayout) throw;
+    out << failure.what() << "\n";
+    return kExitFailure;
+  }
+  writeLeftFiles(state, out);
+  // Between two states, the files say nothing of the database until the
+  // opening has rolled the command back.
+  if (state.journal->inspect() == JournalState::Complete) {
+    out << state.baseName << ": a command was cut short; the next opening rolls it back\n";
+    return kExitFailure;
+  }
+  const std::vector<std::string> faults = databaseFaults(state);
+  for (const std::string& fault : faults) out << fault << "\n";
+  if (faults.empty()) out << state.baseName << ": no faults\n";
+  return faults.empty() ? kExitNormal : kExitFailure;
+}
+
+const ProgramMode kCheckMode = {
+    "--check",
+    {},
+    kUsage,
+    "  --check C:NAME     list every fault of the database's files (exit 1 if any)\n",
+    runCheck};
+
+}  // namespace kartei

@@ -1,0 +1,46 @@
+// kartei --repair C:NAME: rebuilds the index from the data records, keeps the
+// old one as NAME.BAK, then checks again.
+#include <ostream>
+
+#include "app/database.h"
+#include "app/database_tools.h"
+#include "app/run.h"
+#include "records/index_scan.h"
+
+namespace kartei {
+namespace {
+
+int runRepair(const ModeCall& call) {
+  return runDatabaseTool(call, [](ProgramState& state, std::ostream& out, std::ostream&) {
+    return repairTool(state, out);
+  });
+}
+
+}  // namespace
+
+int repairTool(ProgramState& state, std::ostream& out) {
+  state.platform.disk.existingPath(state.baseName + ".HDR");
+  openDatabase(state, OpenFor::Repair);
+  const RepairOutcome outcome = repairDatabase(state);
+  for (const RepairOutcome::SetAside& record : outcome.setAside)
+    out << state.baseName << ".DTA data record " << record.number
+        << " is not a record: its slot is free, its bytes are set aside in " << outcome.setAsideFile
+        << ": " << record.bytes << "\n";
+  out << state.baseName << ": index rebuilt with " << outcome.slots
+      << " slots; live records kept: " << outcome.kept
+      << "; deleted records free: " << outcome.freed
+      << "; data records set aside: " << outcome.setAside.size();
+  if (!outcome.backup.empty()) out << "; the old index is " << outcome.backup;
+  out << "\n";
+  return checkTool(state, out);
+}
+
+// Its line of the synopsis is --check's.
+const ProgramMode kRepairMode = {
+    "--repair",
+    {},
+    {},
+    "  --repair C:NAME    rebuild its index from the data records (old one kept as NAME.BAK)\n",
+    runRepair};
+
+}  // namespace kartei

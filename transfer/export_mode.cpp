@@ -1,0 +1,136 @@
+// kartei --export C:NAME --to FILE [--format csv|sqlite] [--force] [--separator CHAR]
+#include <cctype>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string_view>
+
+#include "app/database.h"
+#include "app/database_tools.h"
+#include "app/run.h"
+#include "platform/failure.h"
+#include "platform/files/host_files.h"
+#include "transfer/export_database.h"
+#include "transfer/transfer_tools.h"
+
+namespace kartei {
+namespace {
+
+// How a shell reports a program that a broken pipe ended (128 + SIGPIPE), as
+// it does for cat when its reader goes away.
+constexpr int kExitReaderGone = 141;
+
+void writeCsvFile(ProgramState& state, const TransferOptions& options) {
+  const char separator = options.separator.value_or(',');
+  if (options.file == kStandardStream) {
+    writeCsvExport(state, separator, writeStandardOutput);
+    return;
+  }
+  FileReplacement file(options.file, options.force);
+  writeCsvExport(state, separator, [&file](std::string_view piece) { file.write(piece); });
+  file.commit();
+}
+
+// An export must not take the place of one of the files it reads.
+void refuseDatabaseFile(const ProgramState& state, const std::string& target) {
+  if (target == kStandardStream) return;
+  for (const char* extension : {".HDR", ".INX", ".DTA"}) {
+    const std::string name = state.baseName + extension;
+    std::error_code error;
+    if (std::filesystem::equivalent(target, state.platform.disk.existingPath(name), error))
+      failWithDetail(FailureKind::FileAlreadyExists,
+                     target + " is " + name + ", a file of the database exported");
+  }
+}
+
+bool endsWith(const std::string& text, std::string_view ending) {
+  if (text.size() < ending.size()) return false;
+  std::string tail = text.substr(text.size() - ending.size());
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ending;
+}
+
+// The format by --format, or else by the file's extension: empty when one
+// is found, otherwise what is wrong.
+std::string readFormat(const ModeCall& call, TransferOptions& options) {
+  const std::optional<std::string> format = call.value("--format");
+  const std::string& file = options.file;
+  if (format == "csv" || (!format && (file == "-" || endsWith(file, ".csv")))) {
+    options.format = ExportFormat::Csv;
+  } else if (format == "sqlite" ||
+             (!format && (endsWith(file, ".db") || endsWith(file, ".sqlite")))) {
+    options.format = ExportFormat::Sqlite;
+  } else {
+    return format ? "--format wants csv or sqlite" : "--format csv|sqlite is needed for " + file;
+  }
+  if (options.format == ExportFormat::Sqlite && file == "-")
+    return "an SQLite database cannot go to standard output";
+  if (options.format == ExportFormat::Sqlite && options.separator)
+    return "--separator belongs to a CSV export";
+  return {};
+}
+
+// What the export was given: empty when it is right, otherwise what is wrong.
+std::string readExportOptions(const ModeCall& call, TransferOptions& options) {
+  options.force = call.has("--force");
+  for (std::string error :
+       {readSeparator(call, options.separator), readFile(call, "--to", options.file)})
+    if (!error.empty()) return error;
+  if (const std::optional<std::string> format = call.value("--format"); format && format->empty())
+    return "--format needs a value";
+  if (options.file.empty()) return "--export needs --to FILE";
+  return readFormat(call, options);
+}
+
+int runExport(const ModeCall& call) {
+  TransferOptions options;
+  if (std::string error = readExportOptions(call, options); !error.empty())
+    return refuseCommandLine(call.program, error);
+  return runDatabaseTool(call, [&options](ProgramState& state, std::ostream& out, std::ostream&) {
+    return exportTool(state, options, out);
+  });
+}
+
+constexpr ModeOption kOptions[] = {
+    {"--to"},
+    {"--format"},
+    // Taken by --alter too, which a refusal leaves unnamed.
+    {"--force", false, "--export"},
+    {"--separator"},
+};
+
+constexpr std::string_view kUsage[] = {"--export C:NAME --to FILE",
+                                       "[--format csv|sqlite] [--force] [--separator CHAR]"};
+
+}  // namespace
+
+int exportTool(ProgramState& state, const TransferOptions& options, std::ostream& out) {
+  // Opening takes the lock on the data file, creating it when it is missing:
+  // a database that is not defined is left without one.
+  const std::string layoutFile = state.baseName + ".HDR";
+  if (!state.platform.disk.exists(layoutFile))
+    failWithDetail(FailureKind::FileNotFound,
+                   layoutFile + ": " + state.baseName + " is not defined");
+  openDatabase(state);
+  refuseDatabaseFile(state, options.file);
+  try {
+    if (options.format == ExportFormat::Sqlite)
+      sqliteExport(state, options.file, options.force);
+    else
+      writeCsvFile(state, options);
+  } catch (const StandardOutputGone&) {
+    return kExitReaderGone;  // quietly, as cat into head
+  }
+  if (options.file != kStandardStream)
+    out << state.baseName << ": exported to " << options.file << "\n";
+  return kExitNormal;
+}
+
+const ProgramMode kExportMode = {
+    "--export", kOptions, kUsage,
+    "  --export C:NAME --to FILE [--format csv|sqlite] [--force] [--separator CHAR]\n"
+    "                     write every record to FILE ('-' is standard output): CSV for\n"
+    "                     .csv, SQLite for .db and .sqlite; --force replaces a file\n",
+    runExport};
+
+}  // namespace kartei

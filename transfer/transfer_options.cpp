@@ -1,0 +1,58 @@
+#include "transfer/transfer_options.h"
+
+#include <cctype>
+
+namespace kartei {
+namespace {
+
+// --separator CHAR: a tab is given as itself or as "\t" (a backslash and t).
+std::optional<char> parseSeparator(const std::string& value) {
+  if (value == "\\t" || value == "\t") return '\t';
+  if (value.size() != 1) return std::nullopt;
+  const auto c = static_cast<unsigned char>(value[0]);
+  if (c < 0x20 && c != '\t') return std::nullopt;
+  if (c >= 0x7F || std::isalnum(c) || c == ' ' || c == '"') return std::nullopt;
+  return value[0];
+}
+
+// "FIELD=N" of --length and --add: the text before the last "=" and the
+// number after it (whether it names a field of a length that fits is for
+// the layout to say).
+std::optional<FieldLength> parseFieldLength(const std::string& value) {
+  const std::size_t equals = value.rfind('=');
+  if (equals == std::string::npos || equals == 0) return std::nullopt;
+  const std::string number = value.substr(equals + 1);
+  if (number.empty() || number.size() > 3 ||
+      number.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  return FieldLength{value.substr(0, equals), std::stoi(number)};
+}
+
+}  // namespace
+
+std::string readFieldLengths(const ModeCall& call, std::string_view option,
+                             std::vector<FieldLength>& lengths) {
+  for (const std::string& value : call.values(option)) {
+    const std::optional<FieldLength> length = parseFieldLength(value);
+    if (!length) return std::string(option) + " wants FIELD=N, a field name and a length";
+    lengths.push_back(*length);
+  }
+  return {};
+}
+
+std::string readSeparator(const ModeCall& call, std::optional<char>& separator) {
+  const std::optional<std::string> value = call.value("--separator");
+  if (!value) return {};
+  separator = parseSeparator(*value);
+  if (separator) return {};
+  return "--separator wants one character such as ';', or '\\t' for a tab";
+}
+
+std::string readFile(const ModeCall& call, std::string_view option, std::string& file) {
+  const std::optional<std::string> value = call.value(option);
+  if (value && value->empty()) return std::string(option) + " needs a value";
+  file = value.value_or("");
+  return {};
+}
+
+}  // namespace kartei
