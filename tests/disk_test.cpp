@@ -115,8 +115,7 @@ TEST_F(DiskTest, ReplaceWholeKeepsTheExistingSpelling) {
   writeOnC("sales.rpt", "old");
   disk.replaceWhole("C:SALES.RPT", "new");
   EXPECT_EQ(directory.fileBytes("c/sales.rpt"), "new");
-  EXPECT_EQ(fs::directory_iterator(directory / "c")->path().filename(), "sales.rpt");
-  EXPECT_EQ(std::distance(fs::directory_iterator(directory / "c"), fs::directory_iterator()), 1);
+  EXPECT_EQ(testing::namesIn(directory / "c"), Names{"sales.rpt"});
 }
 
 TEST_F(DiskTest, MissingFiles) {
@@ -186,7 +185,7 @@ TEST_F(DiskTest, AFailedReplaceLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_EQ(failure, FailureKind::DeviceIOError);
   EXPECT_EQ(directory.fileBytes("c/STOCK.HDR"), "old layout");
   EXPECT_EQ(directory.entries(), (Names{"ab", "c", "current"}));
-  EXPECT_EQ(std::distance(fs::directory_iterator(directory / "c"), fs::directory_iterator()), 1);
+  EXPECT_EQ(testing::namesIn(directory / "c").size(), 1u);
 }
 
 TEST_F(DiskTest, OnlyARegularFileOfOursWhoseRunIsGoneIsALeftTemporary) {
