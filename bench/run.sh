@@ -48,40 +48,31 @@ make_database() {
 # has freed: less the DEL job, what an ADD costs.
 jobs=(${BENCH_JOBS:-open add mod del fin scan dis lis sorted sor})
 declare -A title keys sql
-title[open]="open and END"
-keys[open]=""
-sql[open]="SELECT count(*) FROM records;"
-title[add]="DEL the last slot, ADD into it"
-keys[add]=$'{F3}\\\nDELETE\n\n{F1}ZZNEW\n@ENTERS@Y\n\n'
-sql[add]="DELETE FROM records WHERE rowid = (SELECT max(rowid) FROM records);
+# job NAME TITLE KEYS SQL: one row of the table of jobs.
+job() { title[$1]=$2 keys[$1]=$3 sql[$1]=$4; }
+job open "open and END" "" "SELECT count(*) FROM records;"
+job add "DEL the last slot, ADD into it" $'{F3}\\\nDELETE\n\n{F1}ZZNEW\n@ENTERS@Y\n\n' \
+    "DELETE FROM records WHERE rowid = (SELECT max(rowid) FROM records);
 INSERT INTO records(NAME) VALUES('ZZNEW');"
-title[mod]="MOD the key of the last slot"
-keys[mod]=$'{F2}\\\nM\nZZMOD\n@ENTERS@Y\n\n'
-sql[mod]="UPDATE records SET NAME = 'ZZMOD' WHERE rowid = (SELECT max(rowid) FROM records);"
-title[del]="DEL the last slot"
-keys[del]=$'{F3}\\\nDELETE\n\n'
-sql[del]="DELETE FROM records WHERE rowid = (SELECT max(rowid) FROM records);"
-title[fin]="FIN by key prefix"
-keys[fin]=$'{F5}NAME\n@KEY@\nS\n\n'
-sql[fin]="SELECT * FROM records WHERE NAME GLOB '@KEY@*';"
-title[scan]="FIN full scan"
-keys[scan]=$'{F5}EMAIL\n>@NUMBER@@\nS\n\n'
-sql[scan]="SELECT * FROM records WHERE instr(EMAIL, '@NUMBER@@') > 0;"
-title[dis]="DIS last slot by key"
-keys[dis]=$'{F4}@KEY@\n\n'
-sql[dis]="SELECT * FROM records WHERE NAME GLOB '@KEY@*' LIMIT 1;"
-title[lis]="LIS 2 columns, total, printer file"
-keys[lis]=$'{F6}NAME\nAMOUNT#\n\nN\nP\nTITLE\nA\n\n'
-sql[lis]="SELECT NAME, \"AMOUNT#\" FROM records; SELECT total(\"AMOUNT#\") FROM records;"
+job mod "MOD the key of the last slot" $'{F2}\\\nM\nZZMOD\n@ENTERS@Y\n\n' \
+    "UPDATE records SET NAME = 'ZZMOD' WHERE rowid = (SELECT max(rowid) FROM records);"
+job del "DEL the last slot" $'{F3}\\\nDELETE\n\n' \
+    "DELETE FROM records WHERE rowid = (SELECT max(rowid) FROM records);"
+job fin "FIN by key prefix" $'{F5}NAME\n@KEY@\nS\n\n' \
+    "SELECT * FROM records WHERE NAME GLOB '@KEY@*';"
+job scan "FIN full scan" $'{F5}EMAIL\n>@NUMBER@@\nS\n\n' \
+    "SELECT * FROM records WHERE instr(EMAIL, '@NUMBER@@') > 0;"
+job dis "DIS last slot by key" $'{F4}@KEY@\n\n' \
+    "SELECT * FROM records WHERE NAME GLOB '@KEY@*' LIMIT 1;"
+job lis "LIS 2 columns, total, printer file" $'{F6}NAME\nAMOUNT#\n\nN\nP\nTITLE\nA\n\n' \
+    "SELECT NAME, \"AMOUNT#\" FROM records; SELECT total(\"AMOUNT#\") FROM records;"
 # SOR leaves a new index by CITY on the disk, durably: sqlite3 reading the
 # records in that order, then sqlite3 building such an index (timed after
 # the reading, which would otherwise use it).
-title[sorted]="SOR on CITY (ixorder) / SELECT ... ORDER BY"
-keys[sorted]=$'{F7}CITY\nA\n'
-sql[sorted]="SELECT rowid FROM records ORDER BY CITY;"
-title[sor]="SOR on CITY (ixorder) / CREATE INDEX"
-keys[sor]=${keys[sorted]}
-sql[sor]="DROP INDEX IF EXISTS by_city; CREATE INDEX by_city ON records(CITY);"
+job sorted "SOR on CITY (ixorder) / SELECT ... ORDER BY" $'{F7}CITY\nA\n' \
+    "SELECT rowid FROM records ORDER BY CITY;"
+job sor "SOR on CITY (ixorder) / CREATE INDEX" "${keys[sorted]}" \
+    "DROP INDEX IF EXISTS by_city; CREATE INDEX by_city ON records(CITY);"
 
 # fill_in DATABASE TEXT: sets `filled` to the text with @KEY@ and @NUMBER@
 # filled in, and @ENTERS@ as one Enter for each field after the first (a
