@@ -2,15 +2,14 @@
 
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <thread>
 #include <utility>
 
+#include "platform/terminal/headless.h"
 #include "tests/file_test_support.h"
 #include "tests/fixture.h"
 
@@ -102,7 +101,7 @@ int BackgroundRun::finish() {
 }
 
 int BackgroundRun::snapshotCount() const {
-  return testing::snapshotCount(readFile(directory_ / "background.txt"));
+  return countSnapshots(readFile(directory_ / "background.txt"));
 }
 
 std::string finalScreen(const std::string& screens) {
@@ -122,13 +121,6 @@ std::vector<std::string> snapshotHeaders(const std::string& screens) {
   std::vector<std::string> headers = linesOf(screens);
   std::erase_if(headers, [](const std::string& line) { return !line.starts_with("--- screen "); });
   return headers;
-}
-
-int snapshotCount(const std::string& screens) {
-  const std::vector<std::string> headers = snapshotHeaders(screens);
-  return static_cast<int>(std::count_if(headers.begin(), headers.end(), [](const std::string& h) {
-    return !h.starts_with("--- screen final");
-  }));
 }
 
 }  // namespace kartei::testing

@@ -70,8 +70,6 @@ std::vector<std::string> linesOf(const std::string& text);
 // The header lines of the snapshots in `screens` ("--- screen 1 beeps 0
 // cursor 25,33 ---"), the final one's included.
 std::vector<std::string> snapshotHeaders(const std::string& screens);
-// How many snapshots {SNAP} wrote in `screens`: the headers but the final one's.
-int snapshotCount(const std::string& screens);
 
 // What the shell command writes on its standard output (the tools that
 // read printed PDFs back, for one).

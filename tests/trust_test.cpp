@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/files/disk.h"
+#include "platform/terminal/headless.h"
 #include "tests/file_test_support.h"
 #include "tests/program_binary.h"
 #include "tests/stock_keys.h"
@@ -408,7 +409,7 @@ TEST(KillTest, ARunKilledAtAnyMomentLosesNothingThatWasConfirmed) {
                        std::chrono::microseconds(random() % span));
     if (!fs::exists(directory / "KILL.HDR")) continue;  // killed before the definition
 
-    const int confirmed = snapshotCount(directory.fileBytes("screens.txt"));
+    const int confirmed = countSnapshots(directory.fileBytes("screens.txt"));
     killedAfter.push_back(confirmed);
     const std::string before = directory.fileBytes("KILL.INX") + directory.fileBytes("KILL.DTA");
     ProgramRun opened = runHeadless(directory.path(), "C\nKILL\n" + kEndRun);
