@@ -76,7 +76,7 @@ deb: packages-build+deb
 deb-test: deb
 	tests/package/install_test.sh $(DEB_BUILD)/kartei_$(DEB_VERSION)_*.deb
 
-# The tests of numbers, totals and record files built for i386 and armhf
+# The tests of numbers, totals, record files and file offsets built for i386 and armhf
 # (under qemu-user), and their number tables compared with this machine's.
 cross-test: packages-cross
 	tests/cross/run.sh $(CROSS_BUILD)

@@ -14,7 +14,7 @@
 
 #include "platform/failure.h"
 #include "platform/terminal/headless.h"
-#include "platform/terminal/signals.h"
+#include "platform/signals.h"
 #include "platform/standard_streams.h"
 #include "platform/terminal/terminal.h"
 

@@ -11,7 +11,7 @@
 
 #include "platform/failure.h"
 #include "platform/printing/printing_protocol.h"
-#include "platform/terminal/signals.h"
+#include "platform/signals.h"
 #include "platform/standard_streams.h"
 #include "print/cups_queue.h"
 #include "print/print_job.h"

@@ -9,6 +9,7 @@
 
 #include "platform/files/file_system.h"
 #include "platform/files/journal.h"
+#include "platform/files/memory_file_system.h"
 #include "tests/file_test_support.h"
 
 namespace kartei::testing {
@@ -40,7 +41,7 @@ TEST(FileChangeTest, CollectedWritesLeaveWhatWritingThemInTurnWouldLeave) {
     std::string expected = old;
     for (const auto& [offset, bytes] : c.writes) {
       change.write('D', offset, bytes);
-      expected.replace(offset, bytes.size(), bytes);
+      ASSERT_EQ(writeInMemory(expected, offset, bytes), 0);
     }
     change.commit();
     EXPECT_EQ(directory.fileBytes("STOCK.DTA"), expected) << c.what;

@@ -183,8 +183,8 @@ AlteredFiles alteredFiles(const ProgramState& state, const ScannedEntries& entri
   }
   files.index += indexEndRecord(state);
   files.data += dataEndRecord(state);
-  files.index.resize(wholeBlocks(files.index.size()), '\0');
-  files.data.resize(wholeBlocks(files.data.size()), '\0');
+  files.index.resize(static_cast<std::size_t>(wholeBlocks(files.index.size())), '\0');
+  files.data.resize(static_cast<std::size_t>(wholeBlocks(files.data.size())), '\0');
   return files;
 }
 

@@ -12,8 +12,6 @@
 namespace kartei {
 namespace {
 
-constexpr std::size_t kRefusalsShown = 20;
-
 // "OLD=NEW" of --rename, split at the first "=".
 std::optional<std::pair<std::string, std::string>> parseRename(const std::string& value) {
   const std::size_t equals = value.find('=');
@@ -40,13 +38,7 @@ std::string readAlterOptions(const ModeCall& call, AlterOptions& changes) {
 namespace {
 
 int runAlter(const ModeCall& call) {
-  AlterOptions changes;
-  if (std::string error = readAlterOptions(call, changes); !error.empty())
-    return refuseCommandLine(call.program, error);
-  return runDatabaseTool(call,
-                         [&changes](ProgramState& state, std::ostream& out, std::ostream& err) {
-                           return alterTool(state, changes, out, err);
-                         });
+  return runWithOptions<AlterOptions>(call, readAlterOptions, alterTool);
 }
 
 constexpr ModeOption kOptions[] = {
@@ -65,10 +57,7 @@ int alterTool(ProgramState& state, const AlterOptions& changes, std::ostream& ou
               std::ostream& err) {
   const AlterOutcome outcome = alterDatabase(state, changes);
   if (!outcome.refusals.empty()) {
-    for (std::size_t i = 0; i < outcome.refusals.size() && i < kRefusalsShown; ++i)
-      err << "kartei: " << outcome.refusals[i] << "\n";
-    if (outcome.refusals.size() > kRefusalsShown)
-      err << "kartei: and " << outcome.refusals.size() - kRefusalsShown << " more\n";
+    writeRefusals(err, outcome.refusals, outcome.refusals.size());
     err << "kartei: nothing altered in " << state.baseName
         << (outcome.wouldCut ? " (--force cuts the values listed)" : "") << "\n";
     return kExitFailure;

@@ -8,7 +8,7 @@
 #include "console/record_file.h"
 #include "platform/failure.h"
 #include "platform/files/host_files.h"
-#include "platform/terminal/signals.h"
+#include "platform/signals.h"
 #include "records/index_files.h"
 #include "transfer/csv_writer.h"
 #include "transfer/sqlite_database.h"

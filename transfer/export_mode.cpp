@@ -83,12 +83,11 @@ std::string readExportOptions(const ModeCall& call, TransferOptions& options) {
 }
 
 int runExport(const ModeCall& call) {
-  TransferOptions options;
-  if (std::string error = readExportOptions(call, options); !error.empty())
-    return refuseCommandLine(call.program, error);
-  return runDatabaseTool(call, [&options](ProgramState& state, std::ostream& out, std::ostream&) {
-    return exportTool(state, options, out);
-  });
+  return runWithOptions<TransferOptions>(
+      call, readExportOptions,
+      [](ProgramState& state, const TransferOptions& options, std::ostream& out, std::ostream&) {
+        return exportTool(state, options, out);
+      });
 }
 
 constexpr ModeOption kOptions[] = {

@@ -15,7 +15,6 @@
 namespace kartei {
 namespace {
 
-constexpr std::size_t kRefusalsShown = 20;
 // Files of more rows than this show how far the import is.
 constexpr std::size_t kProgressRows = 2000;
 
@@ -60,13 +59,7 @@ std::string readImportOptions(const ModeCall& call, TransferOptions& options) {
 }
 
 int runImport(const ModeCall& call) {
-  TransferOptions options;
-  if (std::string error = readImportOptions(call, options); !error.empty())
-    return refuseCommandLine(call.program, error);
-  return runDatabaseTool(call,
-                         [&options](ProgramState& state, std::ostream& out, std::ostream& err) {
-                           return importTool(state, options, out, err);
-                         });
+  return runWithOptions<TransferOptions>(call, readImportOptions, importTool);
 }
 
 constexpr ModeOption kOptions[] = {
@@ -93,10 +86,9 @@ int importTool(ProgramState& state, const TransferOptions& options, std::ostream
     err << "kartei: " << options.file << ": values separated by "
         << separatorName(outcome.separator) << ", as its first line shows\n";
   if (outcome.refusalCount > 0) {
-    for (std::size_t i = 0; i < outcome.refusals.size() && i < kRefusalsShown; ++i)
-      err << "kartei: " << outcome.refusals[i].text() << "\n";
-    if (outcome.refusalCount > kRefusalsShown)
-      err << "kartei: and " << outcome.refusalCount - kRefusalsShown << " more\n";
+    std::vector<std::string> shown;
+    for (const ImportRefusal& refusal : outcome.refusals) shown.push_back(refusal.text());
+    writeRefusals(err, shown, outcome.refusalCount);
     err << "kartei: nothing imported into " << state.baseName << "\n";
     return kExitFailure;
   }

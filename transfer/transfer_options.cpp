@@ -55,4 +55,11 @@ std::string readFile(const ModeCall& call, std::string_view option, std::string&
   return {};
 }
 
+void writeRefusals(std::ostream& err, const std::vector<std::string>& shown, std::size_t total) {
+  constexpr std::size_t kRefusalsShown = 20;
+  for (std::size_t i = 0; i < shown.size() && i < kRefusalsShown; ++i)
+    err << "kartei: " << shown[i] << "\n";
+  if (total > kRefusalsShown) err << "kartei: and " << total - kRefusalsShown << " more\n";
+}
+
 }  // namespace kartei

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/database_tools.h"
 #include "app/program_mode.h"
 
 namespace kartei {
@@ -57,5 +59,23 @@ std::string readSeparator(const ModeCall& call, std::optional<char>& separator);
 // The file given to `option` ("--to", "--from"), if any: empty when it is
 // right, otherwise what is wrong.
 std::string readFile(const ModeCall& call, std::string_view option, std::string& file);
+
+// Writes the refusals of a mode on its standard error, one "kartei: " line
+// each: the first 20 of `shown`, then how many more of `total` there are.
+void writeRefusals(std::ostream& err, const std::vector<std::string>& shown, std::size_t total);
+
+// Runs a mode of these options: `read` takes them from the call into an
+// Options (empty when they are right, otherwise what is wrong, which is
+// the refusal of the command line), then `tool` works on the database
+// with them and its standard output and error.
+template <typename Options, typename Read, typename Tool>
+int runWithOptions(const ModeCall& call, Read read, Tool tool) {
+  Options options;
+  if (std::string error = read(call, options); !error.empty())
+    return refuseCommandLine(call.program, error);
+  return runDatabaseTool(call, [&](ProgramState& state, std::ostream& out, std::ostream& err) {
+    return tool(state, options, out, err);
+  });
+}
 
 }  // namespace kartei

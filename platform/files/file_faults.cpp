@@ -6,6 +6,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 namespace kartei {
@@ -47,15 +48,10 @@ class Replay {
         if (kept) names_[change.path] = inode(change.id);
         return;
       case Change::Write:
-        if (kept) {
-          std::string& bytes = *inode(change.id);
-          if (bytes.size() < change.offset + change.bytes.size())
-            bytes.resize(change.offset + change.bytes.size(), '\0');
-          bytes.replace(change.offset, change.bytes.size(), change.bytes);
-        }
+        if (kept) held(writeInMemory(*inode(change.id), change.offset, change.bytes));
         return;
       case Change::Resize:
-        if (kept) inode(change.id)->resize(change.offset, '\0');
+        if (kept) held(resizeInMemory(*inode(change.id), change.offset));
         return;
       case Change::Rename:
         if (kept && names_.contains(change.path)) {
@@ -76,6 +72,11 @@ class Replay {
   }
 
  private:
+  // An image holds its files in memory: a change that reaches beyond what
+  // the process can hold (on a file system on disk) leaves no image.
+  static void held(int error) {
+    if (error != 0) throw std::length_error("a crash state beyond what memory can hold");
+  }
   std::shared_ptr<std::string>& inode(int id) {
     std::shared_ptr<std::string>& bytes = inodes_[id];
     if (!bytes) bytes = std::make_shared<std::string>();
@@ -89,15 +90,13 @@ class Replay {
 // A write cut at the sector boundaries of its file, one change a sector.
 std::vector<Change> sectorsOf(const Change& write) {
   std::vector<Change> sectors;
-  std::uint64_t offset = write.offset;
-  const std::uint64_t end = write.offset + write.bytes.size();
-  while (offset < end) {
-    const std::uint64_t next = std::min(end, (offset / kSector + 1) * kSector);
+  for (std::size_t done = 0; done < write.bytes.size(); done += sectors.back().bytes.size()) {
     Change sector = write;
-    sector.offset = offset;
-    sector.bytes = write.bytes.substr(offset - write.offset, next - offset);
+    sector.offset = write.offset + done;
+    // The bytes up to the next boundary (a sector at most) or the end of the write.
+    const auto toBoundary = static_cast<std::size_t>(kSector - sector.offset % kSector);
+    sector.bytes = write.bytes.substr(done, toBoundary);
     sectors.push_back(std::move(sector));
-    offset = next;
   }
   return sectors;
 }

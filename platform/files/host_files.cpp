@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "platform/failure.h"
-#include "platform/terminal/signals.h"
+#include "platform/signals.h"
 #include "platform/standard_streams.h"
 
 namespace kartei {

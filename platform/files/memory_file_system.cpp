@@ -1,5 +1,6 @@
 #include "platform/files/memory_file_system.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -7,6 +8,32 @@
 namespace kartei {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// `position` as an index of `contents`, when a string can be that long.
+std::optional<std::size_t> reachable(const std::string& contents, std::uint64_t position) {
+  if (position > contents.max_size()) return std::nullopt;
+  return static_cast<std::size_t>(position);
+}
+
+}  // namespace
+
+int writeInMemory(std::string& contents, std::uint64_t offset, std::string_view bytes) {
+  const std::optional<std::size_t> start = reachable(contents, offset);
+  if (!start || bytes.size() > contents.max_size() - *start) return EFBIG;
+  const std::size_t end = *start + bytes.size();
+  if (contents.size() < end) contents.resize(end, '\0');
+  contents.replace(*start, bytes.size(), bytes);
+  return 0;
+}
+
+int resizeInMemory(std::string& contents, std::uint64_t length) {
+  const std::optional<std::size_t> end = reachable(contents, length);
+  if (!end) return EFBIG;
+  contents.resize(*end, '\0');
+  return 0;
+}
 
 struct MemoryFileSystem::Inode {
   std::string bytes;
@@ -25,15 +52,16 @@ class MemoryFileSystem::File : public OpenFile {
 
   int readAt(std::uint64_t offset, std::span<char> buffer, std::size_t& got) override {
     const std::string& bytes = inode_->bytes;
-    got = offset >= bytes.size() ? 0 : std::min<std::size_t>(buffer.size(), bytes.size() - offset);
-    if (got > 0) std::memcpy(buffer.data(), bytes.data() + offset, got);
+    got = 0;
+    if (offset >= bytes.size()) return 0;
+    const auto start = static_cast<std::size_t>(offset);  // below the size, so it fits
+    got = std::min(buffer.size(), bytes.size() - start);
+    std::memcpy(buffer.data(), bytes.data() + start, got);
     return 0;
   }
   int writeAt(std::uint64_t offset, std::string_view bytes, std::size_t& written) override {
     if (!writable_) return EBADF;
-    std::string& contents = inode_->bytes;
-    if (contents.size() < offset + bytes.size()) contents.resize(offset + bytes.size(), '\0');
-    contents.replace(offset, bytes.size(), bytes);
+    if (const int error = writeInMemory(inode_->bytes, offset, bytes)) return error;
     written = bytes.size();
     return 0;
   }
@@ -43,8 +71,7 @@ class MemoryFileSystem::File : public OpenFile {
   }
   int resize(std::uint64_t length) override {
     if (!writable_) return EINVAL;
-    inode_->bytes.resize(length, '\0');
-    return 0;
+    return resizeInMemory(inode_->bytes, length);
   }
   int sync() override { return 0; }
   int close() override {

@@ -3,7 +3,8 @@
 // (as a file does after its name is removed or replaced), and the advisory
 // locks of the openings. It knows no links, owners or rights, and it never
 // fails but for the reasons of the names (ENOENT, EEXIST, EISDIR, ENOTDIR)
-// and for a write through an opening for reading (EBADF).
+// and for a write through an opening for reading (EBADF), and for a file
+// that would grow beyond what the process can hold (EFBIG).
 #pragma once
 
 #include <cstdint>
@@ -13,10 +14,19 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "platform/files/file_system.h"
 
 namespace kartei {
+
+// The contents of a file held in memory, changed as the system changes a
+// file: `bytes` written at `offset`, zeros filling any gap before it, or
+// the length made exactly `length`. Each answers 0, or EFBIG and leaves
+// `contents` as it was when the end lies beyond what a string of this
+// process can hold (a 32-bit process cannot reach every 64-bit offset).
+int writeInMemory(std::string& contents, std::uint64_t offset, std::string_view bytes);
+int resizeInMemory(std::string& contents, std::uint64_t length);
 
 class MemoryFileSystem : public FileSystem {
  public:

@@ -1,5 +1,13 @@
 // The operating system's file system: each call is the one system call
 // that does it, on a descriptor that one FileDescriptor owns.
+
+// File offsets, sizes and inode numbers of 64 bits on 32-bit systems too,
+// for every file of a data directory: without them a file beyond 2 GiB
+// cannot be reached, and a directory whose entries carry 64-bit cookies (as
+// a 64-bit kernel gives them) cannot even be listed. None of the system's
+// types of files crosses the interface of this file.
+#define _FILE_OFFSET_BITS 64
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,6 +15,8 @@
 
 #include <cerrno>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "platform/descriptor.h"
@@ -28,6 +38,12 @@ auto retried(Call call) {
 }
 
 int errorOf(int result) { return result < 0 ? errno : 0; }
+
+// `offset` as the system's file offset, when it is one.
+std::optional<off_t> systemOffset(std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return std::nullopt;
+  return static_cast<off_t>(offset);
+}
 
 bool allDigits(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
@@ -61,15 +77,20 @@ class PosixFile : public OpenFile {
   explicit PosixFile(FileDescriptor descriptor) : descriptor_(std::move(descriptor)) {}
 
   int readAt(std::uint64_t offset, std::span<char> buffer, std::size_t& got) override {
-    const ssize_t result = retried(
-        [&] { return ::pread(fd(), buffer.data(), buffer.size(), static_cast<off_t>(offset)); });
+    got = 0;
+    const std::optional<off_t> start = systemOffset(offset);
+    if (!start) return 0;  // beyond any end a file can have
+    const ssize_t result =
+        retried([&] { return ::pread(fd(), buffer.data(), buffer.size(), *start); });
     if (result < 0) return errno;
     got = static_cast<std::size_t>(result);
     return 0;
   }
   int writeAt(std::uint64_t offset, std::string_view bytes, std::size_t& written) override {
-    const ssize_t result = retried(
-        [&] { return ::pwrite(fd(), bytes.data(), bytes.size(), static_cast<off_t>(offset)); });
+    const std::optional<off_t> start = systemOffset(offset);
+    if (!start) return EFBIG;
+    const ssize_t result =
+        retried([&] { return ::pwrite(fd(), bytes.data(), bytes.size(), *start); });
     if (result < 0) return errno;
     written = static_cast<std::size_t>(result);
     return 0;
@@ -81,7 +102,9 @@ class PosixFile : public OpenFile {
     return 0;
   }
   int resize(std::uint64_t length) override {
-    return errorOf(retried([&] { return ::ftruncate(fd(), static_cast<off_t>(length)); }));
+    const std::optional<off_t> end = systemOffset(length);
+    if (!end) return EFBIG;
+    return errorOf(retried([&] { return ::ftruncate(fd(), *end); }));
   }
   int sync() override {
     // EINVAL: the file system has no way to flush this file.

@@ -12,7 +12,7 @@
 #include "platform/failure.h"
 #include "platform/printing/printer_process.h"
 #include "platform/printing/printer_targets.h"
-#include "platform/terminal/signals.h"
+#include "platform/signals.h"
 
 namespace kartei {
 namespace {

@@ -1,7 +1,7 @@
 #include "platform/terminal/headless.h"
 
 #include "platform/failure.h"
-#include "platform/terminal/signals.h"
+#include "platform/signals.h"
 
 namespace kartei {
 

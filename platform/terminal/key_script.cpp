@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/failure.h"
-#include "platform/terminal/signals.h"
+#include "platform/signals.h"
 
 namespace kartei {
 namespace {

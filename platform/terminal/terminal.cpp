@@ -17,7 +17,7 @@
 
 #include "platform/cp437.h"
 #include "platform/failure.h"
-#include "platform/terminal/signals.h"
+#include "platform/signals.h"
 
 // Last: curses and terminfo define many macros (move, erase, lines, ...).
 #define NCURSES_WIDECHAR 1

@@ -9,3 +9,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /usr/arm-linux-gnueabihf)
+# GCC notes at every std::vector iterator passed by value that its ABI for
+# them changed in GCC 7.1; it concerns only objects built before that.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-psabi")

@@ -1,6 +1,6 @@
 #!/bin/bash
-# Builds the tests of numbers, totals and record files and the number table
-# for this machine, for i386 (the multilib compiler) and for armhf (the cross
+# Builds the tests of numbers, totals, record files and file offsets and the
+# number table for this machine, for i386 (the multilib compiler) and for armhf (the cross
 # compiler, run under qemu-user), runs the tests of each and checks that the
 # number table of each is the same bytes as this machine's.
 #

@@ -1,4 +1,4 @@
-#include "platform/terminal/signals.h"
+#include "platform/signals.h"
 
 #include <signal.h>
 
