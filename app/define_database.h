@@ -11,14 +11,15 @@ namespace kartei {
 // fields; there is no way to abandon the dialogue but to end the program.
 void defineDatabase(ProgramState& state);
 
-// The files of a newly defined database from the layout's names and
-// lengths, in an order that lets it appear whole: first what a run killed
-// before a database of this name was defined may have left is cleared (the
-// bytes of the .DTA, the file of the lock, and a journal of them), then
-// baseName.INX holding only its end entry is written (beginNewDatabase),
-// and last baseName.HDR, from which on the database is defined. The lock
-// is held.
+// The first files of a newly defined database, the lock held: what a run
+// killed before a database of this name was defined may have left is
+// cleared (a journal, and the bytes of the .DTA, the file of the lock),
+// then baseName.INX is written holding only its end entry. No .HDR yet: the
+// name is no database until writeLayoutFile writes it.
 void beginNewDatabase(const ProgramState& state);
+// The files of a newly defined database from the layout's names and
+// lengths, in an order that lets it appear whole: beginNewDatabase, then
+// last baseName.HDR, from which on the database is defined.
 void writeNewDatabaseFiles(const ProgramState& state);
 
 }  // namespace kartei

@@ -74,7 +74,7 @@ struct ProgramState : Console {
   std::optional<RecordFile> indexFile;
   std::optional<RecordFile> dataFile;
   // The rollback journal of the open database, through which every change
-  // of the two files goes.
+  // of its files in place goes.
   std::optional<Journal> journal;
 
   // Index bookkeeping.

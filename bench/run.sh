@@ -4,9 +4,8 @@
 # reading the database's files once, each timed as whole processes by
 # hyperfine. Prints what a bare start of each program costs, then a table
 # of medians, the ratios kartei/sqlite3 and kartei/cat, the processor times
-# and kartei's peak memory, each median beside the one of the last run that
-# README.md records (its section "Speed"), on two
-# databases of 9,999 records: SHOP (10 fields, record length 160) and WIDE
+# and kartei's peak memory, each median beside the one of the previous run
+# (its output, kept as BUILD_DIR/bench-last.txt), on two databases of 9,999 records: SHOP (10 fields, record length 160) and WIDE
 # (41 fields, length 970); then how each job's time grows from 2,500 to
 # 9,999 records of SHOP.
 #
@@ -22,7 +21,8 @@ build=$(cd "$1" && pwd)
 work=$build/bench
 drive=$work/drive
 runs=${BENCH_RUNS:-30}
-readme=$(cd "$(dirname "$0")/.." && pwd)/README.md
+# This run's output replaces the previous one's once the run is through.
+previous=$build/bench-last.txt
 rm -rf "$work"
 mkdir -p "$drive"
 cd "$work"
@@ -48,40 +48,31 @@ make_database() {
 # has freed: less the DEL job, what an ADD costs.
 jobs=(${BENCH_JOBS:-open add mod del fin scan dis lis sorted sor})
 declare -A title keys sql
-title[open]="open and END"
-keys[open]=""
-sql[open]="SELECT count(*) FROM records;"
-title[add]="DEL the last slot, ADD into it"
-keys[add]=$'{F3}\\\nDELETE\n\n{F1}ZZNEW\n@ENTERS@Y\n\n'
-sql[add]="DELETE FROM records WHERE rowid = (SELECT max(rowid) FROM records);
+# job NAME TITLE KEYS SQL: one row of the table of jobs.
+job() { title[$1]=$2 keys[$1]=$3 sql[$1]=$4; }
+job open "open and END" "" "SELECT count(*) FROM records;"
+job add "DEL the last slot, ADD into it" $'{F3}\\\nDELETE\n\n{F1}ZZNEW\n@ENTERS@Y\n\n' \
+    "DELETE FROM records WHERE rowid = (SELECT max(rowid) FROM records);
 INSERT INTO records(NAME) VALUES('ZZNEW');"
-title[mod]="MOD the key of the last slot"
-keys[mod]=$'{F2}\\\nM\nZZMOD\n@ENTERS@Y\n\n'
-sql[mod]="UPDATE records SET NAME = 'ZZMOD' WHERE rowid = (SELECT max(rowid) FROM records);"
-title[del]="DEL the last slot"
-keys[del]=$'{F3}\\\nDELETE\n\n'
-sql[del]="DELETE FROM records WHERE rowid = (SELECT max(rowid) FROM records);"
-title[fin]="FIN by key prefix"
-keys[fin]=$'{F5}NAME\n@KEY@\nS\n\n'
-sql[fin]="SELECT * FROM records WHERE NAME GLOB '@KEY@*';"
-title[scan]="FIN full scan"
-keys[scan]=$'{F5}EMAIL\n>@NUMBER@@\nS\n\n'
-sql[scan]="SELECT * FROM records WHERE instr(EMAIL, '@NUMBER@@') > 0;"
-title[dis]="DIS last slot by key"
-keys[dis]=$'{F4}@KEY@\n\n'
-sql[dis]="SELECT * FROM records WHERE NAME GLOB '@KEY@*' LIMIT 1;"
-title[lis]="LIS 2 columns, total, printer file"
-keys[lis]=$'{F6}NAME\nAMOUNT#\n\nN\nP\nTITLE\nA\n\n'
-sql[lis]="SELECT NAME, \"AMOUNT#\" FROM records; SELECT total(\"AMOUNT#\") FROM records;"
+job mod "MOD the key of the last slot" $'{F2}\\\nM\nZZMOD\n@ENTERS@Y\n\n' \
+    "UPDATE records SET NAME = 'ZZMOD' WHERE rowid = (SELECT max(rowid) FROM records);"
+job del "DEL the last slot" $'{F3}\\\nDELETE\n\n' \
+    "DELETE FROM records WHERE rowid = (SELECT max(rowid) FROM records);"
+job fin "FIN by key prefix" $'{F5}NAME\n@KEY@\nS\n\n' \
+    "SELECT * FROM records WHERE NAME GLOB '@KEY@*';"
+job scan "FIN full scan" $'{F5}EMAIL\n>@NUMBER@@\nS\n\n' \
+    "SELECT * FROM records WHERE instr(EMAIL, '@NUMBER@@') > 0;"
+job dis "DIS last slot by key" $'{F4}@KEY@\n\n' \
+    "SELECT * FROM records WHERE NAME GLOB '@KEY@*' LIMIT 1;"
+job lis "LIS 2 columns, total, printer file" $'{F6}NAME\nAMOUNT#\n\nN\nP\nTITLE\nA\n\n' \
+    "SELECT NAME, \"AMOUNT#\" FROM records; SELECT total(\"AMOUNT#\") FROM records;"
 # SOR leaves a new index by CITY on the disk, durably: sqlite3 reading the
 # records in that order, then sqlite3 building such an index (timed after
 # the reading, which would otherwise use it).
-title[sorted]="SOR on CITY (ixorder) / SELECT ... ORDER BY"
-keys[sorted]=$'{F7}CITY\nA\n'
-sql[sorted]="SELECT rowid FROM records ORDER BY CITY;"
-title[sor]="SOR on CITY (ixorder) / CREATE INDEX"
-keys[sor]=${keys[sorted]}
-sql[sor]="DROP INDEX IF EXISTS by_city; CREATE INDEX by_city ON records(CITY);"
+job sorted "SOR on CITY (ixorder) / SELECT ... ORDER BY" $'{F7}CITY\nA\n' \
+    "SELECT rowid FROM records ORDER BY CITY;"
+job sor "SOR on CITY (ixorder) / CREATE INDEX" "${keys[sorted]}" \
+    "DROP INDEX IF EXISTS by_city; CREATE INDEX by_city ON records(CITY);"
 
 # fill_in DATABASE TEXT: sets `filled` to the text with @KEY@ and @NUMBER@
 # filled in, and @ENTERS@ as one Enter for each field after the first (a
@@ -157,14 +148,14 @@ time_job() {
 }
 
 # last_ms TABLE ROW COLUMN: the figure in that column (counted from 1 after
-# the row's name) of the row in the table under the line "TABLE: ..." that
-# README.md's section "Speed" records from the last run, or "-".
+# the row's name) of the row in the table under the line "TABLE: ..." of the
+# previous run's output, or "-".
 last_ms() {
+    [ -f "$previous" ] || { echo -; return; }
     awk -v table="$1: " -v row="| $2" -v column="$(($3 + 1))" -F' [|] ' '
-        /^## / { speed = ($0 == "## Speed") }
-        speed && /^[A-Za-z]/ { here = (index($0, table) == 1) }
+        /^[A-Za-z]/ { here = (index($0, table) == 1) }
         here && $1 == row { print $column; found = 1; exit }
-        END { if (!found) print "-" }' "$readme"
+        END { if (!found) print "-" }' "$previous"
 }
 
 table() {
@@ -173,7 +164,7 @@ table() {
     echo "$database: $(grep -c . "$work/$database.csv" | awk '{ print $1 - 1 }') records," \
         "$(wc -c <"$drive/$database.DTA") bytes of data, $(wc -c <"$drive/$database.INX") of index"
     echo
-    echo "| job | kartei ms | last table ms | sqlite3 ms | cat ms | kartei/sqlite3 | kartei/cat" \
+    echo "| job | kartei ms | last run ms | sqlite3 ms | cat ms | kartei/sqlite3 | kartei/cat" \
         "| kartei CPU ms | sqlite3 CPU ms | kartei peak KB |"
     echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
     local job times
@@ -202,7 +193,7 @@ start_up() {
     echo
     echo "Start-up: a run of --version, medians of 1000 runs"
     echo
-    echo "| program | shared libraries | loader cycles | ms | last table ms | CPU ms |"
+    echo "| program | shared libraries | loader cycles | ms | last run ms | CPU ms |"
     echo "|---|---:|---:|---:|---:|---:|"
     local program csv=$work/start-up.csv
     hyperfine -N --output=pipe --style=none --warmup 50 --runs 1000 --export-csv "$csv" \
@@ -232,14 +223,19 @@ growth() {
     done
 }
 
-make_database SHOP address 9999
-make_database WIDE wide 9999
-make_database QUARTER address 2500
-# The jobs run in the drive's directory, as kartei does in a user's data
-# directory: PRT.CTL and CHAIN.EZ are looked for there.
-cd "$drive"
-echo "kartei speed benchmark: $(nproc) cores, $(uname -sr), medians of $runs runs"
-start_up
-table SHOP
-table WIDE
-growth
+benchmark() {
+    make_database SHOP address 9999
+    make_database WIDE wide 9999
+    make_database QUARTER address 2500
+    # The jobs run in the drive's directory, as kartei does in a user's data
+    # directory: PRT.CTL and CHAIN.EZ are looked for there.
+    cd "$drive"
+    echo "kartei speed benchmark: $(nproc) cores, $(uname -sr), medians of $runs runs"
+    start_up
+    table SHOP
+    table WIDE
+    growth
+}
+
+benchmark | tee "$work/output.txt"
+mv "$work/output.txt" "$previous"

@@ -1,7 +1,8 @@
 // Fixed-length record files (.INX, .DTA). Record r (from 1) occupies bytes
 // (r - 1) * L to r * L - 1. Bytes past the end read as 0. The file grows in
 // whole blocks of 128 bytes, bytes never written being 0. Every write goes
-// to the operating system at once.
+// to the file system at once; a command's changes of a database go through
+// its journal (platform/files/journal.h).
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 // Opening a database over any .HDR, .INX and .DTA bytes (the input's three
-// parts, see writeDatabase): the layout read, the index scanned (a damaged one
-// refused), a command cut short mended, the data file opened. What the scan
-// counts lies in the index as the opening leaves it.
+// parts, see writeDatabase): the layout read, the data and index files
+// opened, the index scanned (a damaged one refused). The input holds no
+// journal, so nothing is rolled back. What the scan counts lies in the index
+// as the opening leaves it.
 #include "app/database.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/scratch_platform.h"

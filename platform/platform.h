@@ -1,5 +1,6 @@
 // Everything the system reaches outside itself. ProgramState holds one
-// Platform; tests build a virtual one in a temporary directory.
+// Platform; tests build a virtual one over a disk in memory or a temporary
+// directory.
 #pragma once
 
 #include "platform/clock.h"

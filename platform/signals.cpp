@@ -120,15 +120,6 @@ void watchTerminal(int fd, std::function<bool()> breakTyped, std::function<void(
 
 void unwatchTerminal() { watched.reset(); }
 
-bool breakPending() {
-  if (breakSignalled == 0 && watched) {
-    pollfd input{watched->fd, POLLIN, 0};
-    if (poll(&input, 1, 0) > 0) takeTerminalInput();
-    if (jobControlPending()) showWatchedScreen();
-  }
-  return breakRequested();
-}
-
 bool waitUnlessBreak(std::span<pollfd> descriptors,
                      std::chrono::steady_clock::time_point deadline) {
   std::vector<pollfd> waits(descriptors.begin(), descriptors.end());

@@ -39,11 +39,6 @@ void restoreBrokenPipesForChild();
 void watchTerminal(int fd, std::function<bool()> breakTyped, std::function<void()> showScreen);
 void unwatchTerminal();
 
-// True when a Break has come: a signal, or Ctrl-C on the watched keyboard
-// (looked at without waiting). For waits that others run and that ask
-// from time to time whether to go on (CUPS's).
-bool breakPending();
-
 // Waits until one of `descriptors` is ready (true) or `deadline` passes
 // (false). A Break that came before the wait or comes during it ends the
 // wait at once as the failure "Break"; other signals do not end it.

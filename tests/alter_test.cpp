@@ -68,14 +68,6 @@ class AlterTest : public ReportTest {
     return result;
   }
 
-  // Every file of the directory with its bytes.
-  std::map<std::string, std::string> directoryFiles() const {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(directory()))
-      files[entry.path().filename().string()] = fileBytes(entry.path().filename().string());
-    return files;
-  }
-
   // The .HDR, .INX and .DTA.
   std::map<std::string, std::string> databaseFiles() const {
     std::map<std::string, std::string> files;
@@ -190,7 +182,7 @@ TEST_F(AlterTest, ARefusalChangesNothing) {
        "kartei: slot 2: CITY \"D\u00fcsseldorf\" would be cut to \"D\u00fcss\"\n"},
   };
   RecordDatabaseTest::writeDatabase(kLayout, kSlots);
-  const auto before = directoryFiles();
+  const auto before = filesIn(directory());
   for (const Case& c : cases) {
     const AlterRun run = alter(c.changes);
     EXPECT_EQ(run.status, 1) << c.changes;
@@ -199,7 +191,7 @@ TEST_F(AlterTest, ARefusalChangesNothing) {
     EXPECT_EQ(run.err, c.errors + std::string(kNothing) +
                            (cut ? " (--force cuts the values listed)\n" : "\n"))
         << c.changes;
-    EXPECT_EQ(directoryFiles(), before) << c.changes;
+    EXPECT_EQ(filesIn(directory()), before) << c.changes;
   }
 
   std::string many;

@@ -3,11 +3,11 @@
 
 #include <sys/wait.h>
 
-#include <sstream>
 #include <vector>
 
 #include "tests/fixture.h"
 #include "tests/program_binary.h"
+#include "tests/stock_keys.h"
 
 namespace kartei::testing {
 namespace {
@@ -16,10 +16,7 @@ class BinaryTest : public DialogueTest {
  protected:
   BinaryTest() : DialogueTest(DiskKind::SystemDirectory) {}
   std::vector<std::string> finalRows(const ProgramRun& run) {
-    std::vector<std::string> rows;
-    std::stringstream lines(finalScreen(run.screens));
-    for (std::string line; std::getline(lines, line);) rows.push_back(line);
-    return rows;
+    return linesOf(finalScreen(run.screens));
   }
 };
 
@@ -53,9 +50,8 @@ TEST_F(BinaryTest, FortyColumnsAndTheHandOffIsDeleted) {
 }
 
 TEST_F(BinaryTest, SnapshotsAndEnd) {
-  writeFile("STOCK.HDR", textFileBytes("NAME\r\n 20 \r\nQTY#\r\n 5 \r\n"));
-  writeFile("STOCK.INX", textFileBytes("\\\r\n"));
-  ProgramRun run = runHeadless(directory(), "x{SNAP}C\nSTOCK\n{F8}{SNAP}\n{F10}Y\n");
+  writeEmptyStock();
+  ProgramRun run = runHeadless(directory(), "x{SNAP}" + kOpenStock + "{F8}{SNAP}\n" + kEndRun);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.screens.substr(0, run.screens.find('\n')), "--- screen 1 beeps 1 cursor 25,33 ---");
   std::size_t second = run.screens.find("--- screen 2 beeps 0 cursor 25,16 ---");
@@ -103,8 +99,7 @@ TEST_F(BinaryTest, CommandLine) {
        "kartei: --drive wants X=DIR with X one of A to D\nTry 'kartei --help'.\n"},
       {"kartei", "--printer", 2, "kartei: --printer needs a value\nTry 'kartei --help'.\n"},
       {"ixorder", "--bogus", 2, "ixorder: unknown option: --bogus\nTry 'ixorder --help'.\n"},
-      {"ixorder", "--check C:STOCK", 2,
-       "ixorder: the tools are kartei's\nTry 'ixorder --help'.\n"},
+      {"ixorder", "--check C:STOCK", 2, "ixorder: the tools are kartei's\nTry 'ixorder --help'.\n"},
   };
   for (const Case& c : cases) {
     ToolRun run = runTool(directory(), c.arguments, builtProgram(c.program));

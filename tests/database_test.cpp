@@ -2,21 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/fixture.h"
+#include "tests/stock_keys.h"
 
 namespace kartei::testing {
 namespace {
 
-const std::string kStockLayout = "NAME\r\n 20 \r\nQTY#\r\n 5 \r\n";
-
-class DatabaseTest : public DialogueTest {
- protected:
-  void writeStock() {
-    writeFile("STOCK.HDR", textFileBytes(kStockLayout));
-    writeFile("STOCK.INX", textFileBytes("\\\r\n"));
-  }
-  // Keys that open the existing database STOCK on drive C.
-  static std::string openStock() { return "C\nSTOCK\n"; }
-};
+class DatabaseTest : public DialogueTest {};
 
 TEST_F(DatabaseTest, DefiningNameAndQuantityWritesTheLayoutAndAnEmptyIndex) {
   typeKeys("c\nStock\ny\nNAME\n20\nQTY#\n5\n\n{SNAP}\n");
@@ -98,7 +89,7 @@ TEST_F(DatabaseTest, NewNameDeclinedReturnsToTheDriveQuestion) {
 }
 
 TEST_F(DatabaseTest, ExistingDatabasesAreListedWithoutExtensions) {
-  writeStock();
+  writeEmptyStock();
   writeFile("AB.HDR", textFileBytes("X\r\n 1 \r\n"));
   typeKeys("e");
   takeBeeps();
@@ -112,16 +103,16 @@ TEST_F(DatabaseTest, ExistingDatabasesAreListedWithoutExtensions) {
 }
 
 TEST_F(DatabaseTest, OpeningProgramsTheFunctionKeys) {
-  writeStock();
-  typeKeys(openStock() + "{F8}\n{F10}n\n{F10}y\n");
+  writeEmptyStock();
+  typeKeys(kOpenStock + "{F8}\n{F10}n\n{F10}y\n");
   EXPECT_EQ(runProgram(), Ending::Ended);
   EXPECT_FALSE(state().indexFile.has_value()) << "END closes the files";
 }
 
 TEST_F(DatabaseTest, MenuOnFortyColumns) {
   writeFile("PRT.CTL", textFileBytes("/40\r\n"));
-  writeStock();
-  typeKeys(openStock());
+  writeEmptyStock();
+  typeKeys(kOpenStock);
   EXPECT_EQ(runProgram(), Ending::KeysRanOut);
   EXPECT_EQ(screenText(1), "FILE:STOCK");
   EXPECT_EQ(screenText(5), "    (F1)  ADD a record");
@@ -150,8 +141,8 @@ TEST_F(DatabaseTest, AWideLayoutOnFortyColumnsShowsWhatFitsAndRenamesAnyField) {
 }
 
 TEST_F(DatabaseTest, UnknownCommandBeepsAndRedraws) {
-  writeStock();
-  typeKeys(openStock() + "abc\n");
+  writeEmptyStock();
+  typeKeys(kOpenStock + "abc\n");
   takeBeeps();
   EXPECT_EQ(runProgram(), Ending::KeysRanOut);
   EXPECT_EQ(takeBeeps(), 1);
@@ -160,8 +151,8 @@ TEST_F(DatabaseTest, UnknownCommandBeepsAndRedraws) {
 }
 
 TEST_F(DatabaseTest, CommandTypedInSmallLettersRuns) {
-  writeStock();
-  typeKeys(openStock() + "lay\n");
+  writeEmptyStock();
+  typeKeys(kOpenStock + "lay\n");
   EXPECT_EQ(runProgram(), Ending::KeysRanOut);
   EXPECT_EQ(screenText(1), std::string(29, ' ') + "THE RECORD LAYOUT");
 }
@@ -179,8 +170,8 @@ TEST_F(DatabaseTest, LayoutCommandShowsTheLayoutAndIgnoresWhatIsTyped) {
 }
 
 TEST_F(DatabaseTest, RenameByExactNameRewritesTheLayoutOnLeaving) {
-  writeStock();
-  typeKeys(openStock() + "NAM\nname\nNAME\nTITLE\nQTY#\n\n");
+  writeEmptyStock();
+  typeKeys(kOpenStock + "NAM\nname\nNAME\nTITLE\nQTY#\n\n");
   takeBeeps();
   EXPECT_EQ(runProgram(), Ending::KeysRanOut);
   EXPECT_EQ(takeBeeps(), 1) << "other capitals do not match";
@@ -189,8 +180,8 @@ TEST_F(DatabaseTest, RenameByExactNameRewritesTheLayoutOnLeaving) {
 }
 
 TEST_F(DatabaseTest, RenameLeavesWithAnEmptyAnswer) {
-  writeStock();
-  typeKeys(openStock() + "{F9}NAME\nTITLE\n\n");
+  writeEmptyStock();
+  typeKeys(kOpenStock + "{F9}NAME\nTITLE\n\n");
   EXPECT_EQ(runProgram(), Ending::KeysRanOut);
   EXPECT_EQ(fileBytes("STOCK.HDR"), textFileBytes("TITLE\r\n 20 \r\nQTY#\r\n 5 \r\n"));
   EXPECT_EQ(screenText(1), "FILE:STOCK");
@@ -221,8 +212,8 @@ TEST_F(DatabaseTest, LayoutFilesTheLayoutCannotHold) {
 }
 
 TEST_F(DatabaseTest, SortWritesTheHandOffAndPassesControl) {
-  writeStock();
-  typeKeys(openStock() + "{F7}");
+  writeEmptyStock();
+  typeKeys(kOpenStock + "{F7}");
   EXPECT_EQ(runProgram(), Ending::HandedOver);
   EXPECT_EQ(handedOverTo(), "ixorder");
   EXPECT_EQ(fileBytes("CHAIN.EZ"), textFileBytes("\"C:STOCK\",25,8,80\r\n"));

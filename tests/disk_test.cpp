@@ -115,8 +115,7 @@ TEST_F(DiskTest, ReplaceWholeKeepsTheExistingSpelling) {
   writeOnC("sales.rpt", "old");
   disk.replaceWhole("C:SALES.RPT", "new");
   EXPECT_EQ(directory.fileBytes("c/sales.rpt"), "new");
-  EXPECT_EQ(fs::directory_iterator(directory / "c")->path().filename(), "sales.rpt");
-  EXPECT_EQ(std::distance(fs::directory_iterator(directory / "c"), fs::directory_iterator()), 1);
+  EXPECT_EQ(testing::namesIn(directory / "c"), Names{"sales.rpt"});
 }
 
 TEST_F(DiskTest, MissingFiles) {
@@ -186,7 +185,7 @@ TEST_F(DiskTest, AFailedReplaceLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_EQ(failure, FailureKind::DeviceIOError);
   EXPECT_EQ(directory.fileBytes("c/STOCK.HDR"), "old layout");
   EXPECT_EQ(directory.entries(), (Names{"ab", "c", "current"}));
-  EXPECT_EQ(std::distance(fs::directory_iterator(directory / "c"), fs::directory_iterator()), 1);
+  EXPECT_EQ(testing::namesIn(directory / "c").size(), 1u);
 }
 
 TEST_F(DiskTest, OnlyARegularFileOfOursWhoseRunIsGoneIsALeftTemporary) {
@@ -198,23 +197,16 @@ TEST_F(DiskTest, OnlyARegularFileOfOursWhoseRunIsGoneIsALeftTemporary) {
   fs::create_symlink(c / ".notes", c / ".X.DTA.999999999.2");
   ASSERT_EQ(::mkfifo((c / ".X.INX.999999999.3").c_str(), 0644), 0);
   writeOnC("STOCK.HDR", "layout");
-  const auto namesOnC = [&c] {
-    Names names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(c))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  };
   const Names all = {".STOCK.DTA.1.1",     ".STOCK.INX.999999999.1", ".X.DTA.999999999.2",
                      ".X.HDR.999999999.1", ".X.INX.999999999.3",     ".notes",
                      "STOCK.HDR"};
 
   EXPECT_EQ(disk.leftTemporaries("C:STOCK"), (std::vector<fs::path>{c / ".STOCK.INX.999999999.1"}));
-  EXPECT_EQ(namesOnC(), all) << "listing them removes nothing";
+  EXPECT_EQ(testing::namesIn(c), all) << "listing them removes nothing";
   disk.removeLeftTemporaries("C:STOCK");
   Names kept = all;
   std::erase(kept, ".STOCK.INX.999999999.1");
-  EXPECT_EQ(namesOnC(), kept) << "a directory, a link and a pipe of that shape stay";
+  EXPECT_EQ(testing::namesIn(c), kept) << "a directory, a link and a pipe of that shape stay";
   EXPECT_EQ(disk.readAll("C:STOCK.HDR"), "layout") << "and stop nothing";
 }
 

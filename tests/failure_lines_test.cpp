@@ -10,6 +10,7 @@
 
 #include "tests/fixture.h"
 #include "tests/program_binary.h"
+#include "tests/stock_keys.h"
 
 namespace kartei::testing {
 namespace {
@@ -17,9 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uintmax_t kTwoGigabytes = std::uintmax_t{2} << 30;
-const std::string kLayout = "NAME\r\n 20 \r\nQTY#\r\n 5 \r\n";
-const std::string kOpenStock = "C\nSTOCK\n";
-const std::string kEnd = "{F10}Y\n";
 
 class FailureLinesTest : public DialogueTest {
  protected:
@@ -34,15 +32,7 @@ class FailureLinesTest : public DialogueTest {
   std::string pathOf(const std::string& name) const {
     return (fs::canonical(directory()) / name).string();
   }
-  void writeStock() {
-    writeFile("STOCK.HDR", textFileBytes(kLayout));
-    writeFile("STOCK.INX", textFileBytes("\\\r\n"));
-  }
 };
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 TEST_F(FailureLinesTest, ATextFileLargerThanAnyTheSystemWritesEndsTheRunNamingIt) {
   struct Case {
@@ -59,9 +49,8 @@ TEST_F(FailureLinesTest, ATextFileLargerThanAnyTheSystemWritesEndsTheRunNamingIt
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file + " in " + c.program);
-    for (const fs::directory_entry& entry : fs::directory_iterator(directory()))
-      fs::remove(entry.path());
-    writeStock();
+    emptyDirectory(directory());
+    writeEmptyStock();
     writeSparseFile(c.file, "", kTwoGigabytes);
     const std::string dosName =
         c.file.ends_with(".EZ") || c.file == "PRT.CTL" ? c.file : "C:" + c.file;
@@ -77,9 +66,9 @@ TEST_F(FailureLinesTest, ATextFileLargerThanAnyTheSystemWritesEndsTheRunNamingIt
 
 TEST_F(FailureLinesTest, ATextFileIsReadOnlyUpToItsEndByte) {
   // A layout whose end byte is followed by 2 GB that carry no meaning.
-  writeSparseFile("STOCK.HDR", textFileBytes(kLayout), kTwoGigabytes);
+  writeSparseFile("STOCK.HDR", textFileBytes(kStockLayout), kTwoGigabytes);
   writeFile("STOCK.INX", textFileBytes("\\\r\n"));
-  ProgramRun run = runHeadless(directory(), kOpenStock + "{F8}{SNAP}\n" + kEnd);
+  ProgramRun run = runHeadless(directory(), kOpenStock + "{F8}{SNAP}\n" + kEndRun);
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_TRUE(contains(run.screens, "THE RECORD LAYOUT")) << run.screens;
   EXPECT_EQ(run.errors, "");
@@ -116,7 +105,7 @@ TEST_F(FailureLinesTest, EveryFailureGivesOneLineOnStandardError) {
 
 TEST_F(FailureLinesTest, ADriveThatIsNoDirectoryIsABadCommandLine) {
   fs::create_directory(directory() / "data");
-  writeFile("data/STOCK.HDR", textFileBytes(kLayout));
+  writeFile("data/STOCK.HDR", textFileBytes(kStockLayout));
   writeFile("data/STOCK.INX", textFileBytes("\\\r\n"));
   writeFile("notes.txt", "a file");
   struct Case {
@@ -134,7 +123,7 @@ TEST_F(FailureLinesTest, ADriveThatIsNoDirectoryIsABadCommandLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.drive);
     ProgramRun run =
-        runHeadless(directory(), kOpenStock + "{F8}{SNAP}\n" + kEnd, "--drive " + c.drive);
+        runHeadless(directory(), kOpenStock + "{F8}{SNAP}\n" + kEndRun, "--drive " + c.drive);
     EXPECT_EQ(run.status, c.status);
     EXPECT_TRUE(run.errors.starts_with(c.errors)) << run.errors;
     EXPECT_EQ(contains(run.screens, "THE RECORD LAYOUT"), c.status == 0) << run.screens;

@@ -34,9 +34,7 @@ TEST(FileChangeTest, CollectedWritesLeaveWhatWritingThemInTurnWouldLeave) {
     TemporaryDirectory directory;
     const std::string old(16, '.');
     directory.writeFile("STOCK.DTA", old);
-    Disk disk(posixFileSystem(),
-              {directory.path(), directory.path(), directory.path(), directory.path()},
-              directory.path());
+    Disk disk = diskIn(posixFileSystem(), directory.path());
     RandomAccessFile data(disk, directory.path() / "STOCK.DTA", "C:STOCK.DTA");
     Journal journal(disk, "C:STOCK");
     FileChange change(journal, {{'D', &data}});

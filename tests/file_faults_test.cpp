@@ -104,7 +104,7 @@ TEST(FaultyFileSystemTest, ACrashKeepsWhatWasFlushedAndAnySubsetOfTheRest) {
 TEST(FaultyFileSystemTest, ANameIsDurableOnlyOnceItsDirectoryIsFlushed) {
   MemoryFileSystem memory;
   FaultyFileSystem faulty(memory);
-  const Disk disk(faulty, {"/", "/", "/", "/"}, "/");
+  const Disk disk = diskIn(faulty, "/");
   const MemoryFileSystem::Image start = memory.image();
   const FaultPlan plan(faulty, 100, FileFault::PowerCut);
   disk.replaceWhole("C:A.DTA", "new", Durability::ForThisBoot);

@@ -1,6 +1,7 @@
 // Helpers shared by the tests, one of each: reading and writing a whole
-// file, the failure an action raises, a temporary directory per test with
-// verbs over its files, and a limit on the size of files.
+// file, what a directory holds, whether a text contains another, the
+// failure an action raises, a disk in one directory, a temporary directory
+// per test with verbs over its files, and a limit on the size of files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,11 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/files/disk.h"
 
 namespace kartei::testing {
 
@@ -30,6 +33,39 @@ inline std::string readFile(const std::filesystem::path& path) {
 // Makes the file at `path` hold exactly `bytes`.
 inline void writeFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The names in `directory`, hidden ones included, sorted.
+inline std::vector<std::string> namesIn(const std::filesystem::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Everything in `directory` by name: a file with its bytes, a directory
+// as "NAME/" with none.
+inline std::map<std::string, std::string> filesIn(const std::filesystem::path& directory) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_directory())
+      files[name + "/"] = "";
+    else
+      files[name] = readFile(entry.path());
+  }
+  return files;
+}
+
+// Removes everything in `directory`, which stays.
+inline void emptyDirectory(const std::filesystem::path& directory) {
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    std::filesystem::remove_all(entry.path());
+}
+
+inline bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
 }
 
 // Files may grow to `limit` bytes while it lives; a write beyond fails
@@ -66,6 +102,12 @@ std::optional<FailureKind> failureOf(Action&& action) {
   return std::nullopt;
 }
 
+// A disk on `fileSystem` whose drives A to D and current directory are all
+// `directory`.
+inline Disk diskIn(FileSystem& fileSystem, const std::filesystem::path& directory) {
+  return Disk(fileSystem, {directory, directory, directory, directory}, directory);
+}
+
 // A fresh directory under the system's temporary directory, removed with
 // everything in it at the end of the test.
 class TemporaryDirectory {
@@ -86,14 +128,7 @@ class TemporaryDirectory {
   }
   std::string fileBytes(const std::string& name) const { return readFile(path_ / name); }
   // The names in the directory, hidden ones included, sorted.
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> entries() const { return namesIn(path_); }
 
  private:
   static std::filesystem::path uniquePath() {

@@ -4,6 +4,7 @@
 #include "console/failure_report.h"
 #include "ixorder/sort_program.h"
 #include "platform/failure.h"
+#include "tests/stock_keys.h"
 
 namespace kartei::testing {
 
@@ -20,9 +21,7 @@ DialogueTest::DialogueTest(DiskKind kind)
   const std::filesystem::path& directory = directory_.path();
   memory_.createDirectories(directory);
   terminal_ = std::make_unique<HeadlessTerminal>(keys_, nullptr);
-  disk_ = std::make_unique<Disk>(
-      faults_, std::array<std::filesystem::path, 4>{directory, directory, directory, directory},
-      directory);
+  disk_ = std::make_unique<Disk>(diskIn(faults_, directory));
   printer_ = std::make_unique<PrinterPort>((directory / "LPT1.PRN").string());
   platform_ = std::make_unique<Platform>(
       Platform{*terminal_, *terminal_, *disk_, *printer_, clock_, starter_});
@@ -74,6 +73,12 @@ std::string DialogueTest::screenText(int row) const {
   return text;
 }
 
+bool DialogueTest::screenShows(const std::string& text) const {
+  for (int row = 1; row <= kScreenRows; ++row)
+    if (contains(screenRow(row), text)) return true;
+  return false;
+}
+
 int DialogueTest::takeBeeps() {
   int beeps = terminal_->beepCount();
   int seen = beeps - beepsSeen_;
@@ -105,6 +110,11 @@ bool DialogueTest::fileExists(const std::string& name) const {
 void DialogueTest::removeFile(const std::string& name) {
   if (kind_ == DiskKind::InMemory) memory_.unlink(directory_ / name);
   std::filesystem::remove(directory_ / name);
+}
+
+void DialogueTest::writeEmptyStock() {
+  writeFile("STOCK.HDR", textFileBytes(kStockLayout));
+  writeFile("STOCK.INX", textFileBytes("\\\r\n"));
 }
 
 std::string filledToBlocks(std::string bytes) {

@@ -13,9 +13,9 @@
 
 #include "app/program_state.h"
 #include "platform/files/file_faults.h"
-#include "platform/terminal/headless.h"
 #include "platform/files/memory_file_system.h"
 #include "platform/platform.h"
+#include "platform/terminal/headless.h"
 #include "tests/file_test_support.h"
 
 namespace kartei::testing {
@@ -95,6 +95,8 @@ class DialogueTest : public ::testing::Test {
   std::string screenRow(int row) const { return state_->cells.rowText(row); }
   // The row without its trailing blanks.
   std::string screenText(int row) const;
+  // Whether any row of the screen shows `text`.
+  bool screenShows(const std::string& text) const;
   const Cell& cell(int row, int column) const { return state_->cells.cell(row, column); }
   std::pair<int, int> cursor() const {
     return {state_->cells.cursorRow(), state_->cells.cursorColumn()};
@@ -109,6 +111,8 @@ class DialogueTest : public ::testing::Test {
   void writeFile(const std::string& name, const std::string& bytes);
   bool fileExists(const std::string& name) const;
   void removeFile(const std::string& name);
+  // Writes the files of C:STOCK with no record: its layout and an empty index.
+  void writeEmptyStock();
 
   FaultyFileSystem& faults() { return faults_; }
   // The disk in memory (for a test on DiskKind::InMemory).

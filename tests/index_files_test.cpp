@@ -16,6 +16,7 @@
 #include "records/record_form.h"
 #include "tests/file_test_support.h"
 #include "tests/record_database.h"
+#include "tests/stock_keys.h"
 
 namespace kartei::testing {
 namespace {
@@ -218,7 +219,7 @@ TEST_F(IndexFilesTest, AStoreThatCannotBeWrittenEndsTheProgramAndKeepsTheStoredR
   const std::string index = indexFileBytes();
   const std::string data = dataFileBytes();
   ASSERT_EQ(data.size(), 256u);
-  typeKeys("C\nSTOCK\n{F1}");
+  typeKeys(kOpenStock + "{F1}");
   Ending ending;
   {
     // The data file cannot grow past its two blocks: the end record that

@@ -66,7 +66,7 @@ class JournalTest : public ::testing::Test {
   inline static const std::filesystem::path kDirectory = "/data";
   MemoryFileSystem memory_;
   FaultyFileSystem faulty_{memory_};
-  Disk disk_{faulty_, {kDirectory, kDirectory, kDirectory, kDirectory}, kDirectory};
+  Disk disk_ = diskIn(faulty_, kDirectory);
 };
 
 std::string littleEndian(std::uint64_t value, int bytes) {

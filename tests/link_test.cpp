@@ -89,8 +89,7 @@ TEST_F(LinkTest, ALinkInPlaceOfAFileIsRefusedAndNothingOutsideIsWritten) {
                    (target == Target::Nothing ? "nothing"
                     : target == Target::File  ? "a file"
                                               : "a directory"));
-      for (const fs::directory_entry& entry : fs::directory_iterator(directory()))
-        fs::remove(entry.path());
+      emptyDirectory(directory());
       for (const auto& [name, bytes] : database) writeFile(name, bytes);
       placeLink(use.file, target);
       const fs::path pointed = fs::read_symlink(directory() / use.file);

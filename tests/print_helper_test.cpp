@@ -2,41 +2,26 @@
 // it: its exit status and the one line it leaves on standard error for each
 // way a job can fail, and kartei's report of a helper that is killed.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 
 #include <regex>
 
-#include "platform/descriptor.h"
 #include "platform/printing/printing_protocol.h"
+#include "tests/loopback_socket.h"
 #include "tests/program_binary.h"
 #include "tests/report_fixture.h"
 
 namespace kartei::testing {
 namespace {
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
 // A TCP port of 127.0.0.1 that takes connections and never answers: a
 // CUPS scheduler that hangs.
 class SilentServer {
  public:
-  SilentServer() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(socket_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(socket_.get(), 8);
-    getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-  }
-  std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
+  SilentServer() { ::listen(bound_.socket.get(), 8); }
+  std::string server() const { return "127.0.0.1:" + std::to_string(bound_.port); }
 
  private:
-  FileDescriptor socket_;
-  int port_ = 0;
+  LoopbackSocket bound_ = bindLoopback();
 };
 
 struct HelperRun {
@@ -54,8 +39,8 @@ class PrintHelperTest : public ReportTest {
     const std::string command = "cd " + quoted(directory().string()) + " && " + prelude + " " +
                                 quoted(builtProgram(printing::kHelperName).string()) + " " +
                                 arguments + " <stream 2>errors.txt";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileBytes("errors.txt")};
+    const int status = exitStatusOf(command);
+    return {status, fileBytes("errors.txt")};
   }
 };
 
@@ -127,7 +112,7 @@ TEST_F(PrintHelperTest, AHelperThatIsKilledOrBrokenOffIsAFailureReportOfKartei) 
   writeDatabase({{"NAME", 15}, {"AMOUNT#", 8}}, {{"WIDGET", "12"}});
   writeFormat("SALES", {1, 2});
   const SilentServer silent;
-  writeFile("keys.txt", "C\nSTOCK\n{F6}SALES\nP\nSALES LIST\nA\n\n{F10}Y\n");
+  writeFile("keys.txt", kPrintSales);
   const std::vector<Case> cases = {
       {"a killed helper", "KILL", true, "Device Fault",
        "kartei: printer: lp:OFFICE: .*/kartei-print was ended by signal 9\n"},
@@ -155,7 +140,7 @@ TEST_F(PrintHelperTest, AHelperThatIsKilledOrBrokenOffIsAFailureReportOfKartei) 
                   "echo $? > status.txt\n"
                   "sleep 0.2; [ -d /proc/$helper ] && echo left > helper.txt; exit 0\n");
     std::filesystem::remove(directory() / "helper.txt");
-    ASSERT_EQ(std::system(("cd " + quoted(directory().string()) + " && sh signal.sh").c_str()), 0);
+    ASSERT_EQ(exitStatusOf("cd " + quoted(directory().string()) + " && sh signal.sh"), 0);
     EXPECT_EQ(fileBytes("status.txt"), "1\n") << c.what;
     EXPECT_NE(finalScreen(fileBytes("screens.txt")).find(c.message + " in line"), std::string::npos)
         << c.what << "\n"

@@ -196,8 +196,7 @@ TEST_F(PrinterPortTest, APdfTargetReplacesItsFileOnlyWhenTheJobIsComplete) {
   EXPECT_EQ(readFile(pdf), "old") << "a job given up leaves the old file";
   print(port, "a whole report\r\n");
   EXPECT_EQ(readFile(pdf).substr(0, 5), "%PDF-");
-  EXPECT_EQ(std::distance(fs::directory_iterator(directory_.path()), fs::directory_iterator()), 1)
-      << "nothing but the PDF is left";
+  EXPECT_EQ(directory_.entries().size(), 1u) << "nothing but the PDF is left";
 }
 
 }  // namespace

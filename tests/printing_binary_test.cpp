@@ -3,9 +3,7 @@
 // and a printer that takes no bytes.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +14,7 @@
 #include <regex>
 #include <thread>
 
+#include "tests/loopback_socket.h"
 #include "tests/program_binary.h"
 #include "tests/report_fixture.h"
 
@@ -23,10 +22,6 @@ namespace kartei::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kPrintSales = "C\nSTOCK\n{F6}SALES\nP\nSALES LIST\nA\n\n{F10}Y\n";
-
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 // Waits up to `limit` for `ready`, looking every 50 milliseconds.
 bool waitFor(const std::function<bool()>& ready, std::chrono::seconds limit) {
@@ -62,9 +57,8 @@ class PrintingBinaryTest : public ReportTest {
                                 quoted(builtProgram("kartei").string()) +
                                 " --keys keys.txt --screen-out screens.txt " + arguments +
                                 " >/dev/null 2>errors.txt";
-    const int status = std::system(command.c_str());
     KarteiRun ran;
-    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ran.status = exitStatusOf(command);
     ran.finalScreen = finalScreen(fileBytes("screens.txt"));
     ran.errors = fileBytes("errors.txt");
     return ran;
@@ -170,7 +164,7 @@ void PrintingBinaryTest::hangAndSignal(const std::string& signal) {
                            "echo $? > status.txt\n"
                            "kill $watchdog\n");
   const auto started = std::chrono::steady_clock::now();
-  ASSERT_EQ(std::system(("cd " + quoted(directory().string()) + " && bash hang.sh").c_str()), 0);
+  ASSERT_EQ(exitStatusOf("cd " + quoted(directory().string()) + " && bash hang.sh"), 0);
   const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(fileBytes("status.txt"), "1\n");
   EXPECT_NE(finalScreen(fileBytes("screens.txt")).find("Break in line"), std::string::npos);
@@ -187,7 +181,7 @@ void PrintingBinaryTest::hangAndSignal(const std::string& signal) {
 class OwnCups {
  public:
   explicit OwnCups(const fs::path& directory) : root_(directory / "cups") {
-    port_ = freePort();
+    port_ = bindLoopback().port;
     for (const char* sub : {"spool", "cache", "state", "log", "tmp", "ppd"})
       fs::create_directories(root_ / sub);
     write("cupsd.conf", "Listen 127.0.0.1:" + std::to_string(port_) +
@@ -250,17 +244,6 @@ class OwnCups {
   std::string log() const { return readFile(root_ / "log/error_log"); }
 
  private:
-  static int freePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    close(s);
-    return ntohs(address.sin_port);
-  }
   void write(const std::string& name, const std::string& text) const {
     writeFile(root_ / name, text);
   }

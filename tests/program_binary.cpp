@@ -2,18 +2,25 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
+#include <thread>
+#include <utility>
 
+#include "platform/terminal/headless.h"
 #include "tests/file_test_support.h"
 #include "tests/fixture.h"
 
 namespace kartei::testing {
-namespace {
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
-}  // namespace
+int exitStatusOf(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 std::string outputOf(const std::string& command) {
   std::string output;
@@ -38,9 +45,8 @@ ProgramRun runHeadless(const std::filesystem::path& directory, const std::string
                         " " + quoted(program.string()) +
                         " --keys keys.txt --screen-out screens.txt " + arguments +
                         " >output.txt 2>errors.txt </dev/null";
-  int result = std::system(command.c_str());
   ProgramRun run;
-  run.status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+  run.status = exitStatusOf(command);
   run.screens = readFile(directory / "screens.txt");
   run.output = readFile(directory / "output.txt");
   run.errors = readFile(directory / "errors.txt");
@@ -51,12 +57,11 @@ ToolRun runTool(const std::filesystem::path& directory, const std::string& argum
                 const std::filesystem::path& program) {
   const std::filesystem::path out = directory / "tool.out";
   const std::filesystem::path err = directory / "tool.err";
-  std::string command = "cd " + quoted(directory.string()) + " && " +
-                        quoted(program.string()) + " " + arguments + " >" +
-                        quoted(out.string()) + " 2>" + quoted(err.string()) + " </dev/null";
-  int result = std::system(command.c_str());
+  std::string command = "cd " + quoted(directory.string()) + " && " + quoted(program.string()) +
+                        " " + arguments + " >" + quoted(out.string()) + " 2>" +
+                        quoted(err.string()) + " </dev/null";
   ToolRun run;
-  run.status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+  run.status = exitStatusOf(command);
   run.out = readFile(out);
   run.err = readFile(err);
   std::filesystem::remove(out);
@@ -64,10 +69,58 @@ ToolRun runTool(const std::filesystem::path& directory, const std::string& argum
   return run;
 }
 
+BackgroundRun::BackgroundRun(const std::filesystem::path& directory, const std::string& keys)
+    : directory_(directory) {
+  const std::string command = "cd " + quoted(directory.string()) + " && exec " +
+                              quoted(builtProgram("kartei").string()) +
+                              " --keys - --screen-out background.txt 2>background-errors.txt";
+  pipe_ = ::popen(command.c_str(), "w");
+  type(keys);
+}
+
+BackgroundRun::~BackgroundRun() {
+  if (pipe_) finish();
+}
+
+void BackgroundRun::type(const std::string& keys) {
+  std::fputs(keys.c_str(), pipe_);
+  std::fflush(pipe_);
+}
+
+bool BackgroundRun::waitForSnapshots(int count) const {
+  for (int tries = 0; tries < 2000; ++tries) {
+    if (snapshotCount() >= count) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+int BackgroundRun::finish() {
+  const int status = ::pclose(std::exchange(pipe_, nullptr));
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int BackgroundRun::snapshotCount() const {
+  return countSnapshots(readFile(directory_ / "background.txt"));
+}
+
 std::string finalScreen(const std::string& screens) {
   std::size_t header = screens.rfind("--- screen final");
   if (header == std::string::npos) return "";
   return screens.substr(screens.find('\n', header) + 1);
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> snapshotHeaders(const std::string& screens) {
+  std::vector<std::string> headers = linesOf(screens);
+  std::erase_if(headers, [](const std::string& line) { return !line.starts_with("--- screen "); });
+  return headers;
 }
 
 }  // namespace kartei::testing

@@ -1,8 +1,8 @@
 // A database that may only be read: on a read-only mount, or with files
 // that no one may change. It can be browsed; the first write of a command
 // that changes it is "Disk Write Protect" with nothing changed; the lock
-// keeps out a run that writes; a command cut short is left for a run that
-// may write to mend.
+// keeps out a run that writes; a database that a command cut short left
+// with its journal is refused until a run that may write rolls it back.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
@@ -93,18 +93,11 @@ class ReadOnlyTest : public DialogueTest {
   }
   // The names in the directory that are not the database's.
   std::vector<std::string> otherFiles() const {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(directory())) {
-      const std::string name = entry.path().filename().string();
-      if (std::find(kDatabaseFiles.begin(), kDatabaseFiles.end(), name) == kDatabaseFiles.end())
-        names.push_back(name);
-    }
+    std::vector<std::string> names = namesIn(directory());
+    std::erase_if(names, [](const std::string& name) {
+      return std::find(kDatabaseFiles.begin(), kDatabaseFiles.end(), name) != kDatabaseFiles.end();
+    });
     return names;
-  }
-  bool screenShows(const std::string& text) const {
-    for (int row = 1; row <= 25; ++row)
-      if (screenRow(row).find(text) != std::string::npos) return true;
-    return false;
   }
   Ending program(const std::string& keys) {
     dropKeys();
@@ -204,9 +197,8 @@ TEST_F(ReadOnlyTest, ACommandCutShortIsRefusedUntilARunThatMayWriteRollsItBack) 
 TEST_F(ReadOnlyTest, TheSharedLockOfAReaderAndTheLockOfAWriterKeepEachOtherOut) {
   ASSERT_EQ(program(kThreeRecords), Ending::Ended);
   PROTECT_OR_SKIP(Protection::ReadOnlyMount);
-  Disk writer(posixFileSystem(), {writableView(), writableView(), writableView(), writableView()},
-              writableView());
-  Disk reader(posixFileSystem(), {directory(), directory(), directory(), directory()}, directory());
+  Disk writer = diskIn(posixFileSystem(), writableView());
+  Disk reader = diskIn(posixFileSystem(), directory());
 
   ASSERT_EQ(program(kOpenStock), Ending::KeysRanOut) << lastFailure();
   try {

@@ -19,9 +19,7 @@ using testing::failureOf;
 class RecordFileTest : public ::testing::Test {
  protected:
   testing::TemporaryDirectory directory;
-  Disk disk{posixFileSystem(),
-            {directory.path(), directory.path(), directory.path(), directory.path()},
-            directory.path()};
+  Disk disk = testing::diskIn(posixFileSystem(), directory.path());
 };
 
 TEST_F(RecordFileTest, OpeningCreatesAnEmptyFileInCapitals) {

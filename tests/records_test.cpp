@@ -4,6 +4,7 @@
 
 #include "records/record_commands.h"
 #include "tests/record_database.h"
+#include "tests/stock_keys.h"
 
 namespace kartei::testing {
 namespace {
@@ -17,8 +18,8 @@ TestSlot freed(const std::string& name, const std::string& quantity, int dataRec
   return {{name, quantity}, dataRecord, true};
 }
 
-const std::vector<TestSlot> kThreeRecords = {live("ADAMS", "3", 1), live("SMITH", "12", 2),
-                                             live("TAYLOR", "7", 3)};
+const std::vector<TestSlot> kThreeSlots = {live("ADAMS", "3", 1), live("SMITH", "12", 2),
+                                           live("TAYLOR", "7", 3)};
 
 // The header of a form on row 1 of an 80-column screen, from its column on.
 std::string formHeader(int column, const std::string& text) {
@@ -35,7 +36,7 @@ class RecordsTest : public RecordDatabaseTest {
 
 TEST_F(RecordsTest, FirstRecordOfAnEmptyDatabaseGoesToSlotOneThroughTheMenu) {
   writeDatabase(kStock, {});
-  typeKeys("C\nSTOCK\n{F1}");
+  typeKeys(kOpenStock + "{F1}");
   ASSERT_EQ(runProgram(), Ending::KeysRanOut);
   EXPECT_EQ(screenText(1), formHeader(22, "ADDING AT # 1"));
   EXPECT_EQ(screenText(3), "NAME         " + std::string(20, '_'));
@@ -45,7 +46,7 @@ TEST_F(RecordsTest, FirstRecordOfAnEmptyDatabaseGoesToSlotOneThroughTheMenu) {
   EXPECT_EQ(dataFileBytes(), filledToBlocks(std::string(26, '\0') + dataEndRecord()));
 
   restart();
-  typeKeys("C\nSTOCK\n{F1}SMITH\n12\nY\n\n{F10}Y\n");
+  typeKeys(kOpenStock + "{F1}SMITH\n12\nY\n\n" + kEndRun);
   ASSERT_EQ(runProgram(), Ending::Ended);
   // The end records stand at 2; the form that followed placed one more at 3.
   expectFiles({live("SMITH", "12", 1)}, 2);
@@ -205,7 +206,7 @@ TEST_F(RecordsTest, ANumericValueThatIsNoNumberIsRefusedAtEnter) {
 }
 
 TEST_F(RecordsTest, ModifyingAnsweredNoWritesNothing) {
-  openDatabase(kStock, kThreeRecords);
+  openDatabase(kStock, kThreeSlots);
   ASSERT_EQ(runCommand(modifyCommand, "#2\n"), Ending::KeysRanOut);
   EXPECT_EQ(screenText(1), formHeader(26, "MODIFYING # 2"));
   EXPECT_EQ(screenText(3), "NAME         SMITH");
@@ -213,7 +214,7 @@ TEST_F(RecordsTest, ModifyingAnsweredNoWritesNothing) {
 
   ASSERT_EQ(runCommand(modifyCommand, "#2\nM\nJONES\nM\n99\nN\n"), Ending::KeysRanOut);
   EXPECT_TRUE(screenText(25).starts_with("KEY or #n,*,+,-,\\ ")) << screenText(25);
-  expectFiles(kThreeRecords);
+  expectFiles(kThreeSlots);
 }
 
 TEST_F(RecordsTest, OnlyTheWordDeleteDeletes) {
@@ -233,11 +234,11 @@ TEST_F(RecordsTest, OnlyTheWordDeleteDeletes) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    openDatabase(kStock, kThreeRecords);
+    openDatabase(kStock, kThreeSlots);
     takeBeeps();
     EXPECT_EQ(runCommand(deleteCommand, "#2\n" + row.answer + "\n"), Ending::Returned);
     EXPECT_EQ(takeBeeps(), row.beeps);
-    std::vector<TestSlot> expected = kThreeRecords;
+    std::vector<TestSlot> expected = kThreeSlots;
     expected[1].free = row.deletes;
     expectFiles(expected);
     EXPECT_EQ(state().firstFreeSlot, row.deletes ? 2 : 3);
@@ -248,9 +249,9 @@ TEST_F(RecordsTest, OnlyTheWordDeleteDeletes) {
 }
 
 TEST_F(RecordsTest, DeletedLastSlotIsTakenByTheNextRecord) {
-  openDatabase(kStock, kThreeRecords);
+  openDatabase(kStock, kThreeSlots);
   ASSERT_EQ(runCommand(deleteCommand, "\\\nDELETE\n\n"), Ending::Returned);
-  std::vector<TestSlot> expected = kThreeRecords;
+  std::vector<TestSlot> expected = kThreeSlots;
   expected[2].free = true;
   expectFiles(expected);
   EXPECT_EQ(state().slotCount, 3);

@@ -8,6 +8,7 @@
 
 #include "console/device.h"
 #include "tests/record_database.h"
+#include "tests/stock_keys.h"
 
 namespace kartei::testing {
 
@@ -29,6 +30,10 @@ class ReportTest : public RecordDatabaseTest {
   // Sets the layout alone (no files), for tests of single operations.
   void setLayout(const std::vector<TestField>& fields);
 };
+
+// Keys that open C:STOCK, print its saved format SALES to the printer
+// under the title SALES LIST, and end the run.
+inline const std::string kPrintSales = kOpenStock + "{F6}SALES\nP\nSALES LIST\nA\n\n" + kEndRun;
 
 // The bytes of printed lines: each line and 13 10.
 std::string printedLines(const std::vector<std::string>& lines);

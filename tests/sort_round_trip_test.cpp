@@ -5,24 +5,22 @@
 
 #include <filesystem>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/file_test_support.h"
 #include "tests/fixture.h"
 #include "tests/program_binary.h"
+#include "tests/stock_keys.h"
 
 namespace kartei::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Defines C:STOCK (NAME 20, QTY# 5) and adds three records, as typed at
-// the start of kartei; the menu follows.
-const std::string kDefineAndAdd =
-    "C\nSTOCK\nY\nNAME\n20\nQTY#\n5\n\n\n"
-    "{F1}NUTS\n40\nY\nBOLTS\n7\nY\nSCREWS\n120\nY\n\n";
+// Defines C:STOCK and adds three records, as typed at the start of
+// kartei; the menu follows.
+const std::string kDefineAndAdd = kDefineStock + kAddThree;
 
 // The keys with each line feed made a CR LF pair.
 std::string withCarriageReturns(const std::string& keys) {
@@ -49,22 +47,13 @@ class RoundTripTest : public ::testing::Test {
   TemporaryDirectory directory_;
 };
 
-// The header lines of the snapshots.
-std::vector<std::string> snapshotHeaders(const std::string& screens) {
-  std::vector<std::string> headers;
-  std::istringstream lines(screens);
-  for (std::string line; std::getline(lines, line);)
-    if (line.starts_with("--- screen ")) headers.push_back(line);
-  return headers;
-}
-
 TEST_F(RoundTripTest, SortHandsTheDatabaseToIxorderAndBack) {
   struct Case {
     const char* what;
     std::string keys;
   };
   const std::vector<Case> cases = {
-      {"F7, line feeds", kDefineAndAdd + "{SNAP}{F7}{SNAP}QTY#\nD\n{SNAP}{F10}Y\n"},
+      {"F7, line feeds", kDefineAndAdd + "{SNAP}{F7}{SNAP}QTY#\nD\n{SNAP}" + kEndRun},
       // The line feed of the Enter before each hand-over is no Enter of its own.
       {"SOR typed, CR LF pairs",
        withCarriageReturns(kDefineAndAdd + "{SNAP}SOR\n{SNAP}QTY#\nD\n{SNAP}END\nY\n")},
@@ -87,9 +76,7 @@ TEST_F(RoundTripTest, SortHandsTheDatabaseToIxorderAndBack) {
       EXPECT_TRUE(headers[i].starts_with("--- screen " + numbers[i] + " beeps 0 ")) << headers[i];
 
     // Each snapshot is its header and 25 rows: the second one is ixorder's.
-    std::istringstream lines(finished.screens);
-    std::vector<std::string> rows;
-    for (std::string line; std::getline(lines, line);) rows.push_back(line);
+    const std::vector<std::string> rows = linesOf(finished.screens);
     ASSERT_EQ(rows.size(), 4u * 26u);
     EXPECT_TRUE(rows[26 + 1].find("SORTING STOCK") != std::string::npos) << rows[26 + 1];
     EXPECT_TRUE(rows[26 + 25].starts_with("Sort on which field:")) << rows[26 + 25];

@@ -37,11 +37,9 @@ const std::vector<Mode> kModes = {
 
 // The files of `directory` by name, but the captured standard output and error.
 std::map<std::string, std::string> filesOf(const fs::path& directory) {
-  std::map<std::string, std::string> files;
-  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
-    const std::string name = entry.path().filename().string();
-    if (name != "output.txt" && name != "errors.txt") files[name] = readFile(entry.path());
-  }
+  std::map<std::string, std::string> files = filesIn(directory);
+  files.erase("output.txt");
+  files.erase("errors.txt");
   return files;
 }
 

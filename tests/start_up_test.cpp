@@ -42,8 +42,7 @@ TEST_F(StartUpTest, FortyColumnScreen) {
 }
 
 TEST_F(StartUpTest, HandOffFromTheSortProgramReopensTheDatabase) {
-  writeFile("STOCK.HDR", textFileBytes("NAME\r\n 20 \r\nQTY#\r\n 5 \r\n"));
-  writeFile("STOCK.INX", textFileBytes("\\\r\n"));
+  writeEmptyStock();
   writeFile("CHAIN.EZ", textFileBytes("\"C:STOCK\",-1\r\n"));
   EXPECT_EQ(start(), Ending::Returned);
   EXPECT_FALSE(fileExists("CHAIN.EZ"));

@@ -16,9 +16,7 @@ using testing::failureOf;
 class TextFileTest : public ::testing::Test {
  protected:
   testing::TemporaryDirectory directory;
-  Disk disk{posixFileSystem(),
-            {directory.path(), directory.path(), directory.path(), directory.path()},
-            directory.path()};
+  Disk disk = testing::diskIn(posixFileSystem(), directory.path());
 };
 
 std::string padded(std::string bytes, std::size_t length) {

@@ -122,11 +122,10 @@ class TransferBreakTest : public RecordDatabaseTest {
     writeDatabase(kStock, slots);
   }
 
+  // The names in the directory but the tool's standard error.
   std::vector<std::string> namesInDirectory() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory()))
-      if (entry.path().filename() != "tool.err") names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
+    std::vector<std::string> names = namesIn(directory());
+    std::erase(names, "tool.err");
     return names;
   }
 };

@@ -3,13 +3,10 @@
 // that another run has open.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
-#include <thread>
-
-#include "transfer/csv_reader.h"
 #include "tests/program_binary.h"
 #include "tests/record_database.h"
+#include "tests/stock_keys.h"
+#include "transfer/csv_reader.h"
 
 namespace kartei::testing {
 namespace {
@@ -48,16 +45,8 @@ class TransferToolTest : public RecordDatabaseTest {
 
   // The sqlite3 shell's answer to `sql` on `file`.
   std::string sqlite(const std::string& file, const std::string& options, const std::string& sql) {
-    const std::string command =
-        "sqlite3 " + options + " '" + (directory() / file).string() + "' \"" + sql + "\" 2>&1";
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return "popen failed";
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-      output.append(buffer, got);
-    ::pclose(pipe);
-    return output;
+    return outputOf("sqlite3 " + options + " " + quoted((directory() / file).string()) + " \"" +
+                    sql + "\" 2>&1");
   }
 };
 
@@ -87,11 +76,7 @@ TEST_F(TransferToolTest, AnExistingFileIsReplacedOnlyWithForce) {
   }
   EXPECT_EQ(fileBytes("old.csv"), kCsv);
   // Nothing is left beside the files: the new ones were renamed into place.
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory()))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names,
+  EXPECT_EQ(namesIn(directory()),
             (std::vector<std::string>{"STOCK.DTA", "STOCK.HDR", "STOCK.INX", "old.csv", "old.db"}));
 }
 
@@ -240,19 +225,9 @@ TEST_F(TransferToolTest, ABadCommandLine) {
 // With the database open in another run, both fail at once with the lock's
 // message and change nothing.
 TEST_F(TransferToolTest, ADatabaseOpenInAnotherRun) {
-  const std::string command = "cd '" + directory().string() + "' && '" +
-                              builtProgram("kartei").string() +
-                              "' --keys - --screen-out screens.txt >/dev/null 2>&1";
-  FILE* other = ::popen(command.c_str(), "w");
-  ASSERT_NE(other, nullptr);
-  std::fputs("C\nSTOCK\n{SNAP}", other);
-  std::fflush(other);
+  BackgroundRun other(directory(), kOpenStock + "{SNAP}");
   // The snapshot is written once the database is open and the menu waits.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (fileBytes("screens.txt").find("--- screen 1") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_NE(fileBytes("screens.txt").find("--- screen 1"), std::string::npos);
+  ASSERT_TRUE(other.waitForSnapshots(1));
 
   const std::string data = dataFileBytes();
   writeFile("in.csv", "NAME\r\nNEW\r\n");
@@ -267,8 +242,8 @@ TEST_F(TransferToolTest, ADatabaseOpenInAnotherRun) {
   EXPECT_EQ(dataFileBytes(), data);
   EXPECT_EQ(fileBytes("STOCK.HDR"), layout);
 
-  std::fputs("{F10}Y\n", other);
-  EXPECT_EQ(WEXITSTATUS(::pclose(other)), 0);
+  other.type(kEndRun);
+  EXPECT_EQ(other.finish(), 0);
   EXPECT_EQ(tool("--export C:STOCK --to -").out, kCsv);
 }
 

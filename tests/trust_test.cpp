@@ -18,21 +18,15 @@
 #include <vector>
 
 #include "platform/files/disk.h"
+#include "platform/terminal/headless.h"
 #include "tests/file_test_support.h"
 #include "tests/program_binary.h"
+#include "tests/stock_keys.h"
 
 namespace kartei::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// C:STOCK with NAME 20 and QTY# 5: NUTS 40, BOLTS 7 (deleted), SCREWS 120.
-const std::string kStockKeys =
-    "C\nSTOCK\nY\nNAME\n20\nQTY#\n5\n\n\n"
-    "{F1}NUTS\n40\nY\nBOLTS\n7\nY\nSCREWS\n120\nY\n\n"
-    "{F3}#2\nDELETE\n\n{F10}Y\n";
-const std::string kOpenStock = "C\nSTOCK\n";
-const std::string kEnd = "{F10}Y\n";
 
 // The final screen as one text, its rows joined, so that a message that
 // runs on to the next row reads whole.
@@ -42,13 +36,10 @@ std::string lastScreenRows(const ProgramRun& run) {
   return screen;
 }
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 class TrustTest : public ::testing::Test {
  protected:
-  TrustTest() { EXPECT_EQ(runHeadless(directory_.path(), kStockKeys).status, 0); }
+  // C:STOCK: NUTS 40, BOLTS 7 (deleted), SCREWS 120.
+  TrustTest() { EXPECT_EQ(runHeadless(directory_.path(), kWithFreeSlot).status, 0); }
 
   ProgramRun run(const std::string& keys, const std::string& arguments = "",
                  const std::string& program = "kartei") {
@@ -68,65 +59,13 @@ class TrustTest : public ::testing::Test {
   // Every name in the directory with its bytes ("NAME/" for a directory),
   // but for the files of the runs' keys, screens and output.
   std::map<std::string, std::string> directoryFiles() const {
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(path())) {
-      const std::string name = entry.path().filename().string();
-      if (name.ends_with(".txt")) continue;
-      if (entry.is_directory())
-        files[name + "/"] = "";
-      else
-        files[name] = bytes(name);
-    }
+    std::map<std::string, std::string> files = filesIn(path());
+    std::erase_if(files, [](const auto& file) { return file.first.ends_with(".txt"); });
     return files;
   }
 
  private:
   TemporaryDirectory directory_;
-};
-
-// kartei running in the background on keys fed through a pipe, so that a
-// test can hold it at a question while another run starts.
-class BackgroundRun {
- public:
-  BackgroundRun(const fs::path& directory, const std::string& keys) : directory_(directory) {
-    std::string command = "cd '" + directory.string() + "' && exec '" +
-                          builtProgram("kartei").string() +
-                          "' --keys - --screen-out background.txt 2>background-errors.txt";
-    pipe_ = ::popen(command.c_str(), "w");
-    type(keys);
-  }
-  ~BackgroundRun() {
-    if (pipe_) finish();
-  }
-
-  void type(const std::string& keys) {
-    std::fputs(keys.c_str(), pipe_);
-    std::fflush(pipe_);
-  }
-  // Waits (at most ten seconds) until the run has written `count` snapshots.
-  bool waitForSnapshots(int count) const {
-    for (int tries = 0; tries < 1000; ++tries) {
-      if (snapshotCount() >= count) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-  int finish() {
-    int status = ::pclose(std::exchange(pipe_, nullptr));
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  int snapshotCount() const {
-    std::ifstream in(directory_ / "background.txt");
-    int count = 0;
-    for (std::string line; std::getline(in, line);)
-      if (line.starts_with("--- screen ") && !line.starts_with("--- screen final")) ++count;
-    return count;
-  }
-
-  fs::path directory_;
-  FILE* pipe_ = nullptr;
 };
 
 void expectRefused(const ProgramRun& second) {
@@ -143,7 +82,7 @@ TEST_F(TrustTest, ASecondRunOfEitherProgramIsRefusedAndChangesNothing) {
   const std::string data = bytes("STOCK.DTA");
 
   expectRefused(run(kOpenStock + "{F1}NEW\n1\nY\n"));
-  expectRefused(run("C\nSTOCK\n{F9}NAME\nITEM\nY\n"));
+  expectRefused(run(kOpenStock + "{F9}NAME\nITEM\nY\n"));
   EXPECT_EQ(run("", "--check C:STOCK").status, 1);
   EXPECT_EQ(bytes("STOCK.INX"), index);
   EXPECT_EQ(bytes("STOCK.DTA"), data);
@@ -154,9 +93,9 @@ TEST_F(TrustTest, ASecondRunOfEitherProgramIsRefusedAndChangesNothing) {
   EXPECT_TRUE(fs::exists(path() / "CHAIN.EZ")) << "the hand-off stays for its owner";
   fs::remove(path() / "CHAIN.EZ");
 
-  first.type(kEnd);
+  first.type(kEndRun);
   EXPECT_EQ(first.finish(), 0);
-  EXPECT_EQ(run(kOpenStock + kEnd).status, 0) << "the lock ends with the run";
+  EXPECT_EQ(run(kOpenStock + kEndRun).status, 0) << "the lock ends with the run";
 }
 
 TEST_F(TrustTest, NoThirdRunSlipsIntoARoundOfSor) {
@@ -175,16 +114,16 @@ TEST_F(TrustTest, NoThirdRunSlipsIntoARoundOfSor) {
   first.type("QTY#\nD\n{SNAP}");
   ASSERT_TRUE(first.waitForSnapshots(2));
   expectRefused(run(kOpenStock));
-  first.type(kEnd);
+  first.type(kEndRun);
   EXPECT_EQ(first.finish(), 0);
 
-  ProgramRun after = run(kOpenStock + "{F4}#1\n{SNAP}\n\n" + kEnd);
+  ProgramRun after = run(kOpenStock + "{F4}#1\n{SNAP}\n\n" + kEndRun);
   EXPECT_EQ(after.status, 0);
   EXPECT_TRUE(contains(after.screens, "SCREWS")) << "the third run finds the finished index";
 }
 
 TEST_F(TrustTest, TheMomentsBetweenTheProgramsOfASortAreCovered) {
-  Disk disk(posixFileSystem(), {path(), path(), path(), path()}, path());
+  Disk disk = diskIn(posixFileSystem(), path());
   {
     // ixorder has written the hand-back and is about to start kartei.
     DatabaseLock held = disk.lockDatabase("C:STOCK");
@@ -192,7 +131,7 @@ TEST_F(TrustTest, TheMomentsBetweenTheProgramsOfASortAreCovered) {
     expectRefused(run(""));
     EXPECT_TRUE(fs::exists(path() / "CHAIN.EZ"));
   }
-  ProgramRun reopened = run("{SNAP}" + kEnd);
+  ProgramRun reopened = run("{SNAP}" + kEndRun);
   EXPECT_EQ(reopened.status, 0);
   EXPECT_TRUE(reopened.screens.find("FILE:STOCK") < reopened.screens.find("--- screen final"))
       << "no question before the menu";
@@ -243,18 +182,27 @@ TEST_F(TrustTest, DamagedDatabasesAreCheckedAndRefusedUntilRepairedWithoutLosing
       {"a missing index", "STOCK.INX", 0, std::nullopt, "C:STOCK.INX is missing", both},
       {"an empty index", "STOCK.INX", 0, "",
        "C:STOCK.DTA holds data record 1, but the index has no entries", both},
-      {"a live record zeroed before others", "STOCK.DTA", 0, std::string(26, '\0'),
-       "C:STOCK.DTA data record 1 (slot 1) was never written", {"SCREWS"}, setAside},
-      {"a live record that begins with an end mark", "STOCK.DTA", 0, "\\",
-       "C:STOCK.DTA data record 1 (slot 1) is an end record", {"SCREWS"}, setAside},
+      {"a live record zeroed before others",
+       "STOCK.DTA",
+       0,
+       std::string(26, '\0'),
+       "C:STOCK.DTA data record 1 (slot 1) was never written",
+       {"SCREWS"},
+       setAside},
+      {"a live record that begins with an end mark",
+       "STOCK.DTA",
+       0,
+       "\\",
+       "C:STOCK.DTA data record 1 (slot 1) is an end record",
+       {"SCREWS"},
+       setAside},
   };
   const std::map<std::string, std::string> sound = {{"STOCK.HDR", bytes("STOCK.HDR")},
                                                     {"STOCK.INX", bytes("STOCK.INX")},
                                                     {"STOCK.DTA", bytes("STOCK.DTA")}};
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.what);
-    for (const fs::directory_entry& entry : fs::directory_iterator(path()))
-      fs::remove(entry.path());
+    emptyDirectory(path());
     for (const auto& [name, contents] : sound) write(name, contents);
     if (!damage.bytes)
       fs::remove(path() / damage.file);
@@ -269,7 +217,7 @@ TEST_F(TrustTest, DamagedDatabasesAreCheckedAndRefusedUntilRepairedWithoutLosing
     EXPECT_TRUE(check.output.starts_with(damage.fault + "\n")) << check.output;
     EXPECT_EQ(directoryFiles(), damaged) << "the check changes nothing";
 
-    ProgramRun opened = run(kOpenStock + kEnd);
+    ProgramRun opened = run(kOpenStock + kEndRun);
     EXPECT_EQ(opened.status, 1);
     EXPECT_TRUE(contains(lastScreenRows(opened), damage.fault)) << opened.screens;
     EXPECT_TRUE(contains(opened.errors, "kartei --repair C:STOCK")) << opened.errors;
@@ -283,7 +231,7 @@ TEST_F(TrustTest, DamagedDatabasesAreCheckedAndRefusedUntilRepairedWithoutLosing
     EXPECT_EQ(fs::exists(path() / "STOCK.BAK"), damage.bytes && !damage.bytes->empty());
     EXPECT_EQ(run("", "--check C:STOCK").output, "C:STOCK: no faults\n");
     for (const std::string& key : damage.kept) {
-      ProgramRun shown = run(kOpenStock + "{F4}" + key + "\n{SNAP}\n" + kEnd);
+      ProgramRun shown = run(kOpenStock + "{F4}" + key + "\n{SNAP}\n" + kEndRun);
       EXPECT_TRUE(contains(shown.screens, "NAME         " + key)) << shown.screens;
     }
   }
@@ -298,7 +246,7 @@ TEST_F(TrustTest, ARepairSetsAsideWhatIsNoRecordBeforeAnAddMayWriteOverIt) {
       << repaired.output;
   EXPECT_EQ(bytes("STOCK.SAV"), notARecord);
   // The next ADDs take the free slots, the set-aside one among them.
-  EXPECT_EQ(run(kOpenStock + "{F1}NAILS\n5\nY\nTACKS\n3\nY\n\n" + kEnd).status, 0);
+  EXPECT_EQ(run(kOpenStock + "{F1}NAILS\n5\nY\nTACKS\n3\nY\n\n" + kEndRun).status, 0);
   EXPECT_EQ(bytes("STOCK.SAV"), notARecord);
   EXPECT_EQ(run("", "--check C:STOCK").output, "C:STOCK: no faults\n");
 }
@@ -351,7 +299,7 @@ TEST_F(TrustTest, TheHiddenFileOfAKilledReplaceIsRemovedAtTheNextOpening) {
   EXPECT_TRUE(contains(check.output, ".STOCK.INX.999999999.1 was left by a run that was killed"))
       << check.output;
   EXPECT_TRUE(fs::exists(path() / ".STOCK.INX.999999999.1")) << "the check removes nothing";
-  EXPECT_EQ(run(kOpenStock + kEnd).status, 0);
+  EXPECT_EQ(run(kOpenStock + kEndRun).status, 0);
   EXPECT_TRUE(fs::is_directory(path() / ".X.HDR.999999.1"));
   EXPECT_FALSE(fs::exists(path() / ".STOCK.INX.999999999.1"));
   EXPECT_FALSE(fs::exists(path() / ".SALES.RPT.999999999.2"));
@@ -374,7 +322,7 @@ std::string numbered(const char* prefix, int n) {
 
 // Every command ends with {SNAP}: its snapshot shows that it was confirmed.
 std::string killScript() {
-  std::string keys = "C\nKILL\nY\nNAME\n20\nQTY#\n5\n\n\n{F1}";
+  std::string keys = defineStockAs("KILL") + "{F1}";
   for (int i = 1; i <= kAdds; ++i)
     keys += numbered("R", i) + "\n" + std::to_string(i) + "\nY\n{SNAP}";
   keys += "\n";
@@ -382,7 +330,7 @@ std::string killScript() {
     keys += "{F2}#" + std::to_string(i) + "\nM\n" + numbered("M", i) + "\n\nY\n{SNAP}\n";
   for (int i = 1; i <= kDeletes; ++i)
     keys += "{F3}#" + std::to_string(kAdds - i + 1) + "\nDELETE\n{SNAP}\n";
-  return keys + kEnd;
+  return keys + kEndRun;
 }
 
 Records expectedAfter(int done) {
@@ -416,14 +364,6 @@ Records storedRecords(const TemporaryDirectory& directory) {
   return records;
 }
 
-int confirmedCommands(const std::string& screens) {
-  int count = 0;
-  for (std::size_t at = screens.find("--- screen "); at != std::string::npos;
-       at = screens.find("--- screen ", at + 1))
-    if (screens.compare(at, 16, "--- screen final") != 0) ++count;
-  return count;
-}
-
 // Runs the kill script to its end once: how long a whole run takes here.
 std::chrono::microseconds wholeScriptTime(const std::string& keys) {
   TemporaryDirectory directory;
@@ -431,6 +371,27 @@ std::chrono::microseconds wholeScriptTime(const std::string& keys) {
   EXPECT_EQ(runHeadless(directory.path(), keys).status, 0);
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
                                                                start);
+}
+
+// Starts `arguments` of the built kartei in `directory` and kills it after
+// `delay`; true when it was still running then.
+bool killedWhileRunning(const fs::path& directory, const std::vector<std::string>& arguments,
+                        std::chrono::microseconds delay) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::chdir(directory.c_str());
+    std::vector<char*> argv{const_cast<char*>("kartei")};
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(builtProgram("kartei").c_str(), argv.data());
+    ::_exit(127);
+  }
+  std::this_thread::sleep_for(delay);
+  const bool running = ::kill(child, SIGKILL) == 0;
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return running && WIFSIGNALED(status);
 }
 
 TEST(KillTest, ARunKilledAtAnyMomentLosesNothingThatWasConfirmed) {
@@ -444,23 +405,14 @@ TEST(KillTest, ARunKilledAtAnyMomentLosesNothingThatWasConfirmed) {
     SCOPED_TRACE(round);
     TemporaryDirectory directory;
     directory.writeFile("keys.txt", keys);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::chdir(directory.path().c_str());
-      ::execl(builtProgram("kartei").c_str(), "kartei", "--keys", "keys.txt", "--screen-out",
-              "screens.txt", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % span));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    killedWhileRunning(directory.path(), {"--keys", "keys.txt", "--screen-out", "screens.txt"},
+                       std::chrono::microseconds(random() % span));
     if (!fs::exists(directory / "KILL.HDR")) continue;  // killed before the definition
 
-    const int confirmed = confirmedCommands(directory.fileBytes("screens.txt"));
+    const int confirmed = countSnapshots(directory.fileBytes("screens.txt"));
     killedAfter.push_back(confirmed);
     const std::string before = directory.fileBytes("KILL.INX") + directory.fileBytes("KILL.DTA");
-    ProgramRun opened = runHeadless(directory.path(), "C\nKILL\n" + kEnd);
+    ProgramRun opened = runHeadless(directory.path(), "C\nKILL\n" + kEndRun);
     ASSERT_EQ(opened.status, 0) << opened.screens;
     rolledBack += before != directory.fileBytes("KILL.INX") + directory.fileBytes("KILL.DTA");
     ProgramRun check = runHeadless(directory.path(), "", "--check C:KILL");
@@ -474,26 +426,6 @@ TEST(KillTest, ARunKilledAtAnyMomentLosesNothingThatWasConfirmed) {
   for (int confirmed : killedAfter) figures += " " + std::to_string(confirmed);
   std::printf("kill test: %zu runs killed after confirmed commands%s; %d rolled back at opening\n",
               killedAfter.size(), figures.c_str(), rolledBack);
-}
-
-// Starts `arguments` of the built kartei in `directory` and kills it after
-// `delay`; true when it was still running then.
-bool killedWhileRunning(const fs::path& directory, const std::vector<std::string>& arguments,
-                        std::chrono::microseconds delay) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::chdir(directory.c_str());
-    std::vector<char*> argv{const_cast<char*>("kartei")};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    ::execv(builtProgram("kartei").c_str(), argv.data());
-    ::_exit(127);
-  }
-  std::this_thread::sleep_for(delay);
-  const bool running = ::kill(child, SIGKILL) == 0;
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return running && WIFSIGNALED(status);
 }
 
 // What a directory holds of C:KILL: its records as exported, or that
@@ -519,8 +451,7 @@ TEST(KillTest, AnImportKilledAtAnyMomentLeavesTheDatabaseBeforeOrAfterIt) {
   };
   const std::vector<Variant> variants = {
       {"into a database of two slots",
-       "C\nKILL\nY\nNAME\n20\nQTY#\n5\n\n\n{F1}NUTS\n40\nY\nBOLTS\n7\nY\n\n{F3}#1\nDELETE\n\n" +
-           kEnd,
+       defineStockAs("KILL") + "{F1}NUTS\n40\nY\nBOLTS\n7\nY\n\n{F3}#1\nDELETE\n\n" + kEndRun,
        "--import C:KILL --from rows.csv"},
       {"defining the database", "", "--import C:KILL --from rows.csv --define"},
   };
@@ -531,9 +462,7 @@ TEST(KillTest, AnImportKilledAtAnyMomentLeavesTheDatabaseBeforeOrAfterIt) {
       ASSERT_EQ(runHeadless(model.path(), variant.defined).status, 0);
     }
     model.writeFile("rows.csv", rows);
-    std::map<std::string, std::string> start;
-    for (const fs::directory_entry& entry : fs::directory_iterator(model.path()))
-      start[entry.path().filename().string()] = model.fileBytes(entry.path().filename().string());
+    const std::map<std::string, std::string> start = filesIn(model.path());
     const std::string before = killDatabase(model);
     const auto whole = std::chrono::steady_clock::now();
     ASSERT_EQ(runHeadless(model.path(), "", variant.arguments).status, 0);

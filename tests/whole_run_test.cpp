@@ -6,6 +6,7 @@
 
 #include "tests/fixture.h"
 #include "tests/program_binary.h"
+#include "tests/stock_keys.h"
 
 namespace kartei::testing {
 namespace {
@@ -17,14 +18,14 @@ class WholeRunTest : public DialogueTest {
 
 TEST_F(WholeRunTest, DefineAddFindChangeDeleteAndPrint) {
   const std::string keys =
-      "C\nSTOCK\nY\nNAME\n20\nQTY#\n5\n\n\n"            // define NAME 20, QTY# 5
-      "{F1}WIDGET\n12\nY\nBOLT\n7.5\nY\n\n"             // add two records
-      "{F4}BO\n{SNAP}\n"                                // show BOLT by its key
-      "{F2}#2\n\nM\n8\nY\n\n"                           // change its quantity
-      "{F3}#1\nDELETE\n\n"                              // delete WIDGET
-      "{F5}NAME\nBO\n{SNAP}s\n\n"                       // find BOLT
-      "{F6}NAME\nQTY#\n\nY\ninv\nP\nSTOCK LIST\nA\n\n"  // compose, save, print
-      "{F10}Y\n";
+      kDefineStock +                                      // define NAME 20, QTY# 5
+      "{F1}WIDGET\n12\nY\nBOLT\n7.5\nY\n\n"               // add two records
+      "{F4}BO\n{SNAP}\n"                                  // show BOLT by its key
+      "{F2}#2\n\nM\n8\nY\n\n"                             // change its quantity
+      "{F3}#1\nDELETE\n\n"                                // delete WIDGET
+      "{F5}NAME\nBO\n{SNAP}s\n\n"                         // find BOLT
+      "{F6}NAME\nQTY#\n\nY\ninv\nP\nSTOCK LIST\nA\n\n" +  // compose, save, print
+      kEndRun;
   ProgramRun run = runHeadless(directory(), keys);
   ASSERT_EQ(run.status, 0) << run.screens;
 

@@ -163,7 +163,8 @@ class Disk {
   std::unique_ptr<OpenFile> handedLock_;
 };
 
-// An exclusive lock on one database, held until the object ends.
+// The lock of one database (exclusive, or shared where the database may
+// only be read), held until the object ends.
 class DatabaseLock {
  public:
   // Keeps the lock open across exec and returns the handle that the next

@@ -8,7 +8,7 @@
 //      journal is made durable (its name too, the first time);
 //   2. the writes are made, in large pieces, and each file made durable;
 //   3. the journal is emptied, and that made durable: the commit point.
-// Whoever opens the database next and finds a complete journal (rollBack)
+// Whoever opens the database next and finds a complete journal (recover)
 // restores those bytes and lengths, makes them durable, then removes the
 // journal: the change was never made. A journal that is empty, cut short or
 // fails its checksum was never the start of a change (step 2 had not begun)

@@ -5,9 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 KARTEI=$1/kartei
 
-printf 'NAME\r\n 10 \r\n\032' >"$KT_TMP/SHOP.HDR"
-printf 'BOLT      \rNUT       \r\\          ' >"$KT_TMP/SHOP.DTA"
-printf 'BO0001NU0002\\     ' >"$KT_TMP/SHOP.INX"
+term_write_shop "$KT_TMP"
 
 # An interactive shell with job control runs kartei as a job of its own.
 term_start -c "$KT_TMP" 80 25 env PS1='$ ' bash --norc --noprofile -i
@@ -66,13 +64,7 @@ wait_for_screen "the screen as it was" "$before"
 # The menu still answers, and a report to the printer waits for the print
 # command to end: stopped longer than that wait may last, and brought back,
 # it goes on waiting, since the time stopped does not count.
-term_keys F6
-for answer in NAME "" N P T A; do
-    [ -n "$answer" ] && term_type "$answer"
-    term_keys Enter
-done
-term_wait_for "Line up printer."
-term_keys Enter
+term_print_report NAME
 term_until "the print command to start" "$KT_TIMEOUT" test -s "$KT_TMP/command.pid"
 term_wait_row 25 "press (ESC) to stop printing"
 waiting=$(settled_screen)

@@ -163,6 +163,14 @@ term_write_stock() {
     printf '\\\r\n\032' >"$1/STOCK.INX"
 }
 
+# term_write_shop DIR: writes the database SHOP into DIR: the field NAME
+# 10, the records BOLT and NUT.
+term_write_shop() {
+    printf 'NAME\r\n 10 \r\n\032' >"$1/SHOP.HDR"
+    printf 'BOLT      \rNUT       \r\\          ' >"$1/SHOP.DTA"
+    printf 'BO0001NU0002\\     ' >"$1/SHOP.INX"
+}
+
 # term_open_database NAME: answers the first questions of kartei, started by
 # term_start, with drive C and the database NAME, and waits for the menu.
 term_open_database() {
@@ -185,6 +193,20 @@ term_compose_labels() {
         term_keys Enter
     done
     term_wait_row 25 "List All records or Selected (A or S):_"
+}
+
+# term_print_report FIELD: at "Your Command:", starts LIS with a format of
+# FIELD alone (not saved) to the printer under the title T for all records,
+# and answers "Line up printer." with Enter: the report starts.
+term_print_report() {
+    term_keys F6
+    local answer
+    for answer in "$1" "" N P T A; do
+        [ -n "$answer" ] && term_type "$answer"
+        term_keys Enter
+    done
+    term_wait_for "Line up printer."
+    term_keys Enter
 }
 
 # term_end_program: kills what still runs in the pane, with its process

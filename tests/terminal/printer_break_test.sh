@@ -5,22 +5,12 @@
 source "$(dirname "$0")/lib.sh"
 KARTEI=$1/kartei
 
-printf 'NAME\r\n 10 \r\n\032' >"$KT_TMP/SHOP.HDR"
-printf 'BOLT      \rNUT       \r\\          ' >"$KT_TMP/SHOP.DTA"
-printf 'BO0001NU0002\\     ' >"$KT_TMP/SHOP.INX"
+term_write_shop "$KT_TMP"
 
 # Opens SHOP and prints a report of NAME, titled T, to the printer.
 print_report() {
-    term_wait_row 25 "Which drive (ABCD) has the Data:_"
-    for answer in C SHOP; do term_type "$answer"; term_keys Enter; done
-    term_wait_row 25 "Your Command:___"
-    term_keys F6
-    for answer in NAME "" N P T A; do
-        [ -n "$answer" ] && term_type "$answer"
-        term_keys Enter
-    done
-    term_wait_for "Line up printer."
-    term_keys Enter
+    term_open_database SHOP
+    term_print_report NAME
 }
 
 term_start -c "$KT_TMP" 80 25 "$KARTEI" --printer '|echo $$ >command.pid; exec sleep 20'
