@@ -265,12 +265,6 @@ void FileChange::setLength(char tag, std::uint64_t length, bool exactly) {
 
 bool FileChange::isEmpty() const { return writes_.empty() && lengths_.empty(); }
 
-RandomAccessFile& FileChange::fileOf(char tag) const {
-  for (const JournalledFile& covered : files_)
-    if (covered.tag == tag) return *covered.file;
-  fail(FailureKind::IllegalFunctionCall);
-}
-
 std::uint64_t FileChange::newLength(char tag, std::uint64_t oldLength) const {
   std::uint64_t length = oldLength;
   if (auto writes = writes_.find(tag); writes != writes_.end() && !writes->second.empty()) {

@@ -132,7 +132,6 @@ class FileChange {
   void commit(Where where = Where::current());
 
  private:
-  RandomAccessFile& fileOf(char tag) const;
   // The length the file tagged `tag`, now `oldLength` long, has after the change.
   std::uint64_t newLength(char tag, std::uint64_t oldLength) const;
   // The journal of the change, the files being `oldLengths` long (in the
