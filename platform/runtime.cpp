@@ -12,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/descriptor.h"
 #include "platform/failure.h"
 #include "platform/terminal/headless.h"
 #include "platform/signals.h"
@@ -38,20 +39,18 @@ std::array<std::filesystem::path, 4> drivesOf(const PlatformOptions& options) {
 // Appends snapshots to the --screen-out file as they come.
 class SnapshotFile {
  public:
-  SnapshotFile(const std::string& path, bool append) {
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-    fd_ = ::open(path.c_str(), flags, 0644);
-    if (fd_ < 0) failForErrno(errno, path);
-  }
-  ~SnapshotFile() {
-    if (fd_ >= 0) ::close(fd_);
+  SnapshotFile(const std::string& path, bool append)
+      : file_(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC),
+                     0644)) {
+    if (!file_.isOpen()) failForErrno(errno, path);
   }
   void write(const std::string& text) const {
-    if (const int error = writeToDescriptor(fd_, text)) failForErrno(error, "the screen snapshots");
+    if (const int error = writeToDescriptor(file_.get(), text))
+      failForErrno(error, "the screen snapshots");
   }
 
  private:
-  int fd_ = -1;
+  FileDescriptor file_;
 };
 
 int snapshotsAlreadyIn(const std::string& path) {
@@ -117,11 +116,12 @@ class ExecStarter : public ProgramStarter {
   int keyFd_;
 };
 
-int openKeys(const std::string& file) {
-  if (file == "-") return STDIN_FILENO;
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) failForErrno(errno, file);
-  return fd;
+// The key file, opened; none for "-", standard input.
+FileDescriptor openKeys(const std::string& file) {
+  if (file == "-") return FileDescriptor();
+  FileDescriptor keys(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!keys.isOpen()) failForErrno(errno, file);
+  return keys;
 }
 
 }  // namespace
@@ -134,7 +134,8 @@ struct PlatformRuntime::Parts {
         clock(clockOfRun(options.headless())) {
     if (options.handedLock) disk.setHandedLock(*options.handedLock);
     if (options.headless()) {
-      keyFd = openKeys(*options.keysFile);
+      keyFile = openKeys(*options.keysFile);
+      keyFd = keyFile.isOpen() ? keyFile.get() : STDIN_FILENO;
       keySource.emplace(keyFd);
       if (options.screenOut) {
         int first = options.handedOver ? snapshotsAlreadyIn(*options.screenOut) + 1 : 1;
@@ -149,17 +150,14 @@ struct PlatformRuntime::Parts {
     }
     starter.emplace(options, display(), headless ? &*headless : nullptr, keyFd);
   }
-  ~Parts() {
-    if (keyFd > STDIN_FILENO) ::close(keyFd);
-  }
-
   Display& display() { return headless ? static_cast<Display&>(*headless) : *terminal; }
   Keyboard& keyboard() { return headless ? static_cast<Keyboard&>(*headless) : *terminal; }
 
   Disk disk;
   PrinterPort printer;
   std::unique_ptr<Clock> clock;
-  int keyFd = -1;
+  FileDescriptor keyFile;  // the --keys file; none for standard input
+  int keyFd = -1;          // where the keys come from
   std::optional<FdByteSource> keySource;
   std::optional<SnapshotFile> snapshots;
   std::optional<HeadlessTerminal> headless;
