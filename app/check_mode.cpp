@@ -12,15 +12,15 @@
 namespace kartei {
 namespace {
 
-// The database's files that are missing, as faults. A name that no .HDR
-// stands for is "File not found": there is no database to check.
+// The database's files that are missing, as faults. A name that none of
+// them stands for is "File not found": there is no database to check.
 std::vector<std::string> missingFiles(const ProgramState& state) {
   const Disk& disk = state.platform.disk;
-  disk.existingPath(state.baseName + ".HDR");
   std::vector<std::string> faults;
-  for (const char* extension : {".INX", ".DTA"})
+  for (const char* extension : {".HDR", ".INX", ".DTA"})
     if (!disk.exists(state.baseName + extension))
       faults.push_back(state.baseName + extension + " is missing");
+  if (faults.size() == 3) disk.existingPath(state.baseName + ".HDR");
   return faults;
 }
 

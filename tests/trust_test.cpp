@@ -288,6 +288,13 @@ TEST_F(TrustTest, ACheckOfADatabaseThatIsNotThereCreatesNothing) {
   EXPECT_EQ(check.status, 1);
   EXPECT_TRUE(contains(check.errors, "kartei: File not found")) << check.errors;
   EXPECT_FALSE(fs::exists(path() / "NOPE.DTA"));
+  // A database of which a file is missing is there, with that fault.
+  fs::remove(path() / "STOCK.HDR");
+  const std::map<std::string, std::string> before = directoryFiles();
+  ProgramRun partial = run("", "--check C:STOCK");
+  EXPECT_EQ(partial.status, 1);
+  EXPECT_EQ(partial.output, "C:STOCK.HDR is missing\n");
+  EXPECT_EQ(directoryFiles(), before);
 }
 
 TEST_F(TrustTest, TheHiddenFileOfAKilledReplaceIsRemovedAtTheNextOpening) {
