@@ -222,8 +222,8 @@ TEST_F(TransferToolTest, ABadCommandLine) {
   EXPECT_FALSE(fileExists("out.csv"));
 }
 
-// With the database open in another run, both fail at once with the lock's
-// message and change nothing.
+// With the database open in another run, every mode fails at once with the
+// lock's message and changes nothing: the check's shared lock too.
 TEST_F(TransferToolTest, ADatabaseOpenInAnotherRun) {
   BackgroundRun other(directory(), kOpenStock + "{SNAP}");
   // The snapshot is written once the database is open and the menu waits.
@@ -232,8 +232,9 @@ TEST_F(TransferToolTest, ADatabaseOpenInAnotherRun) {
   const std::string data = dataFileBytes();
   writeFile("in.csv", "NAME\r\nNEW\r\n");
   const std::string layout = fileBytes("STOCK.HDR");
-  for (const std::string arguments : {"--export C:STOCK --to -", "--import C:STOCK --from in.csv",
-                                      "--alter C:STOCK --add PHONE=9"}) {
+  for (const std::string arguments :
+       {"--export C:STOCK --to -", "--import C:STOCK --from in.csv",
+        "--alter C:STOCK --add PHONE=9", "--check C:STOCK", "--repair C:STOCK"}) {
     ToolRun run = tool(arguments);
     EXPECT_EQ(run.status, 1) << arguments;
     EXPECT_EQ(run.out, "") << arguments;
