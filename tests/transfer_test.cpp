@@ -255,11 +255,13 @@ TEST_F(TransferTest, ValuesSeparatedByAComma_ASemicolonOrATab) {
        true},
       {"one column shows nothing", "NAME\r\nA;x\r\n", {}, {}, ',', false},
       {"a comma in the first line: commas",
-       "NAME;\"NOTE, a\"\r\nA;x\r\n",
+       "NAME;NOTE, a\"b\"\r\nA;x\r\n",
        {},
        {"line 1: not comma-separated values (a misplaced double quote)" + semicolonHint},
        ',',
        false},
+      {"a comma in double quotes is a value's", "\"NAME\";NOTE\r\n\"A, B\";x\r\n", {}, {}, ';',
+       true},
       {"both a semicolon and a tab: commas",
        "NAME;NOTE\tQTY#\r\n",
        {},
@@ -306,7 +308,9 @@ TEST_F(TransferTest, ValuesSeparatedByAComma_ASemicolonOrATab) {
 TEST_F(TransferTest, TheExportSeparatesByTheSeparatorAskedFor) {
   openDatabase(kStock, {{{"A;1", "2", "x, \"y\""}, 1}, {{"B", "", ""}, 2}});
   EXPECT_EQ(csvExport(state(), ';'), "NAME;QTY#;NOTE\r\n\"A;1\";2;\"x, \"\"y\"\"\"\r\nB;;\r\n");
-  EXPECT_EQ(csvExport(state(), '\t'), "NAME\tQTY#\tNOTE\r\nA;1\t2\t\"x, \"\"y\"\"\"\r\nB\t\t\r\n");
+  // A value that holds any separator is quoted, so that the file shows its own plainly.
+  EXPECT_EQ(csvExport(state(), '\t'),
+            "NAME\tQTY#\tNOTE\r\n\"A;1\"\t2\t\"x, \"\"y\"\"\"\r\nB\t\t\r\n");
 }
 
 // A field defined from a file is as long as its name or its longest value,

@@ -96,13 +96,21 @@ TextStart readTextStart(const CsvPieces& pieces) {
   return start;
 }
 
-// The separator that the first line plainly shows: no comma in it, and
-// either ";" or a tab, not both.
+// The separator that the first line plainly shows: outside double quotes no
+// comma, and either ";" or a tab, not both.
 std::optional<char> shownSeparator(std::string_view firstLine) {
-  if (firstLine.find(',') != std::string_view::npos) return std::nullopt;
-  const bool semicolon = firstLine.find(';') != std::string_view::npos;
-  const bool tab = firstLine.find('\t') != std::string_view::npos;
-  if (semicolon == tab) return std::nullopt;
+  // What stands in double quotes is a value, whatever it holds.
+  bool comma = false;
+  bool semicolon = false;
+  bool tab = false;
+  bool quoted = false;
+  for (char c : firstLine) {
+    quoted = quoted != (c == '"');
+    comma |= !quoted && c == ',';
+    semicolon |= !quoted && c == ';';
+    tab |= !quoted && c == '\t';
+  }
+  if (comma || semicolon == tab) return std::nullopt;
   return semicolon ? ';' : '\t';
 }
 
