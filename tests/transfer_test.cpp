@@ -260,6 +260,7 @@ TEST_F(TransferTest, ValuesSeparatedByAComma_ASemicolonOrATab) {
        {"line 1: not comma-separated values (a misplaced double quote)" + semicolonHint},
        ',',
        false},
+      {"blank lines before the header", "\r\n\r\nNAME;NOTE\r\nA;x\r\n", {}, {}, ';', true},
       {"a comma in double quotes is a value's", "\"NAME\";NOTE\r\n\"A, B\";x\r\n", {}, {}, ';',
        true},
       {"both a semicolon and a tab: commas",

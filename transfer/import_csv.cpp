@@ -78,10 +78,15 @@ struct TextStart {
   bool ended = false;     // the text ends within `bytes`
 };
 
+// Lines with nothing on them are no rows: the first line that holds
+// anything is the header, and shows the separator.
 TextStart readTextStart(const CsvPieces& pieces) {
   TextStart start;
-  while (start.bytes.find_first_of("\r\n") == std::string::npos &&
-         start.bytes.size() < kFirstLineBytes) {
+  auto headerStart = [&start] {
+    return std::min(start.bytes.find_first_not_of("\r\n"), start.bytes.size());
+  };
+  while (start.bytes.find_first_of("\r\n", headerStart()) == std::string::npos &&
+         start.bytes.size() - headerStart() < kFirstLineBytes) {
     const std::string_view piece = pieces();
     if (piece.empty()) {
       start.ended = true;
@@ -91,8 +96,9 @@ TextStart readTextStart(const CsvPieces& pieces) {
   }
   if (std::string_view(start.bytes).starts_with(kByteOrderMark))
     start.bytes.erase(0, kByteOrderMark.size());
-  start.firstLine =
-      start.bytes.substr(0, std::min(start.bytes.find_first_of("\r\n"), kFirstLineBytes));
+  const std::size_t header = headerStart();
+  start.firstLine = start.bytes.substr(
+      header, std::min(start.bytes.find_first_of("\r\n", header) - header, kFirstLineBytes));
   return start;
 }
 
