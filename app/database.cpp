@@ -99,9 +99,12 @@ void openIndexFile(ProgramState& state, OpenFor purpose) {
   state.indexFile.emplace(disk, name, state.indexEntryLength, mode);
 }
 
-ScanDepth depthOf(const ProgramState& state, OpenFor purpose) {
+// A database handed on with its lock across SOR was looked at whole by the
+// opening before the sort and held since, only its entries put in a new
+// order: the numbering of its index is all there is to look at again.
+ScanDepth depthOf(const ProgramState& state) {
   const bool handedOn = state.databaseLock && state.databaseLock->wasHandedOn();
-  return purpose == OpenFor::Sort && handedOn ? ScanDepth::Numbering : ScanDepth::Whole;
+  return handedOn ? ScanDepth::Numbering : ScanDepth::Whole;
 }
 
 }  // namespace
@@ -125,7 +128,7 @@ ScannedEntries openDatabase(ProgramState& state, OpenFor purpose) {
   openIndexFile(state, purpose);
   if (purpose == OpenFor::Repair || purpose == OpenFor::Check)
     return ScannedEntries(static_cast<std::size_t>(state.indexEntryLength));
-  ScannedEntries entries = scanIndex(state, depthOf(state, purpose));
+  ScannedEntries entries = scanIndex(state, depthOf(state));
   if (purpose == OpenFor::Work) programCommandKeys(state);
   return entries;
 }

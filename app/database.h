@@ -18,11 +18,12 @@ enum class OpenFor {
   // The screen, and the tools that read or change the database: "Opening"
   // and the name at the cursor, F1 to F10 programmed with the command
   // words; a database that breaks what a sound one keeps is refused
-  // ("Damaged database", with the repair hint) and nothing is written.
+  // ("Damaged database", with the repair hint) and nothing is written. A
+  // database handed on with its lock across SOR was looked at whole by the
+  // opening before the sort: only the numbering of its index is looked at
+  // again.
   Work,
-  // The sort: as Work without the screen's text and keys; a database
-  // handed on with its lock was looked at whole by the opening that handed
-  // it on, and only the numbering of its index is looked at again.
+  // The sort: as Work without the screen's text and keys.
   Sort,
   // The repair: as Work, but a damaged database is its work, not a refusal.
   Repair,
