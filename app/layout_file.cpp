@@ -67,4 +67,10 @@ InputRule fieldNameRule() { return InputRule{" !#+-z", kMaxFieldNameLength, fals
 
 void setFieldNameRule(Console& console) { console.inputRule = fieldNameRule(); }
 
+std::string fieldNameFault(std::string_view name) {
+  if (!name.empty() && ruleAccepts(fieldNameRule(), name)) return {};
+  return "not a field name: 1 to 12 characters from the blank to \"z\", no comma or double "
+         "quote, no blank at either end";
+}
+
 }  // namespace kartei

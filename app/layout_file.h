@@ -5,6 +5,9 @@
 // and no other marker: the number of fields is the number of line pairs.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "app/program_state.h"
 
 namespace kartei {
@@ -31,5 +34,8 @@ Bytes layoutFileContents(const ProgramState& state);
 // quote, no blank at the first place, and Enter refused after a blank.
 InputRule fieldNameRule();
 void setFieldNameRule(Console& console);
+// Why `name` (stored bytes) can be no field's name: empty, or refused by
+// fieldNameRule; nothing when it can.
+std::string fieldNameFault(std::string_view name);
 
 }  // namespace kartei

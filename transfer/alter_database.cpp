@@ -7,7 +7,6 @@
 #include "app/database.h"
 #include "app/layout_file.h"
 #include "app/run.h"
-#include "console/line_editor.h"
 #include "console/record_file.h"
 #include "platform/failure.h"
 #include "platform/files/journal.h"
@@ -58,10 +57,9 @@ std::string lengthFault(const std::string& option, const std::string& name, int 
 }
 
 std::string nameFault(const std::string& option, const std::string& name) {
-  if (ruleAccepts(fieldNameRule(), name)) return {};
-  return option + " " + quotedName(name) +
-         ": not a field name: 1 to 12 characters from the blank to \"z\", no comma or double "
-         "quote, no blank at either end";
+  const std::string fault = fieldNameFault(name);
+  if (fault.empty()) return {};
+  return option + " " + quotedName(name) + ": " + fault;
 }
 
 // The layout that `changes` make of `old`, or the reasons it cannot be made.

@@ -275,15 +275,13 @@ class Import {
   // file's columns: their names in order; each field as long as asked, or
   // for now as long as a field can be (settleLengths makes it fit).
   void defineFields() {
-    const InputRule nameRule = fieldNameRule();
     state_.fieldCount = static_cast<int>(header_.size());
     for (std::size_t c = 0; c < header_.size(); ++c) {
       const std::string& name = header_[c];
-      if (name.empty() || !ruleAccepts(nameRule, name))
+      const std::string fault = fieldNameFault(name);
+      if (!fault.empty())
         refusals_.add(1, c + 1, utf8OfStored(name),
-                      "not a field name: 1 to 12 characters from the blank to \"z\", no comma or "
-                      "double quote, no blank at either end" +
-                          (holdsOtherSeparator(name) ? separatorHint() : std::string()));
+                      fault + (holdsOtherSeparator(name) ? separatorHint() : std::string()));
       state_.setField(static_cast<int>(c + 1), name, askedLength(name).value_or(kMaxFieldLength));
     }
   }
