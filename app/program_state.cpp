@@ -9,11 +9,6 @@ void ProgramState::setField(int f, std::string name, int length) {
   fieldLengths[at(f)] = length;
 }
 
-bool ProgramState::isNumericField(int f) const {
-  const std::string& name = fieldName(f);
-  return !name.empty() && name.back() == '#';
-}
-
 int ProgramState::fieldNamed(std::string_view name) const {
   for (int f = 1; f <= fieldCount; ++f)
     if (fieldName(f) == name) return f;

@@ -26,6 +26,9 @@ inline constexpr int kPrinterDevice = 1;
 // The END command ends the program normally (exit status 0).
 struct ProgramEnded {};
 
+// True for the name of a numeric field: one that ends in "#".
+inline bool isNumericName(std::string_view name) { return name.ends_with('#'); }
+
 struct ProgramState : Console {
   explicit ProgramState(Platform& platformIn) : Console(platformIn) {}
 
@@ -34,8 +37,8 @@ struct ProgramState : Console {
   int fieldLength(int f) const { return fieldLengths[at(f)]; }
   // Gives field f of the layout its name and length.
   void setField(int f, std::string name, int length);
-  // True when field f's name ends in "#".
-  bool isNumericField(int f) const;
+  // True when field f's name is a numeric field's (isNumericName).
+  bool isNumericField(int f) const { return isNumericName(fieldName(f)); }
   // Field f's value in the current record.
   std::string& fieldValue(int f) { return fieldValues[at(f)]; }
   const std::string& fieldValue(int f) const { return fieldValues[at(f)]; }

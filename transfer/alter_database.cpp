@@ -46,8 +46,6 @@ void useLayout(ProgramState& state, const Layout& layout) {
   settleRecordLengths(state);
 }
 
-bool isNumberName(std::string_view name) { return name.ends_with('#'); }
-
 std::string quotedName(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
 std::string lengthFault(const std::string& option, const std::string& name, int length) {
@@ -93,7 +91,7 @@ Layout changedLayout(const Layout& old, const AlterOptions& changes, std::size_t
   for (const auto& [name, newName] : changes.renames) {
     const auto i = fieldOf("--rename", name);
     if (!i || refuse(nameFault("--rename", newName))) continue;
-    if (isNumberName(name) != isNumberName(newName))
+    if (isNumericName(name) != isNumericName(newName))
       refusals.push_back("--rename " + name + "=" + newName +
                          ": a field ending in \"#\" is a number field, and a rename keeps it "
                          "one or not one");
