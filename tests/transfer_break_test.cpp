@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/descriptor.h"
+#include "platform/standard_streams.h"
 #include "tests/file_test_support.h"
 #include "tests/program_binary.h"
 #include "tests/record_database.h"
@@ -100,16 +101,6 @@ class StartedTool {
   bool ended_ = false;
 };
 
-// Writes all of `bytes` to `fd`; false when the reader has gone.
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
-}
-
 class TransferBreakTest : public RecordDatabaseTest {
  protected:
   // The built program works on the files of the system's disk.
@@ -145,7 +136,7 @@ TEST_F(TransferBreakTest, ABreakWhileAnImportReadsEndsItAndStoresNothing) {
     StartedTool tool(directory(), {"--import", "C:STOCK", "--from", "-"}, true, false);
     ASSERT_TRUE(tool.started()) << name;
     // More than a pipe holds: once written, the import is reading.
-    ASSERT_TRUE(writeAll(tool.input(), rows)) << name;
+    ASSERT_EQ(writeToDescriptor(tool.input(), rows), 0) << name;
     EXPECT_EQ(tool.stop(signal), 1) << name;
     EXPECT_EQ(tool.errors(), "kartei: Break\n") << name;
     EXPECT_EQ(indexFileBytes(), index) << name;
