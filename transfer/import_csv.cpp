@@ -305,8 +305,9 @@ class Import {
                           ": no column of the file names this field");
   }
 
-  // The field each column names (by column from 0), and the column of each
-  // field (by field from 1; none for a field that no column names).
+  // Refuses a column that names no field, and a header without the first
+  // field; keeps the column of each field (by field from 1; header_.size()
+  // for a field that no column names).
   void findColumns() {
     columnOfField_.assign(static_cast<std::size_t>(state_.fieldCount + 1), header_.size());
     for (std::size_t c = 0; c < header_.size(); ++c) {
