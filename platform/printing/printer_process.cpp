@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 
 #include "platform/failure.h"
 #include "platform/printing/printer_targets.h"
