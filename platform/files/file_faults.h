@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,10 +85,11 @@ class FaultyFileSystem : public FileSystem {
  private:
   class File;
   struct Plan;
-  // The outcome of the fault point `operation` on `subject` (of the file
-  // `id`; 0 for a name): 0 to go on, an errno value to fail with, or -1 to
-  // do nothing and report success.
-  int meet(std::string_view operation, const std::filesystem::path& subject, int id);
+  // The answer of a call that the fault point `operation` on `subject` (of
+  // the file `id`; 0 for a name) stops: the errno value to fail with, or 0
+  // when the call must do nothing and report success. Nothing when the
+  // call goes on.
+  std::optional<int> meet(std::string_view operation, const std::filesystem::path& subject, int id);
 
   // The layer's own number for the file at `path`, learnt at first sight;
   // a new one for a file `created` there.
