@@ -11,10 +11,10 @@
 //   PowerCut    the call and every one after it do nothing and report
 //               success, as if the power went during it (a write may
 //               have reached the disk in part: see the crash model);
-//   LostWrite   a write (or change of length) that the disk kept back while
-//               it wrote later ones: it does nothing, and the power goes
-//               just before the next flush of the same file. A fault point
-//               that is no write meets nothing.
+//   LostWrite   a write (or extension) that the disk kept back while it
+//               wrote later ones: it does nothing, and the power goes just
+//               before the next flush of the same file. A fault point that
+//               is no write (a cut of the length among them) meets nothing.
 // Without a plan the calls pass through, and nothing is counted.
 //
 // The crash model. From the plan on, the layer remembers every change and
