@@ -74,7 +74,8 @@ namespace {
 
 void takeLock(ProgramState& state, OpenFor purpose) {
   if (purpose != OpenFor::Check) return state.lockDatabase();
-  if (!state.databaseLock) state.databaseLock.emplace(state.platform.disk.lockForReading(state.baseName));
+  if (!state.databaseLock)
+    state.databaseLock.emplace(state.platform.disk.lockForReading(state.baseName));
 }
 
 // Rolls back a command cut short, first of all: the rest of the opening
@@ -84,14 +85,20 @@ void recoverJournal(ProgramState& state, OpenFor purpose) {
   if (purpose != OpenFor::Check) state.journal->recover();
 }
 
+// The check opens the files for reading only; every other opening creates
+// a missing one (the index only for a new database, openIndexFile).
+RandomAccessFile::Mode fileModeOf(OpenFor purpose) {
+  return purpose == OpenFor::Check ? RandomAccessFile::Mode::ReadOnly
+                                   : RandomAccessFile::Mode::Create;
+}
+
 // The .INX, created only for a new database: beside a .DTA that holds
 // anything, a missing index is damage that a repair, not an opening, mends.
 void openIndexFile(ProgramState& state, OpenFor purpose) {
   Disk& disk = state.platform.disk;
   const std::string name = state.baseName + ".INX";
-  using Mode = RandomAccessFile::Mode;
-  Mode mode = purpose == OpenFor::Check ? Mode::ReadOnly : Mode::Create;
-  if (mode == Mode::Create && purpose != OpenFor::Repair && !disk.exists(name) &&
+  const RandomAccessFile::Mode mode = fileModeOf(purpose);
+  if (mode == RandomAccessFile::Mode::Create && purpose != OpenFor::Repair && !disk.exists(name) &&
       state.dataFile->size() > 0)
     throw Failure(FailureKind::DamagedDatabase,
                   name + " is missing, but " + state.baseName + ".DTA holds data records",
@@ -122,9 +129,8 @@ ScannedEntries openDatabase(ProgramState& state, OpenFor purpose) {
     settleRecordLengths(state);
   else
     readLayoutFile(state);
-  const auto mode = purpose == OpenFor::Check ? RandomAccessFile::Mode::ReadOnly
-                                              : RandomAccessFile::Mode::Create;
-  state.dataFile.emplace(disk, state.baseName + ".DTA", state.recordLength + 1, mode);
+  state.dataFile.emplace(disk, state.baseName + ".DTA", state.recordLength + 1,
+                         fileModeOf(purpose));
   openIndexFile(state, purpose);
   if (purpose == OpenFor::Repair || purpose == OpenFor::Check)
     return ScannedEntries(static_cast<std::size_t>(state.indexEntryLength));

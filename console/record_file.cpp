@@ -23,8 +23,11 @@ RecordFile::RecordFile(const Disk& disk, std::string_view dosName, int recordLen
   if (recordLength < 1) fail(FailureKind::IllegalFunctionCall, where);
 }
 
-std::uint64_t RecordFile::offsetOf(int r, Where where) const {
-  return recordOffset(r, recordLength_, where);
+RecordFile::Place RecordFile::placeOf(int r, std::string_view bytes, Where where) const {
+  const std::uint64_t offset = recordOffset(r, recordLength_, where);
+  if (bytes.size() != static_cast<std::size_t>(recordLength_))
+    fail(FailureKind::IllegalFunctionCall, where);
+  return {offset, wholeBlocks(offset + bytes.size())};
 }
 
 Bytes RecordFile::read(int r, Where where) const { return readRecords(r, 1, where); }
@@ -41,12 +44,9 @@ void RecordFile::readRecordsInto(int first, std::span<char> buffer, Where where)
 }
 
 void RecordFile::write(int r, std::string_view bytes, Where where) {
-  const std::uint64_t offset = recordOffset(r, recordLength_, where);
-  if (bytes.size() != static_cast<std::size_t>(recordLength_)) {
-    fail(FailureKind::IllegalFunctionCall, where);
-  }
-  file_.writeAt(offset, bytes, where);
-  file_.extendTo(wholeBlocks(offset + bytes.size()), where);
+  const Place place = placeOf(r, bytes, where);
+  file_.writeAt(place.offset, bytes, where);
+  file_.extendTo(place.blocksEnd, where);
 }
 
 void RecordFile::flush(Where where) { file_.flush(where); }

@@ -44,8 +44,14 @@ class RecordFile {
   void write(int r, std::string_view bytes, Where where = Where::current());
   // Makes every write so far durable on the disk.
   void flush(Where where = Where::current());
-  // The offset of record r; "Bad record number" for r < 1.
-  std::uint64_t offsetOf(int r, Where where = Where::current()) const;
+  // Where `bytes` go as record r: its offset, and the length in whole
+  // blocks that the file must have then. "Bad record number" for r < 1,
+  // "Illegal function call" unless `bytes` is exactly L long.
+  struct Place {
+    std::uint64_t offset;
+    std::uint64_t blocksEnd;
+  };
+  Place placeOf(int r, std::string_view bytes, Where where = Where::current()) const;
   // The file itself, for a change that the journal covers.
   RandomAccessFile& file() { return file_; }
   // The size of the file in bytes.

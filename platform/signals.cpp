@@ -23,6 +23,13 @@ extern "C" void noteResize(int) { resizeSignalled = 1; }
 extern "C" void noteStop(int) { stopSignalled = 1; }
 extern "C" void noteContinue(int) { continueSignalled = 1; }
 
+// True, and the note cleared, when its signal came since the last look.
+bool takeNote(volatile sig_atomic_t& note) {
+  if (note == 0) return false;
+  note = 0;
+  return true;
+}
+
 // How long the program has been stopped, all told: the waits leave it out.
 std::chrono::steady_clock::duration timeStopped{};
 
@@ -144,11 +151,7 @@ bool waitUnlessBreak(std::span<pollfd> descriptors,
 
 bool breakRequested() { return breakSignalled != 0; }
 
-bool takeResize() {
-  if (resizeSignalled == 0) return false;
-  resizeSignalled = 0;
-  return true;
-}
+bool takeResize() { return takeNote(resizeSignalled); }
 
 void installJobControl() {
   install(SIGTSTP, noteStop);
@@ -162,17 +165,9 @@ void uninstallJobControl() {
 
 void requestStop() { stopSignalled = 1; }
 
-bool takeStopRequest() {
-  if (stopSignalled == 0) return false;
-  stopSignalled = 0;
-  return true;
-}
+bool takeStopRequest() { return takeNote(stopSignalled); }
 
-bool takeContinued() {
-  if (continueSignalled == 0) return false;
-  continueSignalled = 0;
-  return true;
-}
+bool takeContinued() { return takeNote(continueSignalled); }
 
 void stopUntilContinued() {
   // SIGTSTP at its default stops; it may be held back by a wait above.

@@ -45,8 +45,8 @@ namespace {
 }
 
 // Connects in tries of kWatch each, so that a server that does not answer
-// is waited for until the deadline. A try that
-// fails before its time is up found nobody there to answer.
+// is waited for until the deadline. A try that fails before its time is up
+// found nobody there to answer.
 void connect(Connection& connection) {
   for (;;) {
     const auto tried = Clock::now();

@@ -2,10 +2,10 @@
 // (CUPS_SERVER, client.conf or the local scheduler): the default
 // destination, or a queue by its name. The exchanges with the server, all
 // together, are bounded by the printer's time-out ("Device Timeout");
-// whatever else goes wrong is "Device
-// Fault", with the reason as the failure's detail: "no CUPS scheduler at
-// localhost (is cups running?)" when nobody answers at the server's
-// address, the reason CUPS gave when the scheduler answers and refuses.
+// whatever else goes wrong is "Device Fault", with the reason as the
+// failure's detail: "no CUPS scheduler at localhost (is cups running?)" when
+// nobody answers at the server's address, the reason CUPS gave when the
+// scheduler answers and refuses.
 #pragma once
 
 #include <chrono>

@@ -24,11 +24,9 @@ DatabaseChange::DatabaseChange(ProgramState& state)
 
 void DatabaseChange::stage(FileChange& change, char tag, const RecordFile& file, int r,
                            std::string_view bytes) {
-  if (bytes.size() != static_cast<std::size_t>(file.recordLength()))
-    fail(FailureKind::IllegalFunctionCall);
-  const std::uint64_t offset = file.offsetOf(r);
-  change.write(tag, offset, bytes);
-  change.setLength(tag, wholeBlocks(offset + bytes.size()));
+  const RecordFile::Place place = file.placeOf(r, bytes);
+  change.write(tag, place.offset, bytes);
+  change.setLength(tag, place.blocksEnd);
 }
 
 void DatabaseChange::writeData(int record, std::string_view bytes) {

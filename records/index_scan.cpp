@@ -226,8 +226,8 @@ std::string freeNameOf(const ProgramState& state, const std::vector<std::string>
   const std::string name = firstFreeName(state.platform.disk, series);
   if (name.empty())
     failWithDetail(FailureKind::FileAlreadyExists,
-                   "every name for " + std::string(what) + " is taken (" + series.front() +
-                       " to " + series.back() + "): move them away to repair " + state.baseName);
+                   "every name for " + std::string(what) + " is taken (" + series.front() + " to " +
+                       series.back() + "): move them away to repair " + state.baseName);
   return name;
 }
 
@@ -324,9 +324,11 @@ RepairOutcome repairDatabase(ProgramState& state) {
   // A missing index is opened empty for the repair: an empty one holds
   // nothing to keep.
   const bool hadIndex = state.indexFile->size() > 0;
-  if (hadIndex) outcome.backup = freeNameOf(state, seriesNames(state, "BAK", "BK"), "the old index");
+  if (hadIndex)
+    outcome.backup = freeNameOf(state, seriesNames(state, "BAK", "BK"), "the old index");
   if (!setAside.empty())
-    outcome.setAsideFile = freeNameOf(state, seriesNames(state, "SAV", "SV"), "the records set aside");
+    outcome.setAsideFile =
+        freeNameOf(state, seriesNames(state, "SAV", "SV"), "the records set aside");
   // The bytes set aside are safe before a free entry lets an ADD reuse them.
   if (!setAside.empty()) disk.replaceWhole(outcome.setAsideFile, setAside);
   if (hadIndex) disk.replaceWhole(outcome.backup, disk.readAll(indexName(state)));

@@ -27,8 +27,8 @@ std::uint32_t checksumOf(std::string_view bytes) {
   constexpr std::size_t kPiece = 1 << 30;
   for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
     const std::string_view piece = bytes.substr(at, kPiece);
-    crc = static_cast<std::uint32_t>(
-        ::crc32(crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size())));
+    crc = static_cast<std::uint32_t>(::crc32(crc, reinterpret_cast<const Bytef*>(piece.data()),
+                                             static_cast<uInt>(piece.size())));
   }
   return crc;
 }
@@ -129,11 +129,10 @@ void rollBack(const Disk& disk, const std::string& baseName, const std::string& 
   for (const auto& [tag, length] : saved.lengths) {
     const std::string name = baseName + std::string(extensionOf(tag));
     const std::filesystem::path path = disk.existingPath(name, where);
-    const RandomAccessFile& file =
-        files
-            .try_emplace(tag, disk, path, fileSubject(name, path), RandomAccessFile::Mode::OpenExisting,
-                         where)
-            .first->second;
+    const RandomAccessFile& file = files
+                                       .try_emplace(tag, disk, path, fileSubject(name, path),
+                                                    RandomAccessFile::Mode::OpenExisting, where)
+                                       .first->second;
     if (!file.writable())
       failWithDetail(FailureKind::DiskWriteProtect,
                      baseName + " stands between two states: a command was cut short, and " +
@@ -158,30 +157,30 @@ std::string Journal::subject() const {
   return fileSubject(baseName_.substr(0, 2) + path_.filename().string(), path_);
 }
 
-JournalState Journal::inspect(Where where) const {
-  if (!disk_.isOrdinaryFile(path_, where)) return JournalState::None;
+std::optional<Bytes> Journal::readBytes(Where where) const {
+  if (!disk_.isOrdinaryFile(path_, where)) return std::nullopt;
   const RandomAccessFile file(disk_, path_, subject(), RandomAccessFile::Mode::ReadOnly, where);
-  const Bytes bytes = file.readAt(0, static_cast<std::size_t>(file.size(where)), where);
-  if (bytes.empty()) return JournalState::None;
-  return savedChangeOf(bytes) ? JournalState::Complete : JournalState::Partial;
+  return file.readAt(0, static_cast<std::size_t>(file.size(where)), where);
+}
+
+JournalState Journal::inspect(Where where) const {
+  const std::optional<Bytes> bytes = readBytes(where);
+  if (!bytes || bytes->empty()) return JournalState::None;
+  return savedChangeOf(*bytes) ? JournalState::Complete : JournalState::Partial;
 }
 
 JournalState Journal::recover(Where where) {
   file_.reset();
-  if (!disk_.isOrdinaryFile(path_, where)) return JournalState::None;
-  Bytes bytes;
-  {
-    const RandomAccessFile file(disk_, path_, subject(), RandomAccessFile::Mode::ReadOnly, where);
-    bytes = file.readAt(0, static_cast<std::size_t>(file.size(where)), where);
-  }
-  const std::optional<SavedChange> saved = savedChangeOf(bytes);
-  const JournalState found =
-      bytes.empty() ? JournalState::None : saved ? JournalState::Complete : JournalState::Partial;
+  const std::optional<Bytes> bytes = readBytes(where);
+  if (!bytes) return JournalState::None;
+  const std::optional<SavedChange> saved = savedChangeOf(*bytes);
   if (saved) rollBack(disk_, baseName_, subject(), *saved, where);
   // Once the files are as before the change (durable), the journal goes.
   disk_.removeHidden(path_, where);
   disk_.syncDirectoryOf(baseName_, where);
-  return found;
+  return bytes->empty() ? JournalState::None
+         : saved        ? JournalState::Complete
+                        : JournalState::Partial;
 }
 
 void Journal::discard(Where where) {
@@ -292,8 +291,8 @@ std::string FileChange::journalBytes(const std::vector<std::uint64_t>& oldLength
     if (writes == writes_.end()) continue;
     for (const auto& [offset, written] : writes->second) {
       if (offset >= oldLengths[i]) continue;  // past the old end: cut back, not restored
-      const auto length = static_cast<std::size_t>(
-          std::min<std::uint64_t>(written.size(), oldLengths[i] - offset));
+      const auto length =
+          static_cast<std::size_t>(std::min<std::uint64_t>(written.size(), oldLengths[i] - offset));
       bytes += files_[i].tag;
       putNumber(bytes, offset, kLengthBytes);
       putNumber(bytes, length, kCountBytes);

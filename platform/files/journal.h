@@ -100,6 +100,8 @@ class Journal {
 
  private:
   friend class FileChange;
+  // The journal's bytes; none when there is no journal file.
+  std::optional<Bytes> readBytes(Where where) const;
   // Writes `bytes` as the whole journal and makes it durable.
   void record(std::string_view bytes, Where where);
   // Empties the journal and makes that durable: the commit point.
@@ -142,7 +144,7 @@ class FileChange {
   std::vector<JournalledFile> files_;
   // By tag, by offset: runs of bytes that neither overlap nor touch.
   std::map<char, std::map<std::uint64_t, std::string>> writes_;
-  std::map<char, std::pair<std::uint64_t, bool>> lengths_;        // by tag: length, exactly
+  std::map<char, std::pair<std::uint64_t, bool>> lengths_;  // by tag: length, exactly
 };
 
 }  // namespace kartei

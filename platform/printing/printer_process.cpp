@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 
 #include "platform/failure.h"
 #include "platform/printing/printer_targets.h"
@@ -40,7 +39,8 @@ struct Pipe {
 [[noreturn]] void runProgram(int input, int errors, const char* program, char* const* argv) {
   setpgid(0, 0);
   restoreBrokenPipesForChild();
-  const int nowhere = ::open("/dev/null", O_WRONLY);
+  // Closed at exec: only its copy as standard output goes on.
+  const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (dup2(input, STDIN_FILENO) < 0 || nowhere < 0 || dup2(nowhere, STDOUT_FILENO) < 0 ||
       dup2(errors, STDERR_FILENO) < 0)
     _exit(127);
