@@ -541,12 +541,14 @@ void RandomAccessFile::writeAt(std::uint64_t offset, std::string_view bytes, Whe
 }
 
 void RandomAccessFile::extendTo(std::uint64_t length, Where where) {
-  if (size(where) >= length) return;
-  truncateTo(length, where);
+  if (size(where) < length) setLength(length, where);
 }
 
 void RandomAccessFile::truncateTo(std::uint64_t length, Where where) {
-  if (size(where) == length) return;
+  if (size(where) != length) setLength(length, where);
+}
+
+void RandomAccessFile::setLength(std::uint64_t length, Where where) {
   requireWritable(where);
   if (const int error = file_->resize(length)) failForErrno(error, subject_, where);
 }

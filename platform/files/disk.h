@@ -229,6 +229,9 @@ class RandomAccessFile {
   void flush(Where where = Where::current());
 
  private:
+  // Gives the file the length `length`, which it does not have yet.
+  void setLength(std::uint64_t length, Where where);
+
   std::unique_ptr<OpenFile> file_;
   int writeError_ = 0;  // the error that refused writing, 0 when writable
   std::string subject_;

@@ -149,12 +149,10 @@ struct FaultyFileSystem::Plan {
 
 namespace {
 
-// 0 when the call goes on; the error it fails with; or -1 when it must do
-// nothing and report success.
-constexpr int kDoNothing = -1;
-int outcome(std::optional<FileFault> fault) {
-  if (!fault) return 0;
-  switch (*fault) {
+// What a call that meets `fault` answers: the error of a failing disk, or
+// 0 for one that does nothing (the power went, or the write is lost).
+int answerTo(FileFault fault) {
+  switch (fault) {
     case FileFault::DiskFull:
       return ENOSPC;
     case FileFault::MediaError:
@@ -163,7 +161,7 @@ int outcome(std::optional<FileFault> fault) {
     case FileFault::LostWrite:
       break;
   }
-  return kDoNothing;
+  return 0;
 }
 
 }  // namespace
@@ -182,15 +180,13 @@ class FaultyFileSystem::File : public OpenFile {
     return inner_->readAt(offset, buffer, got);
   }
   int writeAt(std::uint64_t offset, std::string_view bytes, std::size_t& written) override {
-    const int before = system_.meet("write", path_, id_);
     written = bytes.size();
-    if (before == kDoNothing) {
+    if (const std::optional<int> stopped = system_.meet("write", path_, id_)) {
       // The write that the power cut met may have reached the disk in part.
-      if (system_.plan_ && std::exchange(system_.plan_->cutMidWrite, false))
+      if (*stopped == 0 && system_.plan_ && std::exchange(system_.plan_->cutMidWrite, false))
         system_.plan_->record({Change::Write, id_, {}, {}, offset, std::string(bytes), false});
-      return 0;
+      return *stopped;
     }
-    if (before != 0) return before;
     const int error = inner_->writeAt(offset, bytes, written);
     if (error == 0 && system_.plan_)
       system_.plan_->record(
@@ -207,18 +203,16 @@ class FaultyFileSystem::File : public OpenFile {
   int resize(std::uint64_t length) override {
     std::uint64_t old = 0;
     if (const int error = size(old)) return error;
-    const int before = system_.meet(old < length ? "extend" : "truncate", path_, id_);
-    if (before == kDoNothing) return 0;
-    if (before != 0) return before;
+    if (const std::optional<int> stopped =
+            system_.meet(old < length ? "extend" : "truncate", path_, id_))
+      return *stopped;
     const int error = inner_->resize(length);
     if (error == 0 && system_.plan_)
       system_.plan_->record({Change::Resize, id_, {}, {}, length, {}, false});
     return error;
   }
   int sync() override {
-    const int before = system_.meet("flush", path_, id_);
-    if (before == kDoNothing) return 0;
-    if (before != 0) return before;
+    if (const std::optional<int> stopped = system_.meet("flush", path_, id_)) return *stopped;
     const int error = inner_->sync();
     if (error == 0 && system_.plan_) system_.plan_->makeDataDurable(id_);
     return error;
@@ -267,8 +261,12 @@ const std::string& FaultyFileSystem::struckPoint() const {
 
 bool FaultyFileSystem::powerIsCut() const { return plan_ && plan_->powerIsCut; }
 
-int FaultyFileSystem::meet(std::string_view operation, const fs::path& subject, int id) {
-  return plan_ ? outcome(plan_->meet(operation, subject, id)) : 0;
+std::optional<int> FaultyFileSystem::meet(std::string_view operation, const fs::path& subject,
+                                          int id) {
+  if (!plan_) return std::nullopt;
+  const std::optional<FileFault> fault = plan_->meet(operation, subject, id);
+  if (!fault) return std::nullopt;
+  return answerTo(*fault);
 }
 
 int FaultyFileSystem::open(const fs::path& path, Access access, Creation creation,
@@ -277,12 +275,10 @@ int FaultyFileSystem::open(const fs::path& path, Access access, Creation creatio
       creation != Creation::OpenExisting && inner_.typeOf(path) == EntryType::Missing;
   const int id = idOf(path, creates);
   if (creates) {
-    const int before = meet("create", path, id);
-    if (before == kDoNothing) {
-      file = std::make_unique<File>(*this, nullptr, path, id);
-      return 0;
+    if (const std::optional<int> stopped = meet("create", path, id)) {
+      if (*stopped == 0) file = std::make_unique<File>(*this, nullptr, path, id);
+      return *stopped;
     }
-    if (before != 0) return before;
   }
   std::unique_ptr<OpenFile> inner;
   if (const int error = inner_.open(path, access, creation, inner)) return error;
@@ -301,9 +297,7 @@ int FaultyFileSystem::list(const fs::path& directory, std::vector<DirectoryEntry
 }
 
 int FaultyFileSystem::rename(const fs::path& from, const fs::path& to) {
-  const int before = meet("rename", to, 0);
-  if (before == kDoNothing) return 0;
-  if (before != 0) return before;
+  if (const std::optional<int> stopped = meet("rename", to, 0)) return *stopped;
   const int error = inner_.rename(from, to);
   if (error != 0) return error;
   const int id = idOf(from, false);
@@ -316,9 +310,7 @@ int FaultyFileSystem::rename(const fs::path& from, const fs::path& to) {
 }
 
 int FaultyFileSystem::unlink(const fs::path& path) {
-  const int before = meet("remove", path, 0);
-  if (before == kDoNothing) return 0;
-  if (before != 0) return before;
+  if (const std::optional<int> stopped = meet("remove", path, 0)) return *stopped;
   const int error = inner_.unlink(path);
   if (error != 0) return error;
   ids_.erase(path.lexically_normal());
@@ -327,9 +319,7 @@ int FaultyFileSystem::unlink(const fs::path& path) {
 }
 
 int FaultyFileSystem::syncDirectory(const fs::path& directory) {
-  const int before = meet("flush", directory, 0);
-  if (before == kDoNothing) return 0;
-  if (before != 0) return before;
+  if (const std::optional<int> stopped = meet("flush", directory, 0)) return *stopped;
   const int error = inner_.syncDirectory(directory);
   if (error == 0 && plan_) plan_->makeNamesDurable(directory);
   return error;

@@ -11,10 +11,10 @@
 //   PowerCut    the call and every one after it do nothing and report
 //               success, as if the power went during it (a write may
 //               have reached the disk in part: see the crash model);
-//   LostWrite   a write (or change of length) that the disk kept back while
-//               it wrote later ones: it does nothing, and the power goes
-//               just before the next flush of the same file. A fault point
-//               that is no write meets nothing.
+//   LostWrite   a write (or extension) that the disk kept back while it
+//               wrote later ones: it does nothing, and the power goes just
+//               before the next flush of the same file. A fault point that
+//               is no write (a cut of the length among them) meets nothing.
 // Without a plan the calls pass through, and nothing is counted.
 //
 // The crash model. From the plan on, the layer remembers every change and
@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,10 +85,11 @@ class FaultyFileSystem : public FileSystem {
  private:
   class File;
   struct Plan;
-  // The outcome of the fault point `operation` on `subject` (of the file
-  // `id`; 0 for a name): 0 to go on, an errno value to fail with, or -1 to
-  // do nothing and report success.
-  int meet(std::string_view operation, const std::filesystem::path& subject, int id);
+  // The answer of a call that the fault point `operation` on `subject` (of
+  // the file `id`; 0 for a name) stops: the errno value to fail with, or 0
+  // when the call must do nothing and report success. Nothing when the
+  // call goes on.
+  std::optional<int> meet(std::string_view operation, const std::filesystem::path& subject, int id);
 
   // The layer's own number for the file at `path`, learnt at first sight;
   // a new one for a file `created` there.

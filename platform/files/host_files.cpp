@@ -46,21 +46,20 @@ void waitForever(pollfd& descriptor) {
 }  // namespace
 
 HostFileReader::HostFileReader(const std::string& path)
-    : fd_(STDIN_FILENO), subject_("standard input"), piece_(new char[kReadPieceBytes]) {
+    : subject_("standard input"), piece_(new char[kReadPieceBytes]) {
   if (path == kStandardStream) return;
   // The opening of a named pipe waits for its writer, and a Break ends it.
   file_.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file_.isOpen() && errno == EINTR && breakRequested()) fail(FailureKind::Break);
   if (!file_.isOpen()) failForErrno(errno, path);
-  fd_ = file_.get();
   subject_ = path;
 }
 
 std::string_view HostFileReader::next() {
   for (;;) {
-    pollfd input{fd_, POLLIN, 0};
+    pollfd input{fd(), POLLIN, 0};
     waitForever(input);
-    const ssize_t got = ::read(fd_, piece_.get(), kReadPieceBytes);
+    const ssize_t got = ::read(fd(), piece_.get(), kReadPieceBytes);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) failForErrno(errno, subject_);
     return std::string_view(piece_.get(), static_cast<std::size_t>(got));

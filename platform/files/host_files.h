@@ -4,6 +4,8 @@
 // standard input.
 #pragma once
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,8 +31,10 @@ class HostFileReader {
   std::string_view next();
 
  private:
+  // The descriptor read: the file's, or standard input's.
+  int fd() const { return file_.isOpen() ? file_.get() : STDIN_FILENO; }
+
   FileDescriptor file_;  // none for standard input
-  int fd_;
   std::string subject_;
   std::unique_ptr<char[]> piece_;
 };

@@ -46,9 +46,7 @@ class MemoryFileSystem::File : public OpenFile {
  public:
   File(MemoryFileSystem& system, std::shared_ptr<Inode> inode, bool writable, int owner)
       : system_(system), inode_(std::move(inode)), writable_(writable), owner_(owner) {}
-  ~File() override {
-    if (inode_) inode_->locks.erase(owner_);
-  }
+  ~File() override { File::close(); }
 
   int readAt(std::uint64_t offset, std::span<char> buffer, std::size_t& got) override {
     const std::string& bytes = inode_->bytes;

@@ -2,9 +2,10 @@
 // targets: directories, regular files that live on while they are open
 // (as a file does after its name is removed or replaced), and the advisory
 // locks of the openings. It knows no links, owners or rights, and it never
-// fails but for the reasons of the names (ENOENT, EEXIST, EISDIR, ENOTDIR)
-// and for a write through an opening for reading (EBADF), and for a file
-// that would grow beyond what the process can hold (EFBIG).
+// fails but for the reasons of the names (ENOENT, EEXIST, EISDIR, ENOTDIR),
+// for a write or a change of length through an opening for reading (EBADF
+// and EINVAL, as the system answers them), and for a file that would grow
+// beyond what the process can hold (EFBIG).
 #pragma once
 
 #include <cstdint>

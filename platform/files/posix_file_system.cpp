@@ -175,13 +175,9 @@ class PosixFileSystem : public FileSystem {
     return 0;
   }
   std::unique_ptr<OpenFile> takeOver(int handle) override {
-    FileDescriptor descriptor(handle);
     // A handle that is no open descriptor was never handed on.
-    if (::fcntl(handle, F_SETFD, FD_CLOEXEC) != 0) {
-      descriptor.release();
-      return nullptr;
-    }
-    return std::make_unique<PosixFile>(std::move(descriptor));
+    if (::fcntl(handle, F_SETFD, FD_CLOEXEC) != 0) return nullptr;
+    return std::make_unique<PosixFile>(FileDescriptor(handle));
   }
   EntryType typeOf(const fs::path& path) override {
     struct stat status {};
