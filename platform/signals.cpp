@@ -30,7 +30,7 @@ bool takeNote(volatile sig_atomic_t& note) {
   return true;
 }
 
-// How long the program has been stopped, all told: the waits leave it out.
+// How long the program has been stopped, all told: the WaitClock leaves it out.
 std::chrono::steady_clock::duration timeStopped{};
 
 void install(int signalNumber, void (*handler)(int)) {
@@ -61,20 +61,12 @@ bool takeTerminalInput() {
 // True when a stop or a continue waits to be made good.
 bool jobControlPending() { return stopSignalled != 0 || continueSignalled != 0; }
 
-// The watched terminal makes good a stop asked for or a continue, and draws
-// what it owes; returns how long the program was stopped meanwhile.
-std::chrono::steady_clock::duration showWatchedScreen() {
-  const auto stoppedBefore = timeStopped;
-  watched->showScreen();
-  return timeStopped - stoppedBefore;
-}
-
 // Polls `waits` until one is ready (true) or `deadline` passes (false),
 // with the Break and job control signals held back from the look at the
 // notes to the start of the wait, so that one coming in between still ends
-// it ("Break") or is made good at once. Time stopped moves the deadline on.
-bool pollHoldingBreaks(std::vector<pollfd>& waits,
-                       std::chrono::steady_clock::time_point& deadline) {
+// it ("Break") or is made good at once: the watched terminal makes good a
+// stop asked for or a continue, and draws what it owes.
+bool pollHoldingBreaks(std::vector<pollfd>& waits, WaitClock::time_point deadline) {
   sigset_t held;
   sigset_t previous;
   sigemptyset(&held);
@@ -88,8 +80,8 @@ bool pollHoldingBreaks(std::vector<pollfd>& waits,
       sigprocmask(SIG_SETMASK, &previous, nullptr);
       fail(FailureKind::Break);
     }
-    if (watched && jobControlPending()) deadline += showWatchedScreen();
-    const auto left = deadline - std::chrono::steady_clock::now();
+    if (watched && jobControlPending()) watched->showScreen();
+    const auto left = deadline - WaitClock::now();
     if (left <= std::chrono::steady_clock::duration::zero()) break;
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
     const timespec wait{
@@ -127,11 +119,14 @@ void watchTerminal(int fd, std::function<bool()> breakTyped, std::function<void(
 
 void unwatchTerminal() { watched.reset(); }
 
-bool waitUnlessBreak(std::span<pollfd> descriptors,
-                     std::chrono::steady_clock::time_point deadline) {
+WaitClock::time_point WaitClock::now() {
+  return time_point(std::chrono::steady_clock::now().time_since_epoch() - timeStopped);
+}
+
+bool waitUnlessBreak(std::span<pollfd> descriptors, WaitClock::time_point deadline) {
   std::vector<pollfd> waits(descriptors.begin(), descriptors.end());
   if (watched) {
-    deadline += showWatchedScreen();
+    watched->showScreen();
     waits.push_back(pollfd{watched->fd, POLLIN, 0});
   }
   for (;;) {

@@ -39,10 +39,22 @@ void restoreBrokenPipesForChild();
 void watchTerminal(int fd, std::function<bool()> breakTyped, std::function<void()> showScreen);
 void unwatchTerminal();
 
+// The clock of the waits: steady, and standing still while the program is
+// stopped (Ctrl-Z), so that no deadline of a wait, nor of a loop of waits
+// toward one deadline, counts the time stopped.
+struct WaitClock {
+  using duration = std::chrono::steady_clock::duration;
+  using rep = duration::rep;
+  using period = duration::period;
+  using time_point = std::chrono::time_point<WaitClock>;
+  static constexpr bool is_steady = true;
+  static time_point now();
+};
+
 // Waits until one of `descriptors` is ready (true) or `deadline` passes
 // (false). A Break that came before the wait or comes during it ends the
 // wait at once as the failure "Break"; other signals do not end it.
-bool waitUnlessBreak(std::span<pollfd> descriptors, std::chrono::steady_clock::time_point deadline);
+bool waitUnlessBreak(std::span<pollfd> descriptors, WaitClock::time_point deadline);
 
 // True once SIGINT, SIGTERM or SIGHUP has arrived.
 bool breakRequested();
@@ -64,7 +76,7 @@ bool takeStopRequest();
 bool takeContinued();
 // Stops the whole job, as the suspend character does on a terminal in its
 // usual mode, and returns once it is continued. The terminal must have been
-// restored first. The waits above do not count the time stopped.
+// restored first. The WaitClock does not count the time stopped.
 void stopUntilContinued();
 
 }  // namespace kartei

@@ -40,7 +40,7 @@ constexpr std::size_t kReadPieceBytes = 256 * 1024;
 // Waits until `descriptor` is ready, or ends at once as "Break" for a Break
 // that came before the wait or comes during it.
 void waitForever(pollfd& descriptor) {
-  waitUnlessBreak(std::span(&descriptor, 1), std::chrono::steady_clock::time_point::max());
+  waitUnlessBreak(std::span(&descriptor, 1), WaitClock::time_point::max());
 }
 
 }  // namespace

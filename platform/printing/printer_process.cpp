@@ -16,7 +16,7 @@
 namespace kartei {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = WaitClock;  // which stands still while the program is stopped
 
 // How long a program that was told to stop may take before it is killed.
 constexpr auto kStopGrace = std::chrono::seconds(1);

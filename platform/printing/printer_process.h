@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/descriptor.h"
+#include "platform/signals.h"
 
 namespace kartei {
 
@@ -81,7 +82,7 @@ class PrinterProcess {
  private:
   // Waits for the end, taking the error output meanwhile: false when the
   // deadline passes first.
-  bool awaitEnd(std::chrono::steady_clock::time_point deadline);
+  bool awaitEnd(WaitClock::time_point deadline);
   // Asks it and all it started to stop, and kills them when they do not.
   void stop() noexcept;
   // Collects the ended program's status.

@@ -17,7 +17,7 @@
 namespace kartei {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = WaitClock;  // which stands still while the program is stopped
 
 // How often the opening of a FIFO that nobody reads yet is tried again.
 constexpr auto kOpenRetry = std::chrono::milliseconds(50);
