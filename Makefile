@@ -28,6 +28,7 @@ run: packages-build $(BUILD)/kartei
 	cd data && ../$(BUILD)/kartei $(ARGS)
 
 test: packages-build+test
+	tools/install-locales de_DE.UTF-8 es_ES.UTF-8 de_DE.ISO-8859-1
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKARTEI_SANITIZE=ON \
 	  -DKARTEI_WERROR=ON -DBUILD_TESTING=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
