@@ -162,7 +162,7 @@ TEST_F(TransferBreakTest, ABreakWhileAnExportWaitsForItsReaderEndsIt) {
 // whole file.
 TEST_F(TransferBreakTest, AnExportCutShortLeavesNoFileBehind) {
   const std::vector<std::string> before = namesInDirectory();
-  for (const std::string target : {"out.csv", "out.db"}) {
+  for (const std::string target : {"out.csv", "out.db", "out.xlsx"}) {
     for (const auto& [signal, name] : kBreakSignals) {
       StartedTool tool(directory(), {"--export", "C:STOCK", "--to", target}, false, false);
       ASSERT_TRUE(tool.started()) << target << " " << name;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "console/record_file.h"
 #include "platform/failure.h"
@@ -13,6 +15,7 @@
 #include "transfer/csv_writer.h"
 #include "transfer/sqlite_database.h"
 #include "transfer/text_codes.h"
+#include "transfer/xlsx_workbook.h"
 
 namespace kartei {
 namespace {
@@ -79,6 +82,52 @@ std::unique_ptr<char[]> allDataRecords(ProgramState& state) {
                                     std::span(records.get() + first * length, count * length));
   }
   return records;
+}
+
+// A number field's value as a spreadsheet number: its value and the digits
+// after its point.
+struct SheetNumber {
+  double value = 0;
+  int decimals = 0;
+};
+
+// The number of `text` when it is a plain decimal number (blanks around it,
+// a sign, digits with at most one point among them) whose digits a
+// spreadsheet's doubles keep (15 significant ones); nothing otherwise, and
+// the value stays text, as stored.
+std::optional<SheetNumber> sheetNumber(std::string_view text) {
+  constexpr std::size_t kKeptDigits = XlsxWorkbook::kMostDecimals;
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::nullopt;
+  std::string_view digits = text.substr(first, text.find_last_not_of(' ') + 1 - first);
+  const bool negative = digits[0] == '-';
+  if (negative || digits[0] == '+') digits.remove_prefix(1);
+  const std::size_t point = digits.find('.');
+  const std::string_view whole = digits.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : digits.substr(point + 1);
+  auto allDigits = [](std::string_view part) {
+    return part.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  const std::size_t leadingZeros = std::min(whole.find_first_not_of('0'), whole.size());
+  if (whole.size() + fraction.size() == 0 || !allDigits(whole) || !allDigits(fraction) ||
+      whole.size() - leadingZeros + fraction.size() > kKeptDigits)
+    return std::nullopt;
+  SheetNumber number;
+  std::from_chars(digits.data(), digits.data() + digits.size(), number.value);
+  if (negative && number.value != 0) number.value = -number.value;  // "-0" is 0
+  number.decimals = static_cast<int>(fraction.size());
+  return number;
+}
+
+void writeSheetValue(XlsxWorkbook& workbook, int row, int column, std::string_view value,
+                     bool numeric) {
+  if (value.empty()) return;
+  const std::optional<SheetNumber> number = numeric ? sheetNumber(value) : std::nullopt;
+  if (number)
+    workbook.writeNumber(row, column, number->value, number->decimals);
+  else
+    workbook.writeText(row, column, value);
 }
 
 }  // namespace
@@ -171,6 +220,28 @@ void sqliteExport(ProgramState& state, const std::filesystem::path& target, bool
   }
   database.execute("COMMIT");
   database.close();
+  file.commit();
+}
+
+void workbookExport(ProgramState& state, const std::filesystem::path& target, bool replace) {
+  FileReplacement file(target, replace);
+  XlsxWorkbook workbook(file.newPath(), target.string(), asciiUpper(state.baseName.substr(2)));
+  const std::vector<std::string> names = exportedFieldNames(state);
+  for (int f = 1; f <= state.fieldCount; ++f) {
+    // A stored name has one byte for each of its characters.
+    const auto width = std::max<std::size_t>(static_cast<std::size_t>(state.fieldLength(f)),
+                                             state.fieldName(f).size());
+    workbook.setColumnWidth(f - 1, static_cast<double>(width));
+    workbook.writeHeading(f - 1, names[static_cast<std::size_t>(f - 1)]);
+  }
+  int row = 0;
+  forEachExportedRecord(state, [&](const ExportedRecord& record) {
+    ++row;
+    for (int f = 1; f <= state.fieldCount; ++f)
+      writeSheetValue(workbook, row, f - 1, record.values[static_cast<std::size_t>(f - 1)],
+                      state.isNumericField(f));
+  });
+  workbook.close();
   file.commit();
 }
 

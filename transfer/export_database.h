@@ -9,6 +9,13 @@
 // NUMERIC for a field whose name ends in "#"; written in one transaction
 // by one prepared statement, with no journal and no flush of SQLite's own,
 // since the file is new and takes its place only once it is complete.
+// Workbook (xlsx): one sheet named after the database, a bold header row of
+// the field names, then one row per record; a value of a field whose name
+// ends in "#" that is a plain decimal number (a sign, digits, one point,
+// at most 15 significant digits, which a spreadsheet keeps exactly) is a
+// number shown with its own decimals, any other value text; an empty value
+// is an empty cell. Each column is as wide as its field or its name,
+// whichever is longer.
 #pragma once
 
 #include <filesystem>
@@ -50,5 +57,8 @@ std::string csvExport(ProgramState& state, char separator = ',');
 // one column name (equal but for the case of ASCII letters, or "slot")
 // are refused before anything is written.
 void sqliteExport(ProgramState& state, const std::filesystem::path& target, bool replace);
+
+// Writes the open database as a workbook at `target`, replaced as above.
+void workbookExport(ProgramState& state, const std::filesystem::path& target, bool replace);
 
 }  // namespace kartei

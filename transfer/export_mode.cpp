@@ -1,4 +1,4 @@
-// kartei --export C:NAME --to FILE [--format csv|sqlite] [--force] [--separator CHAR]
+// kartei --export C:NAME --to FILE [--format csv|sqlite|xlsx] [--force] [--separator CHAR]
 #include <cctype>
 #include <filesystem>
 #include <optional>
@@ -60,13 +60,18 @@ std::string readFormat(const ModeCall& call, TransferOptions& options) {
   } else if (format == "sqlite" ||
              (!format && (endsWith(file, ".db") || endsWith(file, ".sqlite")))) {
     options.format = ExportFormat::Sqlite;
+  } else if (format == "xlsx" || (!format && endsWith(file, ".xlsx"))) {
+    options.format = ExportFormat::Xlsx;
   } else {
-    return format ? "--format wants csv or sqlite" : "--format csv|sqlite is needed for " + file;
+    return format ? "--format wants csv, sqlite or xlsx"
+                  : "--format csv|sqlite|xlsx is needed for " + file;
   }
-  if (options.format == ExportFormat::Sqlite && file == "-")
-    return "an SQLite database cannot go to standard output";
-  if (options.format == ExportFormat::Sqlite && options.separator)
-    return "--separator belongs to a CSV export";
+  if (options.format == ExportFormat::Csv) return {};
+  if (file == "-")
+    return options.format == ExportFormat::Sqlite
+               ? "an SQLite database cannot go to standard output"
+               : "a workbook cannot go to standard output";
+  if (options.separator) return "--separator belongs to a CSV export";
   return {};
 }
 
@@ -99,7 +104,7 @@ constexpr ModeOption kOptions[] = {
 };
 
 constexpr std::string_view kUsage[] = {"--export C:NAME --to FILE",
-                                       "[--format csv|sqlite] [--force] [--separator CHAR]"};
+                                       "[--format csv|sqlite|xlsx] [--force] [--separator CHAR]"};
 
 }  // namespace
 
@@ -115,6 +120,8 @@ int exportTool(ProgramState& state, const TransferOptions& options, std::ostream
   try {
     if (options.format == ExportFormat::Sqlite)
       sqliteExport(state, options.file, options.force);
+    else if (options.format == ExportFormat::Xlsx)
+      workbookExport(state, options.file, options.force);
     else
       writeCsvFile(state, options);
   } catch (const StandardOutputGone&) {
@@ -127,9 +134,10 @@ int exportTool(ProgramState& state, const TransferOptions& options, std::ostream
 
 const ProgramMode kExportMode = {
     "--export", kOptions, kUsage,
-    "  --export C:NAME --to FILE [--format csv|sqlite] [--force] [--separator CHAR]\n"
+    "  --export C:NAME --to FILE [--format csv|sqlite|xlsx] [--force] [--separator CHAR]\n"
     "                     write every record to FILE ('-' is standard output): CSV for\n"
-    "                     .csv, SQLite for .db and .sqlite; --force replaces a file\n",
+    "                     .csv, SQLite for .db and .sqlite, a workbook for .xlsx;\n"
+    "                     --force replaces a file\n",
     runExport};
 
 }  // namespace kartei

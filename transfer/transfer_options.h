@@ -14,7 +14,7 @@
 
 namespace kartei {
 
-enum class ExportFormat { Csv, Sqlite };
+enum class ExportFormat { Csv, Sqlite, Xlsx };
 
 // A field's length asked for by --length FIELD=N (N from 1 to 99).
 struct FieldLength {
@@ -26,7 +26,8 @@ struct FieldLength {
 struct TransferOptions {
   std::string file;  // --to or --from; "-" is standard output (or input)
   // By --format, or by the file's extension: .csv (and "-") CSV, .db and
-  // .sqlite SQLite; a file of another extension needs --format.
+  // .sqlite SQLite, .xlsx a workbook; a file of another extension needs
+  // --format.
   ExportFormat format = ExportFormat::Csv;
   bool force = false;                // --force: an export may replace an existing file
   bool define = false;               // --define: an import may define a new database

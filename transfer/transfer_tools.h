@@ -6,7 +6,8 @@
 // export leaving no file behind. An export to standard output whose reader
 // goes away ends quietly with the status a shell gives cat then (141).
 //
-//   kartei --export C:NAME --to FILE [--format csv|sqlite] [--force] [--separator CHAR]
+//   kartei --export C:NAME --to FILE [--format csv|sqlite|xlsx] [--force]
+//          [--separator CHAR]
 //   kartei --import C:NAME --from FILE.csv [--define [--length FIELD=N]...]
 //          [--separator CHAR]
 #pragma once
