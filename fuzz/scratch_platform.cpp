@@ -32,7 +32,7 @@ ScratchPlatform::ScratchPlatform()
           directory_)),
       printer_(std::make_unique<PrinterPort>((directory_ / "LPT1.PRN").string())),
       platform_(std::make_unique<Platform>(
-          Platform{terminal_, terminal_, *disk_, *printer_, clock_, starter_})),
+          Platform{terminal_, terminal_, *disk_, *printer_, clock_, starter_, collation_})),
       state_(std::make_unique<ProgramState>(*platform_)) {
   memory_.createDirectories(directory_);
 }

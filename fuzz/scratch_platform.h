@@ -56,6 +56,7 @@ class ScratchPlatform {
   HeadlessTerminal terminal_;
   FixedClock clock_;
   RefusingStarter starter_;
+  const Collation collation_;  // byte order
   std::unique_ptr<Disk> disk_;
   std::unique_ptr<PrinterPort> printer_;
   std::unique_ptr<Platform> platform_;

@@ -1,6 +1,7 @@
 // The sort of the index (ixorder) over any .HDR, .INX and .DTA bytes: the
-// first byte of the input chooses the field and the order, the rest holds
-// the three files (see splitParts). A sort that succeeds gives back every
+// first byte of the input chooses the field, the order and the collation
+// (byte order, or German where the system has it), the rest holds the three
+// files (see splitParts). A sort that succeeds gives back every
 // entry unchanged, the free ones after the live ones in their old order,
 // then the end record.
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "fuzz/fuzz_target.h"
 #include "fuzz/scratch_platform.h"
 #include "ixorder/sort_index.h"
+#include "platform/collation.h"
 #include "platform/failure.h"
 #include "records/index_files.h"
 
@@ -36,6 +38,8 @@ std::vector<std::string> freeOnes(const std::vector<std::string>& entries) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::uint8_t choice = data[0];
+  static const Collation byteOrder;
+  static const Collation german("de_DE.UTF-8");
   fuzzing::ScratchPlatform platform;
   const std::string_view files = fuzzing::inputBytes(data + 1, size - 1);
   platform.writeDatabase(files);
@@ -44,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScannedEntries scanned = openDatabase(state, OpenFor::Sort);
     const int field = choice / 2 % state.fieldCount + 1;
     sortIndex(state, std::move(scanned), field,
-              choice % 2 == 0 ? SortOrder::Ascending : SortOrder::Descending);
+              choice % 2 == 0 ? SortOrder::Ascending : SortOrder::Descending,
+              choice >= 0x80 ? german : byteOrder);
   } catch (const Failure&) {
     return 0;
   }

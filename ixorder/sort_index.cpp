@@ -78,9 +78,9 @@ IndexEntries readEntries(ProgramState& state, ScannedEntries scanned, int field)
   return entries;
 }
 
-// The first 16 bytes of a sort text (zeros past its end) as two numbers
+// The first 16 bytes of a sort key (zeros past its end) as two numbers
 // whose order is that of the bytes as unsigned char: most comparisons of
-// texts end in them, without a call that compares bytes.
+// keys end in them, without a call that compares bytes.
 struct TextKey {
   std::uint64_t high = 0;
   std::uint64_t low = 0;
@@ -97,30 +97,61 @@ TextKey keyOf(std::string_view text) {
   return key;
 }
 
-void orderEntries(IndexEntries& entries, bool numeric, SortOrder order) {
+// The sort keys of the live entries' texts (Collation::appendKey), made
+// once for each entry rather than at every comparison: by slot, the whole
+// key and its first 16 bytes.
+struct SortKeys {
+  std::string bytes;  // the keys back to back
+  std::vector<std::string_view> whole;
+  std::vector<TextKey> heads;
+
+  SortKeys(const IndexEntries& entries, const Collation& collation)
+      : whole(entries.scanned.size()), heads(entries.scanned.size()) {
+    std::vector<std::size_t> ends(entries.scanned.size());
+    for (int slot : entries.live) {
+      collation.appendKey(bytes, entries.text(slot));
+      ends[at(slot)] = bytes.size();
+    }
+    std::size_t start = 0;
+    for (int slot : entries.live) {
+      whole[at(slot)] = std::string_view(bytes).substr(start, ends[at(slot)] - start);
+      heads[at(slot)] = keyOf(whole[at(slot)]);
+      start = ends[at(slot)];
+    }
+  }
+
+  // Keys compare their bytes as unsigned char.
+  bool before(int a, int b) const {
+    if (heads[at(a)] != heads[at(b)]) return heads[at(a)] < heads[at(b)];
+    return whole[at(a)] < whole[at(b)];
+  }
+};
+
+template <typename Before>
+void sortStably(std::vector<int>::iterator first, std::vector<int>::iterator last,
+                SortOrder order, Before before) {
+  if (order == SortOrder::Ascending)
+    std::stable_sort(first, last, before);
+  else
+    std::stable_sort(first, last, [&before](int a, int b) { return before(b, a); });
+}
+
+void orderEntries(IndexEntries& entries, bool numeric, SortOrder order,
+                  const Collation& collation) {
   std::vector<int>& live = entries.live;
-  auto sorted = live.end();
+  if (!numeric) {
+    const SortKeys keys(entries, collation);
+    sortStably(live.begin(), live.end(), order,
+               [&keys](int a, int b) { return keys.before(a, b); });
+    return;
+  }
   // Numeric values too large to read go after all the others in either
   // order, keeping their old order among themselves.
-  if (numeric)
-    sorted = std::stable_partition(live.begin(), live.end(),
-                                   [&entries](int slot) { return entries.numbers[at(slot)]; });
-  std::vector<TextKey> keys;
-  if (!numeric) {
-    keys.resize(entries.scanned.size());
-    for (int slot : live) keys[at(slot)] = keyOf(entries.text(slot));
-  }
-  // Texts compare their characters as unsigned char.
-  auto before = [&entries, &keys, numeric](int a, int b) {
-    if (numeric) return *entries.numbers[at(a)] < *entries.numbers[at(b)];
-    if (keys[at(a)] != keys[at(b)]) return keys[at(a)] < keys[at(b)];
-    return entries.textLength > kKeyBytes &&
-           entries.text(a).substr(kKeyBytes) < entries.text(b).substr(kKeyBytes);
-  };
-  if (order == SortOrder::Ascending)
-    std::stable_sort(live.begin(), sorted, before);
-  else
-    std::stable_sort(live.begin(), sorted, [&before](int a, int b) { return before(b, a); });
+  const auto sorted = std::stable_partition(
+      live.begin(), live.end(), [&entries](int slot) { return entries.numbers[at(slot)]; });
+  sortStably(live.begin(), sorted, order, [&entries](int a, int b) {
+    return *entries.numbers[at(a)] < *entries.numbers[at(b)];
+  });
 }
 
 void writeIndex(const ProgramState& state, const IndexEntries& entries) {
@@ -136,9 +167,10 @@ void writeIndex(const ProgramState& state, const IndexEntries& entries) {
 
 }  // namespace
 
-void sortIndex(ProgramState& state, ScannedEntries scanned, int field, SortOrder order) {
+void sortIndex(ProgramState& state, ScannedEntries scanned, int field, SortOrder order,
+               const Collation& collation) {
   IndexEntries entries = readEntries(state, std::move(scanned), field);
-  orderEntries(entries, state.isNumericField(field), order);
+  orderEntries(entries, state.isNumericField(field), order, collation);
   writeIndex(state, entries);
 }
 

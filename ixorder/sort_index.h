@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/program_state.h"
+#include "platform/collation.h"
 #include "records/index_files.h"
 
 namespace kartei {
@@ -17,11 +18,13 @@ enum class SortOrder { Ascending, Descending };
 // as `scanned`, on `field`. A numeric
 // field (name ending in "#") is ordered by the readNumber value of its text,
 // a value too large to read ("Overflow") coming after all the others,
-// any other field byte by byte as unsigned codes; the sort is stable in
-// both orders, so entries of equal value keep their old order. A line on
+// any other field by `collation` (byte by byte as unsigned codes in byte
+// order); the sort is stable in both orders, so entries of equal value
+// keep their old order. A line on
 // row 24 tells how many entries have been read, every 250 entries and at
 // the last. The new index replaces the old one as one step (the old one
 // stays if anything fails); the index and data files are closed afterwards.
-void sortIndex(ProgramState& state, ScannedEntries scanned, int field, SortOrder order);
+void sortIndex(ProgramState& state, ScannedEntries scanned, int field, SortOrder order,
+               const Collation& collation);
 
 }  // namespace kartei

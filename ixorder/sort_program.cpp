@@ -74,7 +74,8 @@ void runSortProgram(ProgramState& state) {
   checkLayoutAgrees(state, request);
   showHeading(state);
   int field = askSortField(state);
-  if (field != kNoField) sortIndex(state, std::move(entries), field, askSortOrder(state));
+  if (field != kNoField)
+    sortIndex(state, std::move(entries), field, askSortOrder(state), state.platform.collation);
   state.closeAllFiles();
   writeHandBack(disk, state.baseName);
   state.platform.starter.start("kartei", state.databaseLock);

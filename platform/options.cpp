@@ -62,6 +62,11 @@ std::string takeScreenOut(PlatformOptions& options, const std::string& value) {
   return {};
 }
 
+std::string takeByteOrder(PlatformOptions& options, const std::string&) {
+  options.byteOrder = true;
+  return {};
+}
+
 std::string takeHandedOver(PlatformOptions& options, const std::string&) {
   options.handedOver = true;
   return {};
@@ -90,6 +95,7 @@ constexpr PlatformOption kPlatformOptions[] = {
     {"--printer-timeout", true, takePrinterTimeout},
     {"--keys", true, takeKeys},
     {"--screen-out", true, takeScreenOut},
+    {"--byte-order", false, takeByteOrder},
     // Given only by one program to the other that it hands over to.
     {"--handed-over", false, takeHandedOver},
     {"--handed-lock", true, takeHandedLock},
@@ -151,6 +157,7 @@ std::vector<std::string> optionArguments(const PlatformOptions& options) {
                    {"--printer-timeout", std::to_string(options.printerTimeout.count())});
   if (options.keysFile) arguments.insert(arguments.end(), {"--keys", *options.keysFile});
   if (options.screenOut) arguments.insert(arguments.end(), {"--screen-out", *options.screenOut});
+  if (options.byteOrder) arguments.push_back("--byte-order");
   if (options.handedOver) arguments.push_back("--handed-over");
   if (options.handedLock)
     arguments.insert(arguments.end(), {"--handed-lock", std::to_string(*options.handedLock)});
@@ -160,7 +167,8 @@ std::vector<std::string> optionArguments(const PlatformOptions& options) {
 std::string platformSynopsis(const std::string& program) {
   return "usage: " + program + " [--drive X=DIR]... [--printer TARGET] [--paper letter|a4]\n" +
          "       " + std::string(program.size(), ' ') +
-         " [--printer-timeout SECONDS] [--keys FILE] [--screen-out FILE]\n";
+         " [--printer-timeout SECONDS] [--keys FILE] [--screen-out FILE]\n" + "       " +
+         std::string(program.size(), ' ') + " [--byte-order]\n";
 }
 
 std::string platformOptionsText() {
@@ -176,7 +184,9 @@ std::string platformOptionsText() {
          "  --printer-timeout SECONDS\n"
          "                     how long the printer may take no byte (default: 30)\n"
          "  --keys FILE        headless mode: keys come from FILE ('-' is standard input)\n"
-         "  --screen-out FILE  headless mode: where screen snapshots go\n";
+         "  --screen-out FILE  headless mode: where screen snapshots go\n"
+         "  --byte-order       SOR orders texts by their codes, not as the language of\n"
+         "                     the locale sorts them (LC_ALL, LC_COLLATE, LANG)\n";
 }
 
 std::string badCommandLineText(const std::string& program, const std::string& error) {

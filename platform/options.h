@@ -3,7 +3,7 @@
 // what a program does, one table in options.cpp:
 //
 //   [--drive X=DIR]... [--printer TARGET] [--paper letter|a4]
-//   [--printer-timeout SECONDS] [--keys FILE] [--screen-out FILE]
+//   [--printer-timeout SECONDS] [--keys FILE] [--screen-out FILE] [--byte-order]
 //   --help | --version
 //
 // and, collected as given for the program to read, the options of its
@@ -30,6 +30,9 @@ struct PlatformOptions {
   std::chrono::seconds printerTimeout{30};
   std::optional<std::string> keysFile;   // headless mode when set ("-" is standard input)
   std::optional<std::string> screenOut;  // where headless snapshots go
+  // --byte-order: the sort program orders texts by their bytes, not by the
+  // collation of the user's locale.
+  bool byteOrder = false;
   // Set only between kartei and ixorder when one hands over to the other:
   // snapshots are appended to --screen-out and go on counting.
   bool handedOver = false;
@@ -72,8 +75,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
 std::vector<std::string> optionArguments(const PlatformOptions& options);
 
 // The platform's part of --help: the synopsis of a program on its screen,
-// two lines that begin "usage: `program` ", and the lines that say each of
-// its options.
+// "usage: `program` " and its options over three lines, and the lines that
+// say each of its options.
 std::string platformSynopsis(const std::string& program);
 std::string platformOptionsText();
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "platform/collation.h"
 #include "platform/files/disk.h"
 #include "platform/printing/printer_port.h"
 #include "platform/program_starter.h"
@@ -18,6 +19,7 @@ struct Platform {
   PrinterPort& printer;
   const Clock& clock;
   ProgramStarter& starter;
+  const Collation& collation;  // how the sort program orders texts
 };
 
 }  // namespace kartei

@@ -131,7 +131,8 @@ struct PlatformRuntime::Parts {
       : disk(posixFileSystem(), drivesOf(options), std::filesystem::current_path()),
         printer(options.printerTarget,
                 PrinterSettings{options.paper.value_or(systemPaper()), options.printerTimeout}),
-        clock(clockOfRun(options.headless())) {
+        clock(clockOfRun(options.headless())),
+        collation(options.byteOrder ? Collation() : Collation::ofEnvironment()) {
     if (options.handedLock) disk.setHandedLock(*options.handedLock);
     if (options.headless()) {
       keyFile = openKeys(*options.keysFile);
@@ -156,6 +157,7 @@ struct PlatformRuntime::Parts {
   Disk disk;
   PrinterPort printer;
   std::unique_ptr<Clock> clock;
+  Collation collation;
   FileDescriptor keyFile;  // the --keys file; none for standard input
   int keyFd = -1;          // where the keys come from
   std::optional<FdByteSource> keySource;
@@ -170,7 +172,8 @@ PlatformRuntime::PlatformRuntime(PlatformOptions options)
   installSignalHandlers();
   platform_ =
       std::make_unique<Platform>(Platform{parts_->display(), parts_->keyboard(), parts_->disk,
-                                          parts_->printer, *parts_->clock, *parts_->starter});
+                                          parts_->printer, *parts_->clock, *parts_->starter,
+                                          parts_->collation});
 }
 
 PlatformRuntime::~PlatformRuntime() = default;

@@ -24,7 +24,7 @@ DialogueTest::DialogueTest(DiskKind kind)
   disk_ = std::make_unique<Disk>(diskIn(faults_, directory));
   printer_ = std::make_unique<PrinterPort>((directory / "LPT1.PRN").string());
   platform_ = std::make_unique<Platform>(
-      Platform{*terminal_, *terminal_, *disk_, *printer_, clock_, starter_});
+      Platform{*terminal_, *terminal_, *disk_, *printer_, clock_, starter_, collation_});
   restart();
 }
 

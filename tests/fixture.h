@@ -134,6 +134,7 @@ class DialogueTest : public ::testing::Test {
   std::unique_ptr<PrinterPort> printer_;
   FixedClock clock_{kTestDate};
   RecordingStarter starter_;
+  const Collation collation_;  // byte order
   std::unique_ptr<Platform> platform_;
   std::unique_ptr<ProgramState> state_;
   int beepsSeen_ = 0;

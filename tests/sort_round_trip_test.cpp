@@ -3,7 +3,9 @@
 // key file and one screen-out file for both.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "tests/fixture.h"
 #include "tests/program_binary.h"
 #include "tests/stock_keys.h"
+#include "transfer/csv_reader.h"
 
 namespace kartei::testing {
 namespace {
@@ -39,8 +42,13 @@ class RoundTripTest : public ::testing::Test {
   fs::path path(const std::string& name) const { return directory_ / name; }
 
   // Runs `program` headless in the directory with `keys`, drive C on c.
-  ProgramRun run(const fs::path& program, const std::string& keys) const {
-    return runHeadless(directory_.path(), keys, "--drive 'C=" + driveC().string() + "'", program);
+  ProgramRun run(const fs::path& program, const std::string& keys,
+                 const std::string& options = "") const {
+    return runHeadless(directory_.path(), keys,
+                       "--drive 'C=" + driveC().string() + "' " + options, program);
+  }
+  ToolRun tool(const std::string& arguments) const {
+    return runTool(directory_.path(), "--drive 'C=" + driveC().string() + "' " + arguments);
   }
 
  private:
@@ -101,6 +109,100 @@ TEST_F(RoundTripTest, WithoutIxorderBesideItKarteiFailsAndTheNextStartIsNormal) 
   EXPECT_EQ(finished.status, 3) << finished.errors;
   EXPECT_FALSE(fs::exists(path("CHAIN.EZ")));
   EXPECT_TRUE(finished.screens.find("Which drive (ABCD) has the Data:") != std::string::npos);
+}
+
+// The variables of the locale, set as a case says while it lasts and
+// unset otherwise.
+class LocaleVariables {
+ public:
+  LocaleVariables(std::optional<std::string> all, std::optional<std::string> collate,
+                  std::optional<std::string> lang) {
+    set("LC_ALL", all);
+    set("LC_COLLATE", collate);
+    set("LANG", lang);
+  }
+  ~LocaleVariables() {
+    for (const auto& [name, value] : saved_) set(name, value);
+  }
+  LocaleVariables(const LocaleVariables&) = delete;
+  LocaleVariables& operator=(const LocaleVariables&) = delete;
+
+ private:
+  void set(const char* name, const std::optional<std::string>& value) {
+    if (saved_.size() < 3) {
+      const char* old = std::getenv(name);
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    }
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
+  }
+
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+// SOR on a text field orders it as the language of the user's locale does
+// (LC_ALL, then LC_COLLATE, then LANG): accented letters with their base
+// letters in German, N and then Ñ in Spanish; by the codes in the C and
+// POSIX locales, in a locale the system lacks, and with --byte-order, which
+// kartei hands on to ixorder. Records of one value keep their order.
+TEST_F(RoundTripTest, SortingTextsFollowsTheLanguageOfTheLocale) {
+  writeFile(path("towns.csv"),
+            "TOWN,N#\r\nZ\u00fcrich,1\r\nM\u00e1laga,2\r\nMainz,3\r\nM\u00fcnchen,4\r\n"
+            "\u00c4rzte,5\r\nNube,6\r\nAachen,7\r\n\u00d1and\u00fa,8\r\nMainz,9\r\n"
+            "Oviedo,10\r\nBerlin,11\r\nMadrid,12\r\n");
+  ToolRun imported = tool("--import C:TOWNS --from towns.csv --define");
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  const std::string index = readFile(driveC() / "TOWNS.INX");
+  const std::string bytes =
+      "Aachen 7, Berlin 11, Madrid 12, Mainz 3, Mainz 9, M\u00fcnchen 4, M\u00e1laga 2, Nube 6, "
+      "Oviedo 10, Z\u00fcrich 1, \u00c4rzte 5, \u00d1and\u00fa 8";
+  const std::string german =
+      "Aachen 7, \u00c4rzte 5, Berlin 11, Madrid 12, Mainz 3, Mainz 9, M\u00e1laga 2, "
+      "M\u00fcnchen 4, \u00d1and\u00fa 8, Nube 6, Oviedo 10, Z\u00fcrich 1";
+  const std::string spanish =
+      "Aachen 7, \u00c4rzte 5, Berlin 11, Madrid 12, Mainz 3, Mainz 9, M\u00e1laga 2, "
+      "M\u00fcnchen 4, Nube 6, \u00d1and\u00fa 8, Oviedo 10, Z\u00fcrich 1";
+  struct Case {
+    std::optional<std::string> all, collate, lang;
+    std::string options, order;
+    std::string expected;
+  };
+  const std::optional<std::string> none;
+  const std::vector<Case> cases = {
+      {none, none, none, "", "A", bytes},
+      {none, none, "C", "", "A", bytes},
+      {"POSIX", "de_DE.UTF-8", "de_DE.UTF-8", "", "A", bytes},
+      {none, none, "C.UTF-8", "", "A", bytes},
+      {none, none, "xx_YY.UTF-8", "", "A", bytes},
+      {none, none, "de_DE.UTF-8", "", "A", german},
+      {none, "de_DE.UTF-8", "es_ES.UTF-8", "", "A", german},
+      {none, "es_ES.UTF-8", "de_DE.UTF-8", "", "A", spanish},
+      {"es_ES.UTF-8", "de_DE.UTF-8", none, "", "A", spanish},
+      {"de_DE.ISO-8859-1", none, none, "", "A", german},
+      {none, none, "de_DE.UTF-8", "--byte-order", "A", bytes},
+      {none, none, "de_DE.UTF-8", "", "D",
+       "Z\u00fcrich 1, Oviedo 10, Nube 6, \u00d1and\u00fa 8, M\u00fcnchen 4, M\u00e1laga 2, "
+       "Mainz 3, Mainz 9, Madrid 12, Berlin 11, \u00c4rzte 5, Aachen 7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("LC_ALL " + c.all.value_or("-") + " LC_COLLATE " + c.collate.value_or("-") +
+                 " LANG " + c.lang.value_or("-") + " " + c.options + " " + c.order);
+    writeFile(driveC() / "TOWNS.INX", index);
+    {
+      const LocaleVariables locale(c.all, c.collate, c.lang);
+      const ProgramRun sorted =
+          run(builtProgram("kartei"), "C\nTOWNS\n{F7}TOWN\n" + c.order + "\n" + kEndRun, c.options);
+      ASSERT_EQ(sorted.status, 0) << sorted.errors;
+    }
+    // The export goes in slot order, which is now the order of the sort.
+    const CsvTable exported = readCsv(tool("--export C:TOWNS --to -").out);
+    std::string towns;
+    for (std::size_t row = 1; row < exported.records.size(); ++row)
+      towns += (row > 1 ? ", " : "") + exported.records[row][0] + " " + exported.records[row][1];
+    EXPECT_EQ(towns, c.expected) << "(tools/install-locales makes the locales)";
+  }
 }
 
 }  // namespace

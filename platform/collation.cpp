@@ -1,0 +1,115 @@
+#include "platform/collation.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "platform/cp437.h"
+
+namespace kartei {
+namespace {
+
+// C, POSIX and their forms with a character set ("C.UTF-8") order by
+// character codes, which no user of a language expects, and which for
+// stored codes differs from the byte order that these locales have always
+// had.
+bool ordersNoLanguage(const std::string& name) {
+  return name == "C" || name == "POSIX" || name.starts_with("C.") || name.starts_with("POSIX.");
+}
+
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+// The UTF-8 character `utf8` in the character set of `converter`; "?" where
+// it has none, not even a transliteration.
+std::string converted(iconv_t converter, std::string utf8) {
+  char out[16];
+  char* in = utf8.data();
+  std::size_t inLeft = utf8.size();
+  char* next = out;
+  std::size_t outLeft = sizeof out;
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(converter, &in, &inLeft, &next, &outLeft) == static_cast<std::size_t>(-1) ||
+      iconv(converter, nullptr, nullptr, &next, &outLeft) == static_cast<std::size_t>(-1) ||
+      next == out)
+    return "?";
+  return std::string(out, static_cast<std::size_t>(next - out));
+}
+
+// Each code's glyph in the character set `codeset`. A set that iconv does
+// not know keeps ASCII alone.
+std::array<std::string, 256> charactersIn(const std::string& codeset) {
+  std::array<std::string, 256> characters;
+  const iconv_t converter =
+      codeset == "UTF-8" ? kNoConverter : iconv_open((codeset + "//TRANSLIT").c_str(), "UTF-8");
+  for (std::size_t code = 0; code < characters.size(); ++code) {
+    const std::string glyph = cp437Utf8(static_cast<std::uint8_t>(code));
+    if (codeset == "UTF-8")
+      characters[code] = glyph;
+    else if (converter == kNoConverter)
+      characters[code] = glyph.size() == 1 ? glyph : "?";
+    else
+      characters[code] = converted(converter, glyph);
+  }
+  if (converter != kNoConverter) iconv_close(converter);
+  return characters;
+}
+
+}  // namespace
+
+Collation::Collation(const std::string& name) {
+  if (ordersNoLanguage(name)) return;
+  locale_ = newlocale(LC_COLLATE_MASK | LC_CTYPE_MASK, name.c_str(), locale_t{});
+  if (locale_ != nullptr) characters_ = charactersIn(nl_langinfo_l(CODESET, locale_));
+}
+
+Collation Collation::ofEnvironment() {
+  for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"})
+    if (const char* value = std::getenv(variable); value != nullptr && *value != '\0')
+      return Collation(value);
+  return Collation();
+}
+
+Collation::~Collation() { release(); }
+
+Collation::Collation(Collation&& other) noexcept
+    : locale_(std::exchange(other.locale_, nullptr)), characters_(std::move(other.characters_)) {}
+
+Collation& Collation::operator=(Collation&& other) noexcept {
+  if (this != &other) {
+    release();
+    locale_ = std::exchange(other.locale_, nullptr);
+    characters_ = std::move(other.characters_);
+  }
+  return *this;
+}
+
+void Collation::release() {
+  if (locale_ != nullptr) freelocale(locale_);
+  locale_ = nullptr;
+}
+
+void Collation::appendKey(std::string& key, std::string_view stored) const {
+  if (isByteOrder()) {
+    key += stored;
+    return;
+  }
+  std::string text;
+  for (char code : stored.substr(0, stored.find_last_not_of(' ') + 1))
+    text += characters_[static_cast<std::uint8_t>(code)];
+  // The glyph of code 0 is a blank: the text holds no null character.
+  const std::size_t start = key.size();
+  const std::size_t length = strxfrm_l(nullptr, text.c_str(), 0, locale_);
+  key.resize(start + length + 1);
+  strxfrm_l(key.data() + start, text.c_str(), length + 1, locale_);
+  // The transformed text holds no null byte: one after it puts a text before
+  // the longer ones that begin with it, and the bytes that follow order the
+  // texts that the collation holds equal.
+  key[start + length] = '\0';
+  key += stored;
+}
+
+}  // namespace kartei
