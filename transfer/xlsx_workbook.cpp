@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <new>
+#include <utility>
 
 #include "platform/descriptor.h"
 #include "platform/failure.h"
@@ -49,23 +50,21 @@ XlsxWorkbook::XlsxWorkbook(const std::filesystem::path& path, std::string shownN
   // Constant memory: a row goes to the library's temporary file as soon as
   // the next one begins, its texts written in the cells themselves.
   lxw_workbook_options options = {LXW_TRUE, nullptr, LXW_FALSE};
-  workbook_ = workbook_new_opt(path.c_str(), &options);
+  workbook_.reset(workbook_new_opt(path.c_str(), &options));
   if (workbook_ == nullptr) throw std::bad_alloc();
   {
     const LibraryQuiet quiet;
-    sheet_ = workbook_add_worksheet(workbook_, sheet.c_str());
+    sheet_ = workbook_add_worksheet(workbook_.get(), sheet.c_str());
   }
   // The sheet's temporary file is made with the sheet.
   if (sheet_ == nullptr) failWith(LXW_ERROR_CREATING_TMPFILE);
-  heading_ = workbook_add_format(workbook_);
+  heading_ = workbook_add_format(workbook_.get());
   if (heading_ == nullptr) throw std::bad_alloc();
   format_set_bold(heading_);
   worksheet_freeze_panes(sheet_, 1, 0);
 }
 
-XlsxWorkbook::~XlsxWorkbook() {
-  if (workbook_ != nullptr) lxw_workbook_free(workbook_);
-}
+void XlsxWorkbook::Free::operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
 
 void XlsxWorkbook::setColumnWidth(int column, double width) {
   check(worksheet_set_column(sheet_, columnAt(column), columnAt(column), width, nullptr));
@@ -90,9 +89,9 @@ void XlsxWorkbook::close() {
   lxw_error error = LXW_NO_ERROR;
   {
     const LibraryQuiet quiet;
-    error = workbook_close(workbook_);
+    // Freed by the close, whatever it returns.
+    error = workbook_close(workbook_.release());
   }
-  workbook_ = nullptr;  // freed by the close, whatever it returned
   // A write that the disk refused leaves its reason in errno.
   if (error != LXW_NO_ERROR && (errno == ENOSPC || errno == EDQUOT))
     failForErrno(errno, shownName_);
@@ -102,7 +101,7 @@ void XlsxWorkbook::close() {
 lxw_format* XlsxWorkbook::decimalsFormat(int decimals) {
   lxw_format*& format = decimals_.at(static_cast<std::size_t>(decimals));
   if (format != nullptr) return format;
-  format = workbook_add_format(workbook_);
+  format = workbook_add_format(workbook_.get());
   if (format == nullptr) throw std::bad_alloc();
   // "0", "0.0", "0.00", ...: the number as the field shows it.
   std::string pattern = "0";

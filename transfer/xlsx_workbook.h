@@ -11,6 +11,7 @@
 
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,6 @@ class XlsxWorkbook {
   // (1 to 31 characters, none of []:*?/\); `shownName` is the file that
   // messages name.
   XlsxWorkbook(const std::filesystem::path& path, std::string shownName, const std::string& sheet);
-  ~XlsxWorkbook();
   XlsxWorkbook(const XlsxWorkbook&) = delete;
   XlsxWorkbook& operator=(const XlsxWorkbook&) = delete;
 
@@ -50,8 +50,13 @@ class XlsxWorkbook {
   [[noreturn]] void failWith(int error) const;
   lxw_format* decimalsFormat(int decimals);
 
+  // Frees a workbook given up before its close, which writes nothing.
+  struct Free {
+    void operator()(lxw_workbook* workbook) const;
+  };
+
   std::string shownName_;
-  lxw_workbook* workbook_ = nullptr;
+  std::unique_ptr<lxw_workbook, Free> workbook_;
   lxw_worksheet* sheet_ = nullptr;
   lxw_format* heading_ = nullptr;
   // Made when first wanted; the workbook owns them.
