@@ -14,7 +14,7 @@
 #include "app/program_state.h"
 #include "platform/terminal/headless.h"
 #include "platform/files/memory_file_system.h"
-#include "platform/platform.h"
+#include "platform/assembly/platform.h"
 
 namespace kartei::fuzzing {
 

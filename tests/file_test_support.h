@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 #include "platform/files/disk.h"
 
 namespace kartei::testing {

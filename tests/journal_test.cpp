@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/database_tools.h"
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 #include "platform/files/file_faults.h"
 #include "platform/files/memory_file_system.h"
 #include "tests/fixture.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "transfer/csv_reader.h"
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 #include "tests/file_test_support.h"
 #include "tests/record_database.h"
 #include "transfer/export_database.h"

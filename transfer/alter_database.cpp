@@ -8,7 +8,7 @@
 #include "app/layout_file.h"
 #include "app/run.h"
 #include "console/record_file.h"
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 #include "platform/files/journal.h"
 #include "records/index_files.h"
 #include "transfer/text_codes.h"

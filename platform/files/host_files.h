@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/descriptor.h"
+#include "platform/ground/descriptor.h"
 #include "platform/files/disk.h"
 
 namespace kartei {

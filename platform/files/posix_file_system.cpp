@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/descriptor.h"
+#include "platform/ground/descriptor.h"
 #include "platform/files/file_system.h"
 
 namespace kartei {
