@@ -6,8 +6,8 @@
 
 #include "app/hand_off.h"
 #include "app/run.h"
-#include "platform/ground/failure.h"
 #include "platform/assembly/runtime.h"
+#include "platform/ground/failure.h"
 #include "platform/ground/standard_streams.h"
 
 namespace kartei {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "console/failure_report.h"
-#include "platform/ground/failure.h"
 #include "platform/assembly/runtime.h"
+#include "platform/ground/failure.h"
 #include "platform/ground/standard_streams.h"
 
 namespace kartei {

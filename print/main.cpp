@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/ground/failure.h"
-#include "platform/printing/printing_protocol.h"
 #include "platform/ground/signals.h"
 #include "platform/ground/standard_streams.h"
+#include "platform/printing/printing_protocol.h"
 #include "print/cups_queue.h"
 #include "print/print_job.h"
 

@@ -12,8 +12,8 @@
 
 #include "platform/ground/descriptor.h"
 #include "platform/ground/failure.h"
-#include "platform/printing/printer_targets.h"
 #include "platform/ground/standard_streams.h"
+#include "platform/printing/printer_targets.h"
 #include "print/cups_queue.h"
 #include "print/pdf_sheets.h"
 #include "print/sheets.h"

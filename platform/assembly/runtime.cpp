@@ -15,9 +15,9 @@
 #include "platform/ground/descriptor.h"
 #include "platform/ground/failure.h"
 #include "platform/ground/own_directory.h"
-#include "platform/terminal/headless.h"
 #include "platform/ground/signals.h"
 #include "platform/ground/standard_streams.h"
+#include "platform/terminal/headless.h"
 #include "platform/terminal/terminal.h"
 
 namespace kartei {

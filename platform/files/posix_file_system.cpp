@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/ground/descriptor.h"
 #include "platform/files/file_system.h"
+#include "platform/ground/descriptor.h"
 
 namespace kartei {
 

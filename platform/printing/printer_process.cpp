@@ -10,8 +10,8 @@
 #include <cerrno>
 
 #include "platform/ground/failure.h"
-#include "platform/printing/printer_targets.h"
 #include "platform/ground/signals.h"
+#include "platform/printing/printer_targets.h"
 
 namespace kartei {
 namespace {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "platform/ground/failure.h"
+#include "platform/ground/own_directory.h"
 #include "platform/printing/printer_process.h"
 #include "platform/printing/printer_targets.h"
 #include "platform/printing/printing_protocol.h"
-#include "platform/ground/own_directory.h"
 
 namespace kartei {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "platform/ground/descriptor.h"
 #include "platform/ground/failure.h"
+#include "platform/ground/signals.h"
 #include "platform/printing/printer_process.h"
 #include "platform/printing/printer_targets.h"
-#include "platform/ground/signals.h"
 
 namespace kartei {
 namespace {
