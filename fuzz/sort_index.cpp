@@ -12,8 +12,8 @@
 #include "fuzz/fuzz_target.h"
 #include "fuzz/scratch_platform.h"
 #include "ixorder/sort_index.h"
-#include "platform/collation.h"
-#include "platform/failure.h"
+#include "platform/ground/collation.h"
+#include "platform/ground/failure.h"
 #include "records/index_files.h"
 
 using namespace kartei;

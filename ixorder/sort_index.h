@@ -7,7 +7,7 @@
 #pragma once
 
 #include "app/program_state.h"
-#include "platform/collation.h"
+#include "platform/ground/collation.h"
 #include "records/index_files.h"
 
 namespace kartei {

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 #include "tests/file_test_support.h"
 #include "tests/program_binary.h"
 #include "tests/record_database.h"

@@ -9,8 +9,8 @@
 #include <new>
 #include <utility>
 
-#include "platform/descriptor.h"
-#include "platform/failure.h"
+#include "platform/ground/descriptor.h"
+#include "platform/ground/failure.h"
 #include "platform/files/disk.h"
 
 namespace kartei {

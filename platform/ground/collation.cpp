@@ -1,4 +1,4 @@
-#include "platform/collation.h"
+#include "platform/ground/collation.h"
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/cp437.h"
+#include "platform/ground/cp437.h"
 
 namespace kartei {
 namespace {
