@@ -98,15 +98,14 @@ TextKey keyOf(std::string_view text) {
 }
 
 // The sort keys of the live entries' texts (Collation::appendKey), made
-// once for each entry rather than at every comparison: by slot, the whole
-// key and its first 16 bytes.
+// once for each entry rather than at every comparison, back to back; and
+// by slot, each one whole.
 struct SortKeys {
-  std::string bytes;  // the keys back to back
+  std::string bytes;
   std::vector<std::string_view> whole;
-  std::vector<TextKey> heads;
 
   SortKeys(const IndexEntries& entries, const Collation& collation)
-      : whole(entries.scanned.size()), heads(entries.scanned.size()) {
+      : whole(entries.scanned.size()) {
     std::vector<std::size_t> ends(entries.scanned.size());
     for (int slot : entries.live) {
       collation.appendKey(bytes, entries.text(slot));
@@ -115,43 +114,52 @@ struct SortKeys {
     std::size_t start = 0;
     for (int slot : entries.live) {
       whole[at(slot)] = std::string_view(bytes).substr(start, ends[at(slot)] - start);
-      heads[at(slot)] = keyOf(whole[at(slot)]);
       start = ends[at(slot)];
     }
   }
-
-  // Keys compare their bytes as unsigned char.
-  bool before(int a, int b) const {
-    if (heads[at(a)] != heads[at(b)]) return heads[at(a)] < heads[at(b)];
-    return whole[at(a)] < whole[at(b)];
-  }
 };
 
-template <typename Before>
-void sortStably(std::vector<int>::iterator first, std::vector<int>::iterator last,
-                SortOrder order, Before before) {
-  if (order == SortOrder::Ascending)
-    std::stable_sort(first, last, before);
-  else
-    std::stable_sort(first, last, [&before](int a, int b) { return before(b, a); });
+// A live entry's slot beside the first 16 bytes of its sort key, sorted
+// together so that most comparisons read nothing elsewhere.
+struct KeyedSlot {
+  TextKey key;
+  int slot;
+};
+
+// Orders the live entries by their texts, equal texts in slot order (the
+// order they are in), by one unstable sort whose last key is the slot.
+void orderTexts(IndexEntries& entries, SortOrder order, const Collation& collation) {
+  const SortKeys keys(entries, collation);
+  std::vector<KeyedSlot> keyed;
+  keyed.reserve(entries.live.size());
+  for (int slot : entries.live) keyed.push_back({keyOf(keys.whole[at(slot)]), slot});
+  const bool ascending = order == SortOrder::Ascending;
+  // Keys compare their bytes as unsigned char.
+  std::sort(keyed.begin(), keyed.end(), [&keys, ascending](const KeyedSlot& a,
+                                                            const KeyedSlot& b) {
+    if (a.key != b.key) return ascending == (a.key < b.key);
+    const int rest = keys.whole[at(a.slot)].compare(keys.whole[at(b.slot)]);
+    if (rest != 0) return ascending == (rest < 0);
+    return a.slot < b.slot;
+  });
+  for (std::size_t i = 0; i < keyed.size(); ++i) entries.live[i] = keyed[i].slot;
 }
 
 void orderEntries(IndexEntries& entries, bool numeric, SortOrder order,
                   const Collation& collation) {
+  if (!numeric) return orderTexts(entries, order, collation);
   std::vector<int>& live = entries.live;
-  if (!numeric) {
-    const SortKeys keys(entries, collation);
-    sortStably(live.begin(), live.end(), order,
-               [&keys](int a, int b) { return keys.before(a, b); });
-    return;
-  }
   // Numeric values too large to read go after all the others in either
   // order, keeping their old order among themselves.
   const auto sorted = std::stable_partition(
       live.begin(), live.end(), [&entries](int slot) { return entries.numbers[at(slot)]; });
-  sortStably(live.begin(), sorted, order, [&entries](int a, int b) {
+  auto before = [&entries](int a, int b) {
     return *entries.numbers[at(a)] < *entries.numbers[at(b)];
-  });
+  };
+  if (order == SortOrder::Ascending)
+    std::stable_sort(live.begin(), sorted, before);
+  else
+    std::stable_sort(live.begin(), sorted, [&before](int a, int b) { return before(b, a); });
 }
 
 void writeIndex(const ProgramState& state, const IndexEntries& entries) {
