@@ -47,8 +47,8 @@ class RoundTripTest : public ::testing::Test {
     return runHeadless(directory_.path(), keys,
                        "--drive 'C=" + driveC().string() + "' " + options, program);
   }
-  ToolRun tool(const std::string& arguments) const {
-    return runTool(directory_.path(), "--drive 'C=" + driveC().string() + "' " + arguments);
+  ModeRun tool(const std::string& arguments) const {
+    return runMode(directory_.path(), "--drive 'C=" + driveC().string() + "' " + arguments);
   }
 
  private:
@@ -152,7 +152,7 @@ TEST_F(RoundTripTest, SortingTextsFollowsTheLanguageOfTheLocale) {
             "TOWN,N#\r\nZ\u00fcrich,1\r\nM\u00e1laga,2\r\nMainz,3\r\nM\u00fcnchen,4\r\n"
             "\u00c4rzte,5\r\nNube,6\r\nAachen,7\r\n\u00d1and\u00fa,8\r\nMainz,9\r\n"
             "Oviedo,10\r\nBerlin,11\r\nMadrid,12\r\n");
-  ToolRun imported = tool("--import C:TOWNS --from towns.csv --define");
+  ModeRun imported = tool("--import C:TOWNS --from towns.csv --define");
   ASSERT_EQ(imported.status, 0) << imported.err;
   const std::string index = readFile(driveC() / "TOWNS.INX");
   const std::string bytes =

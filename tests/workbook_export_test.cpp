@@ -39,8 +39,8 @@ class WorkbookExportTest : public RecordDatabaseTest {
   WorkbookExportTest() : RecordDatabaseTest(DiskKind::SystemDirectory) {}
   void SetUp() override { writeDatabase(kLayout, kSlots); }
 
-  ToolRun tool(const std::string& arguments) {
-    return runTool(directory(), "--drive C=" + directory().string() + " " + arguments);
+  ModeRun tool(const std::string& arguments) {
+    return runMode(directory(), "--drive C=" + directory().string() + " " + arguments);
   }
 
   // What openpyxl reads of `book`, against the CSV export `csv`.
@@ -59,7 +59,7 @@ class WorkbookExportTest : public RecordDatabaseTest {
 };
 
 TEST_F(WorkbookExportTest, EveryCellIsTheCsvExportsNumbersAsNumbers) {
-  ToolRun run = tool("--export C:STOCK --to stock.csv");
+  ModeRun run = tool("--export C:STOCK --to stock.csv");
   ASSERT_EQ(run.status, 0) << run.err;
   run = tool("--export C:STOCK --to stock.xlsx");
   ASSERT_EQ(run.status, 0) << run.err;
@@ -85,7 +85,7 @@ TEST_F(WorkbookExportTest, EveryCellIsTheCsvExportsNumbersAsNumbers) {
 
 TEST_F(WorkbookExportTest, TheFileTakesThePlaceOfTheOldOneWhenCompleteWithTheUmask) {
   writeFile("book.xlsx", "keep me");
-  ToolRun run = tool("--export C:STOCK --to book.xlsx");
+  ModeRun run = tool("--export C:STOCK --to book.xlsx");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "kartei: File already exists\nkartei: book.xlsx is there already "
                      "(--force replaces it)\n");
