@@ -1,7 +1,6 @@
 #include "transfer/export_database.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <functional>
 #include <memory>
@@ -9,6 +8,7 @@
 
 #include "console/record_file.h"
 #include "platform/files/host_files.h"
+#include "platform/ground/ascii.h"
 #include "platform/ground/failure.h"
 #include "platform/ground/signals.h"
 #include "records/index_files.h"
@@ -32,11 +32,9 @@ constexpr std::string_view kNewFilePragmas =
     "PRAGMA page_size=65536; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; "
     "PRAGMA locking_mode=EXCLUSIVE";
 
-std::string asciiUpper(std::string_view text) {
-  std::string upper(text);
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return upper;
+// The name of the SQLite table and of the sheet: the database's, in capitals.
+std::string exportedTableName(const ProgramState& state) {
+  return asciiUpper(state.baseName.substr(2));
 }
 
 // SQLite tells column names apart without regard to the case of ASCII letters.
@@ -199,7 +197,7 @@ std::string csvExport(ProgramState& state, char separator) {
 }
 
 void sqliteExport(ProgramState& state, const std::filesystem::path& target, bool replace) {
-  const std::string table = asciiUpper(state.baseName.substr(2));
+  const std::string table = exportedTableName(state);
   std::vector<std::string> columns = exportedFieldNames(state);
   columns.insert(columns.begin(), std::string(kSlotColumn));
   refuseCollidingNames(columns);
@@ -225,7 +223,7 @@ void sqliteExport(ProgramState& state, const std::filesystem::path& target, bool
 
 void workbookExport(ProgramState& state, const std::filesystem::path& target, bool replace) {
   FileReplacement file(target, replace);
-  XlsxWorkbook workbook(file.newPath(), target.string(), asciiUpper(state.baseName.substr(2)));
+  XlsxWorkbook workbook(file.newPath(), target.string(), exportedTableName(state));
   const std::vector<std::string> names = exportedFieldNames(state);
   for (int f = 1; f <= state.fieldCount; ++f) {
     // A stored name has one byte for each of its characters.
