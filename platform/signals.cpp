@@ -43,9 +43,9 @@ void install(int signalNumber, void (*handler)(int)) {
 
 // Every signal that is sent to end the program (whose default action would
 // end it at once) but those of the faults below: each is a Break.
-constexpr std::array kBreakSignals = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT,   SIGUSR1,
+constexpr std::array kBreakSignals = {SIGINT,  SIGTERM,   SIGHUP,    SIGQUIT, SIGUSR1,
                                       SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF, SIGIO,
-                                      SIGPWR,  SIGSTKFLT, SIGXCPU, SIGXFSZ};
+                                      SIGPWR,  SIGSTKFLT, SIGXCPU,   SIGXFSZ};
 
 // The signals of the Break, the real-time ones included (their numbers are
 // known only at run time).

@@ -16,13 +16,15 @@ constexpr std::size_t kUnitSize = 4;
 
 std::array<char, kUnitSize> unitOf(char32_t point) {
   std::array<char, kUnitSize> unit{};
-  for (std::size_t i = 0; i < kUnitSize; ++i) unit[i] = static_cast<char>((point >> (8 * i)) & 0xFF);
+  for (std::size_t i = 0; i < kUnitSize; ++i)
+    unit[i] = static_cast<char>((point >> (8 * i)) & 0xFF);
   return unit;
 }
 
 char32_t pointOf(const std::array<char, kUnitSize>& unit) {
   char32_t point = 0;
-  for (std::size_t i = kUnitSize; i-- > 0;) point = (point << 8) | static_cast<unsigned char>(unit[i]);
+  for (std::size_t i = kUnitSize; i-- > 0;)
+    point = (point << 8) | static_cast<unsigned char>(unit[i]);
   return point;
 }
 

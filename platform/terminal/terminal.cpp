@@ -8,8 +8,8 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -61,20 +61,26 @@ constexpr TerminfoKey kTerminfoKeys[] = {
     {"kf9", Key::scan(kScanF1 + 8)},   {"kf10", Key::scan(kScanF10)},
 };
 
-void learnTerminfoKeys(KeyDecoder& decoder) {
+// The string capability `name` of the terminal's description; null when
+// the terminal has none.
+const char* terminfoString(const char* name) {
   // tigetstr answers (char*)-1 for a name that is not a string capability.
   const auto notAString = reinterpret_cast<char*>(static_cast<std::intptr_t>(-1));
+  const char* string = tigetstr(name);
+  return string == notAString ? nullptr : string;
+}
+
+void learnTerminfoKeys(KeyDecoder& decoder) {
   for (const TerminfoKey& entry : kTerminfoKeys) {
-    const char* sequence = tigetstr(entry.capability);
-    if (sequence != nullptr && sequence != notAString) decoder.addSequence(sequence, entry.key);
+    if (const char* sequence = terminfoString(entry.capability))
+      decoder.addSequence(sequence, entry.key);
   }
 }
 
-// The byte the terminal sends for "suspend" in its usual mode (Ctrl-Z as a
-// rule), or -1 when it has none.
-int suspendCharacterOf(int fd) {
-  termios modes{};
-  if (tcgetattr(fd, &modes) != 0 || modes.c_cc[VSUSP] == _POSIX_VDISABLE) return -1;
+// The byte the terminal sends for "suspend" in its usual `modes` (Ctrl-Z
+// as a rule), or -1 when it has none.
+int suspendCharacterOf(const termios& modes) {
+  if (modes.c_cc[VSUSP] == _POSIX_VDISABLE) return -1;
   return modes.c_cc[VSUSP];
 }
 
@@ -119,13 +125,23 @@ void checkTerminalType(int outputFd) {
   if (setupterm(nullptr, outputFd, &found) != OK) {
     refuseTerminal("the terminal type TERM=\"" + terminalType() + "\" is unknown here");
   }
-  const char* addressing = tigetstr("cup");
-  const bool addressed = addressing != nullptr && addressing != reinterpret_cast<char*>(-1);
+  const bool addressed = terminfoString("cup") != nullptr;
   del_curterm(cur_term);
   if (!addressed) {
     refuseTerminal("the terminal type TERM=\"" + terminalType() +
                    "\" cannot place the cursor (terminfo has no cup), which the screen needs");
   }
+}
+
+// The character that shows each code in `charset` (cp437Shown).
+std::array<char32_t, 256> shownGlyphs(Charset& charset) {
+  std::array<char32_t, 256> glyphs{};
+  for (unsigned code = 0; code < glyphs.size(); ++code) {
+    glyphs[code] = cp437Shown(static_cast<std::uint8_t>(code), [&charset](char32_t glyph) {
+      return !charset.encode(glyph).empty();
+    });
+  }
+  return glyphs;
 }
 
 attr_t attributeOf(const Cell& cell) { return cell.colour == kBrightColour ? A_BOLD : A_NORMAL; }
@@ -178,20 +194,17 @@ void prepareFaultRestore(int inputFd, int outputFd, const termios& modes) {
 Terminal::Terminal()
     : charsetName_(userCharset()),
       charset_(charsetName_),
+      glyphs_(shownGlyphs(charset_)),
       escapeDelayMilliseconds_(escapeDelayMilliseconds()),
       decoder_(charsetName_) {
-  for (unsigned code = 0; code < glyphs_.size(); ++code) {
-    glyphs_[code] = cp437Shown(static_cast<std::uint8_t>(code),
-                               [this](char32_t glyph) { return !charset_.encode(glyph).empty(); });
-  }
   // Our handlers go in first, so that curses leaves these signals to us.
   installSignalHandlers();
   openTerminal();
   checkTerminalType(fileno(output_));
+  // The modes as the shell has them: raw mode reports no suspend character.
   termios shellModes{};
   tcgetattr(inputFd_, &shellModes);
-  // Read before raw mode, which the terminal reports with no suspend character.
-  suspendCharacter_ = suspendCharacterOf(inputFd_);
+  suspendCharacter_ = suspendCharacterOf(shellModes);
   // Before curses, so that it leaves job control to us.
   installJobControl();
   std::FILE* input = ownTerminal_ ? ownTerminal_.get() : stdin;

@@ -106,15 +106,15 @@ class Terminal : public Display, public Keyboard {
   int inputFd_ = -1;
   std::string charsetName_;  // the locale's character set
   Charset charset_;
-  std::array<char32_t, 256> glyphs_{};  // the character that shows each code
+  std::array<char32_t, 256> glyphs_;  // the character that shows each code
   int escapeDelayMilliseconds_;
   VirtualScreen shown_;   // what the terminal is to show, kept for redrawing
   bool undrawn_ = false;  // shown_ has changed since it was last drawn
   std::chrono::steady_clock::time_point lastDrawn_{};
   KeyDecoder decoder_;
-  std::deque<Key> keys_;  // decoded keys not yet taken
+  std::deque<Key> keys_;       // decoded keys not yet taken
   int suspendCharacter_ = -1;  // the terminal's suspend character, -1 for none
-  bool active_ = false;  // curses has the terminal
+  bool active_ = false;        // curses has the terminal
 };
 
 }  // namespace kartei

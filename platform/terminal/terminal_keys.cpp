@@ -109,8 +109,7 @@ bool isControlSequenceStart(std::string_view bytes) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(const std::string& charset)
-    : charset_(std::make_unique<Charset>(charset)) {
+KeyDecoder::KeyDecoder(const std::string& charset) : charset_(std::make_unique<Charset>(charset)) {
   for (const KnownSequence& known : kKnownSequences) {
     sequences_.push_back(Sequence{std::string(known.bytes), known.key});
   }
