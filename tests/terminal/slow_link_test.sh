@@ -1,7 +1,8 @@
 # Function keys over a slow link: F4 (Escape O S on this terminal) whose
 # bytes come 40 ms or 100 ms apart is still F4 under the default escape
-# delay; ESCDELAY, as for every ncurses program, sets another, and under
-# one of 25 ms the same bytes are Escape (a beep) and the letters O and S.
+# delay, which an ESCDELAY that is no number leaves; ESCDELAY, as for every
+# ncurses program, sets another, and under one of 25 ms the same bytes are
+# Escape (a beep) and the letters O and S when they come 300 ms apart.
 source "$(dirname "$0")/lib.sh"
 KARTEI=$1/kartei
 
@@ -28,6 +29,8 @@ while read -r delay gap row; do
 done <<'ROWS'
 default 0.04 KEY or #n,*,+,-,\ ____________________
 default 0.1 KEY or #n,*,+,-,\ ____________________
-25 0.1 Your Command:OS_
+soon 0.1 KEY or #n,*,+,-,\ ____________________
+25 0.3 Your Command:OS_
 ROWS
+# The lone Escape of the last row beeped.
 term_wait_bell
