@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/ground/cp437.h"
 #include "platform/terminal/charset.h"
 
 namespace kartei {
