@@ -23,7 +23,7 @@
 // report, a progress line) at most once a frame (16 ms), not with every
 // line: the last screen shown is always the one drawn.
 //
-// Ctrl-C and the signals of the Break (platform/signals.h) make the
+// Ctrl-C and the signals of the Break (platform/ground/signals.h) make the
 // keyboard raise the "Break" failure; so does the terminal going away. A
 // fault of the program itself (SIGSEGV, SIGABRT, ...) puts the terminal
 // back as it was before the program ends.
