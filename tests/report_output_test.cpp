@@ -39,11 +39,16 @@ std::string salesLine(int i) {
 const std::string kHeading = "NAME" + blanks(11) + " " + "AMOUNT# " + " ";
 const std::string kUnderline = std::string(15, '=') + " " + std::string(8, '=') + " ";
 
-// Title SALES over a 25-column line: column 10. "Page" at column 17.
-std::vector<std::string> printedHeader(int page) {
-  return {blanks(9) + "SALES", kTestDateText + blanks(6) + "Page " + std::to_string(page) + " ",
-          kHeading, kUnderline};
+// Title SALES over a 25-column line: column 10, which `titleBlanks` reach
+// from the column the line starts in. "Page" at column 17.
+std::vector<std::string> printedHeader(int page, int titleBlanks) {
+  return {blanks(titleBlanks) + "SALES",
+          kTestDateText + blanks(6) + "Page " + std::to_string(page) + " ", kHeading, kUnderline};
 }
+
+// The "N" of kNormalPrint, before the first page's title, takes its first
+// column: 8 blanks there, 9 on every later page.
+std::vector<std::string> printedHeader(int page) { return printedHeader(page, page == 1 ? 8 : 9); }
 
 std::vector<std::string> salesLines(int from, int to) {
   std::vector<std::string> lines;
@@ -81,6 +86,36 @@ TEST_F(ReportOutputTest, PrintedReportFillsSheetsOf54Records) {
                          printedLines(printedHeader(2)) + printedLines(salesLines(55, 60)) +
                          kNormalPrint + "\r\n" + printedLines(totalsAndCount("1,845.00", 60, 60));
   EXPECT_EQ(printerBytes(), expected);
+}
+
+TEST_F(ReportOutputTest, PrintableCharactersOfTheModeStringMoveTheFirstTitleLeft) {
+  writeDatabase(kSalesFields, salesRecords(60));
+  struct Case {
+    std::string what;
+    std::string mode;
+    int titleBlanks;  // on the first page
+  };
+  const std::vector<Case> cases = {
+      {"control characters alone take no column", "\x12\x1b\x0f", 9},
+      {"an escape and one letter", "\x1b" "E", 8},
+      {"a code above 127 counts too", "\x1b\xe0", 8},
+      {"a blank counts", " ", 8},
+      {"seven printable characters", "\x1b(s16.6H", 2},
+      {"the title's column reached already: no blank", "\x1b" "ABCDEFGHI", 0},
+      {"past the title's column: still on the first line", "\x1b" "ABCDEFGHIJKL", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove((directory() / "LPT1.PRN").c_str());
+    restart();
+    state().printerNormal = c.mode;
+    EXPECT_EQ(list("SALES\rP\rSALES\rA\r\r"), Ending::Returned);
+    EXPECT_EQ(printerBytes(), c.mode + printedLines(printedHeader(1, c.titleBlanks)) +
+                                  printedLines(salesLines(1, 54)) + kFormFeed + "\r\n" +
+                                  printedLines(printedHeader(2, 9)) +
+                                  printedLines(salesLines(55, 60)) + c.mode + "\r\n" +
+                                  printedLines(totalsAndCount("1,845.00", 60, 60)));
+  }
 }
 
 TEST_F(ReportOutputTest, StoredValuesThatAreNoNumbersArePrintedAndLeftOutOfTheTotals) {
