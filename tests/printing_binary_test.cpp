@@ -49,7 +49,8 @@ class PrintingBinaryTest : public ReportTest {
   }
 
   // Runs kartei in the test's directory with the keys, the printer
-  // arguments and the environment settings given.
+  // arguments and the environment settings given (or a shell command and
+  // "&&", as "umask 077 &&").
   KarteiRun runKartei(const std::string& keys, const std::string& arguments,
                       const std::string& environment = "") {
     writeFile("keys.txt", keys);
@@ -92,6 +93,19 @@ TEST_F(PrintingBinaryTest, EachReportReplacesThePdfWhole) {
   for (const auto& entry : fs::directory_iterator(directory()))
     EXPECT_EQ(entry.path().filename().string().find(".report.PDF"), std::string::npos)
         << "no file of the writing is left: " << entry.path();
+}
+
+// The PDF gets the mode every file of the user's gets: 0644 less the umask.
+TEST_F(PrintingBinaryTest, ThePdfTakesTheUmask) {
+  for (const auto& [umask, mode] : {std::pair{"077", 0600}, {"027", 0640}, {"022", 0644}}) {
+    SCOPED_TRACE(umask);
+    KarteiRun result = runKartei(kPrintSales, "--printer report.pdf",
+                                 std::string("umask ") + umask + " &&");
+    ASSERT_EQ(result.status, 0) << result.finalScreen << result.errors;
+    struct stat status {};
+    ASSERT_EQ(::stat((directory() / "report.pdf").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, static_cast<mode_t>(mode));
+  }
 }
 
 TEST_F(PrintingBinaryTest, APrinterThatCannotBeOpenedFailsBeforeTheTitleIsAsked) {
