@@ -99,8 +99,8 @@ TEST_F(PrintingBinaryTest, EachReportReplacesThePdfWhole) {
 TEST_F(PrintingBinaryTest, ThePdfTakesTheUmask) {
   for (const auto& [umask, mode] : {std::pair{"077", 0600}, {"027", 0640}, {"022", 0644}}) {
     SCOPED_TRACE(umask);
-    KarteiRun result = runKartei(kPrintSales, "--printer report.pdf",
-                                 std::string("umask ") + umask + " &&");
+    KarteiRun result =
+        runKartei(kPrintSales, "--printer report.pdf", std::string("umask ") + umask + " &&");
     ASSERT_EQ(result.status, 0) << result.finalScreen << result.errors;
     struct stat status {};
     ASSERT_EQ(::stat((directory() / "report.pdf").c_str(), &status), 0);

@@ -97,12 +97,12 @@ TEST_F(ReportOutputTest, PrintableCharactersOfTheModeStringMoveTheFirstTitleLeft
   };
   const std::vector<Case> cases = {
       {"control characters alone take no column", "\x12\x1b\x0f", 9},
-      {"an escape and one letter", "\x1b" "E", 8},
+      {"an escape and one letter", "\033E", 8},
       {"a code above 127 counts too", "\x1b\xe0", 8},
       {"a blank counts", " ", 8},
       {"seven printable characters", "\x1b(s16.6H", 2},
-      {"the title's column reached already: no blank", "\x1b" "ABCDEFGHI", 0},
-      {"past the title's column: still on the first line", "\x1b" "ABCDEFGHIJKL", 0},
+      {"the title's column reached already: no blank", "\033ABCDEFGHI", 0},
+      {"past the title's column: still on the first line", "\033ABCDEFGHIJKL", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -124,9 +124,8 @@ TEST_F(ReportOutputTest, StoredValuesNoSingleHoldsArePrintedAndLeftOutOfTheTotal
   const std::string oddLine = "SINGLE" + blanks(9) + "     5E38 ";
   EXPECT_EQ(list("SALES\rP\rSALES\rA\r\r"), Ending::Returned);
   EXPECT_EQ(printerBytes(), kNormalPrint + printedLines(printedHeader(1)) +
-                                printedLines({salesLine(1), oddLine, salesLine(3)}) +
-                                kNormalPrint + "\r\n" +
-                                printedLines(totalsAndCount("4.50", 3, 3)));
+                                printedLines({salesLine(1), oddLine, salesLine(3)}) + kNormalPrint +
+                                "\r\n" + printedLines(totalsAndCount("4.50", 3, 3)));
 
   // It meets no numeric comparison, not even "<>".
   for (const std::string op : {">", "<>"}) {
