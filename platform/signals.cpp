@@ -101,6 +101,7 @@ void installSignalHandlers() {
   for (const int signalNumber : kBreakSignals) install(signalNumber, noteBreak);
   install(SIGWINCH, noteResize);
   ignoreBrokenPipes();
+  install(SIGXFSZ, SIG_IGN);
 }
 
 void ignoreBrokenPipes() {
@@ -111,7 +112,10 @@ void ignoreBrokenPipes() {
   (void)ignored;
 }
 
-void restoreBrokenPipesForChild() { install(SIGPIPE, SIG_DFL); }
+void restoreSignalsForChild() {
+  install(SIGPIPE, SIG_DFL);
+  install(SIGXFSZ, SIG_DFL);
+}
 
 void watchTerminal(int fd, std::function<bool()> breakTyped, std::function<void()> showScreen) {
   watched = WatchedTerminal{fd, std::move(breakTyped), std::move(showScreen)};

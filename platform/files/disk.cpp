@@ -573,6 +573,7 @@ FailureKind failureOfErrno(int error) {
       return FailureKind::FileNotFound;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:  // past the file size limit (ulimit -f), or what the file system holds
       return FailureKind::DiskFull;
     case EROFS:
     case EACCES:
