@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <regex>
 #include <thread>
 
@@ -151,6 +152,20 @@ TEST_F(PrintingBinaryTest, AFailingPrintCommandIsReportedWithWhatItSaid) {
       << result.finalScreen;
   EXPECT_NE(result.errors.find("ended with status 2: the tray is empty\n"), std::string::npos)
       << result.errors;
+}
+
+// kartei ignores SIGPIPE and SIGXFSZ for itself; a print command it starts
+// gets both at their defaults.
+TEST_F(PrintingBinaryTest, APrintCommandGetsTheSignalsAtTheirDefaults) {
+  KarteiRun result =
+      runKartei(kPrintSales, "--printer '|cat >/dev/null; grep SigIgn /proc/self/status >ign.txt'");
+  ASSERT_EQ(result.status, 0) << result.finalScreen << result.errors;
+  const std::string line = fileBytes("ign.txt");
+  ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
+  const unsigned long long ignored =
+      std::stoull(line.substr(line.find_first_not_of("SigIgn:\t")), nullptr, 16);
+  for (const int signal : {SIGPIPE, SIGXFSZ})
+    EXPECT_EQ(ignored >> (signal - 1) & 1, 0u) << strsignal(signal) << " is ignored: " << line;
 }
 
 TEST_F(PrintingBinaryTest, AHangingPrintCommandEndsAtATerminatingSignal) {
