@@ -52,7 +52,7 @@ TEST(SpecialFileTest, CheckAndTheScreenBothRefuseAFifoOrADeviceNamingIt) {
       const std::string refusal = "kartei: C:" + file + " (" + (data / file).string() +
                                   "): a FIFO, a device or a socket, not a regular file\n";
 
-      const ToolRun check = runTool(data.path(), "--check C:STOCK");
+      const ModeRun check = runMode(data.path(), "--check C:STOCK");
       EXPECT_EQ(check.status, 1);
       EXPECT_EQ(check.out, "");
       EXPECT_EQ(check.err, "kartei: Bad file name\n" + refusal);
