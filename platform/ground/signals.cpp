@@ -42,10 +42,11 @@ void install(int signalNumber, void (*handler)(int)) {
 }
 
 // Every signal that is sent to end the program (whose default action would
-// end it at once) but those of the faults below: each is a Break.
-constexpr std::array kBreakSignals = {SIGINT,  SIGTERM,   SIGHUP,    SIGQUIT, SIGUSR1,
-                                      SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF, SIGIO,
-                                      SIGPWR,  SIGSTKFLT, SIGXCPU,   SIGXFSZ};
+// end it at once) but those of the faults below and SIGXFSZ, which is
+// ignored: each is a Break.
+constexpr std::array kBreakSignals = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
+                                      SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO,
+                                      SIGPWR,  SIGSTKFLT, SIGXCPU};
 
 // The signals of the Break, the real-time ones included (their numbers are
 // known only at run time).
@@ -145,6 +146,7 @@ void installSignalHandlers() {
     if (sigismember(&signals, signalNumber) == 1) install(signalNumber, noteBreak);
   install(SIGWINCH, noteResize);
   ignoreBrokenPipes();
+  install(SIGXFSZ, SIG_IGN);
 }
 
 void ignoreBrokenPipes() {
@@ -155,7 +157,10 @@ void ignoreBrokenPipes() {
   (void)ignored;
 }
 
-void restoreBrokenPipesForChild() { install(SIGPIPE, SIG_DFL); }
+void restoreSignalsForChild() {
+  install(SIGPIPE, SIG_DFL);
+  install(SIGXFSZ, SIG_DFL);
+}
 
 void watchTerminal(int fd, std::function<bool()> breakTyped, std::function<void()> showScreen) {
   watched = WatchedTerminal{fd, std::move(breakTyped), std::move(showScreen)};

@@ -17,22 +17,24 @@
 namespace kartei {
 
 // Installs the handlers of the Break and of SIGWINCH (the terminal's size
-// changed), and ignores SIGPIPE. The Break is every signal sent to end the
-// program, which would end it at once without a handler: SIGINT, SIGTERM
-// and SIGHUP, and SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-// SIGIO, SIGPWR, SIGSTKFLT, SIGXCPU, SIGXFSZ and the real-time signals
-// alike. Safe to call more than once. The handlers do not restart
-// interrupted system calls, so a wait for input ends at once when one of
-// these signals comes.
+// changed), and ignores SIGPIPE and SIGXFSZ: a write past the file size
+// limit (ulimit -f) fails with EFBIG, which ends the program through the
+// failure report. The Break is every other signal sent to end the program,
+// which would end it at once without a handler: SIGINT, SIGTERM and SIGHUP,
+// and SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,
+// SIGSTKFLT, SIGXCPU and the real-time signals alike. Safe to call more than
+// once. The handlers do not restart interrupted system calls, so a wait for
+// input ends at once when one of these signals comes.
 void installSignalHandlers();
 
 // From the first call on, for the whole run, a write to a pipe whose reader
 // has gone fails with EPIPE instead of ending the program.
 void ignoreBrokenPipes();
 
-// For a child between fork and exec: SIGPIPE back to its default, so that
-// the command started gets the usual end of a broken pipe. Async-signal-safe.
-void restoreBrokenPipesForChild();
+// For a child between fork and exec: SIGPIPE and SIGXFSZ back to their
+// defaults, so that the command started gets the usual end of a broken pipe
+// or of a file grown past the limit. Async-signal-safe.
+void restoreSignalsForChild();
 
 // A terminal in raw mode, where Ctrl-C is a key rather than a signal: `fd`
 // is its input, `breakTyped` takes what is there without waiting, keeps the
