@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <string_view>
 
 #include "app/program_mode.h"
 #include "app/program_state.h"
@@ -27,6 +28,12 @@ using DatabaseTool = std::function<int(ProgramState& state, std::ostream& out, s
 // "kartei: message" and its detail on standard error
 // (FailureLines::MessageAndDetail) and gives status 1.
 int runDatabaseTool(const ModeCall& call, const DatabaseTool& tool);
+
+// Ends a tool on a database that does not exist (its .HDR is not there)
+// with the one line that every tool gives for it, `more` after it:
+//   kartei: C:NOPE is no database: there is no C:NOPE.HDR
+void refuseMissingDatabase(const ProgramState& state, std::string_view more = {});
+[[noreturn]] void failMissingDatabase(const ProgramState& state, std::string_view more = {});
 
 // The tools, each in a file of its own with its mode: what they find goes
 // to `out`.

@@ -115,14 +115,16 @@ TEST_F(TransferTest, ImportRefusalsWriteNothing) {
        {"row 2, column 1 (NAME): 11 characters, more than the field's 10"}},
       {"numbers by the numeric field's rule",
        "NAME,QTY#\r\nA,12a\r\nB,1 200\r\nC,-.5\r\nD,\r\nE,1e3\r\n",
-       {"row 2, column 2 (QTY#): not a number (digits, \"-\", \".\", \"+\" and blanks)",
-        "row 6, column 2 (QTY#): not a number (digits, \"-\", \".\", \"+\" and blanks)"}},
+       {"row 2, column 2 (QTY#): not a number: \"12a\" (digits, \"-\", \".\", \"+\" and blanks)",
+        "row 6, column 2 (QTY#): not a number: \"1e3\" (digits, \"-\", \".\", \"+\" and "
+        "blanks)"}},
       {"a character outside code page 437",
        "NAME,NOTE\r\nA,5 \u20ac\r\n",
        {"row 2, column 2 (NOTE): the character U+20AC (\u20ac) has no code page 437 code"}},
       {"a line end inside quotes stays in the value, which cannot hold it",
        "NAME,NOTE\r\nA,\"two\r\nlines\"\r\nB,x\r\n",
-       {"row 2, column 2 (NOTE): the character U+000D has no code page 437 code"}},
+       {"row 2, column 2 (NOTE): the value holds a line break, but a field holds one line "
+        "(--join-lines joins its lines with a blank)"}},
       {"the first field empty, or beginning with / or \\",
        "NAME,NOTE\r\n,x\r\n/A,x\r\n\\B,x\r\n C,x\r\n",
        {"row 2, column 1 (NAME): the first field is empty",
@@ -135,7 +137,11 @@ TEST_F(TransferTest, ImportRefusalsWriteNothing) {
        "NAME,NOTE\r\nA\r\nB,x,y\r\n",
        {"row 2: 1 value, but the header names 2 columns",
         "row 3: 3 values, but the header names 2 columns"}},
-      {"not UTF-8", "NAME\r\nM\xfcller\r\n", {"row 2, column 1 (NAME): not UTF-8 text"}},
+      {"not UTF-8, the encodings that read it named, refused once for every such value",
+       "NAME\r\nM\xfcller\r\nA\r\nZo\xeb\r\n",
+       {"row 2, column 1 (NAME): not UTF-8 text: \"M\\xFCller\"; --encoding windows-1252 or "
+        "latin-1 reads it as \"M\u00fcller\", --encoding cp437 as \"M\u207fller\"; and 1 more "
+        "value like it"}},
       {"a quote inside a value that is not quoted",
        "NAME\r\nA\"B\r\n",
        {"line 2: not comma-separated values (a misplaced double quote)"}},
@@ -206,11 +212,12 @@ TEST_F(TransferTest, DefineRefusesWhatTheDialogueWouldNot) {
       "not a field name: 1 to 12 characters from the blank to \"z\", no comma or double quote, "
       "no blank at either end";
   const std::vector<Case> cases = {
-      {"names the dialogue refuses",
+      {"names the dialogue refuses, listed once",
        "NAME,\" LEAD\",\"a,b\",,THIRTEEN-LONG,TAIL \r\nA,,,,,\r\n",
-       {"row 1, column 2 ( LEAD): " + nameRule, "row 1, column 3 (a,b): " + nameRule,
-        "row 1, column 4 (): " + nameRule, "row 1, column 5 (THIRTEEN-LONG): " + nameRule,
-        "row 1, column 6 (TAIL ): " + nameRule}},
+       {"row 1: columns 2 ( LEAD), 3 (a,b), 4 (), 5 (THIRTEEN-LONG) and 6 (TAIL ): no field "
+        "names; a field name has 1 to 12 characters from the blank to \"z\", no comma or double "
+        "quote, no blank at either end"}},
+      {"one such name", "NAME,THIRTEEN-LONG\r\n", {"row 1, column 2 (THIRTEEN-LONG): " + nameRule}},
       {"more fields than a database has",
        wide + "\r\n",
        {"row 1: 42 columns, more than the 41 fields a database can have"}},
@@ -219,7 +226,7 @@ TEST_F(TransferTest, DefineRefusesWhatTheDialogueWouldNot) {
        {"row 2, column 1 (NAME): 100 characters, more than the field's 99"}},
       {"the rows are checked as for a defined database",
        "NAME,N#\r\nA,x\r\n",
-       {"row 2, column 2 (N#): not a number (digits, \"-\", \".\", \"+\" and blanks)"}},
+       {"row 2, column 2 (N#): not a number: \"x\" (digits, \"-\", \".\", \"+\" and blanks)"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(refusalTexts(importText(c.csv, true, "C:NEW")), c.refusals) << c.what;

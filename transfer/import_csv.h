@@ -54,6 +54,8 @@ struct ImportRequest {
   bool define = false;               // a database not defined yet is defined from the file
   std::vector<FieldLength> lengths;  // with `define`: the lengths of these fields
   std::optional<char> separator;     // none: a comma, unless the first line shows another
+  ColumnRequest columns;             // the columns taken, and the fields they fill
+  ValueForm form;                    // how the values are read
 };
 
 struct ImportOutcome {
@@ -62,6 +64,10 @@ struct ImportOutcome {
   std::vector<int> slots;               // the slot of each record added, in row order
   char separator = ',';                 // the separator the file was read with
   bool separatorShown = false;          // taken from the first line, not asked for
+  // After a refusal of the header that other columns or names would
+  // answer (names that can be no field's, more columns than fields): the
+  // --columns and --as arguments that would take it in their place.
+  std::vector<std::string> suggestion;
 };
 
 // Called now and then: how many rows have been read (`total` 0) and, once
