@@ -313,6 +313,88 @@ TEST_F(TransferTest, ValuesSeparatedByAComma_ASemicolonOrATab) {
   EXPECT_EQ(dataFileBytes(), dataBytes({{{"A;B", "", "x, y"}, 1}}));
 }
 
+// --columns takes columns by name or number, in that order, and --as names
+// the field a column fills; what the header does not answer is refused,
+// and a header refused for its names ends with the arguments that take it.
+TEST_F(TransferTest, ColumnsChosenByNameOrNumberAndNamed) {
+  struct Case {
+    const char* what;
+    ColumnRequest columns;
+    std::vector<std::string> refusals;
+    std::vector<std::string> stored;  // the record added, when it is
+    std::vector<std::string> suggestion = {};
+  };
+  const std::string csv = "id,qty,NAME,remark,id\r\n1,5,BOLT,big,9\r\n";
+  const std::vector<Case> cases = {
+      {"names and numbers, each column filling the field --as gives it",
+       {{"NAME", "2", "remark"}, {{"2", "QTY#"}, {"remark", "NOTE"}}},
+       {},
+       {"BOLT", "5", "big"}},
+      {"one column", {{"3"}, {}}, {}, {"BOLT", "", ""}},
+      {"every column, those naming no field refused, the line that takes the rest suggested",
+       {{}, {{"qty", "QTY#"}}},
+       {"row 1: 5 columns, more than the 3 fields of C:STOCK"},
+       {},
+       {"--columns", "qty,NAME", "--as", "qty=QTY#"}},
+      {"a number beyond the columns", {{"NAME", "6"}, {}}, {"--columns 6: the file has 5 columns"}, {}},
+      {"a name no column has", {{"PRICE"}, {}}, {"--columns PRICE: no column of the file has this name"}, {}},
+      {"a name two columns have",
+       {{"id"}, {}},
+       {"--columns id: columns 1 and 5 have this name; give its number"},
+       {}},
+      {"a column twice", {{"NAME", "3"}, {}}, {"--columns: column 3 (NAME) is given twice"}, {}},
+      {"--as of a column not taken",
+       {{"NAME"}, {{"2", "QTY#"}}},
+       {"--as 2=QTY#: column 2 (qty) is not among those of --columns"},
+       {}},
+      {"two names for a column",
+       {{"NAME", "qty"}, {{"qty", "QTY#"}, {"2", "NOTE"}}},
+       {"--as 2=NOTE: column 2 (qty) has a name of --as already"},
+       {}},
+      {"--as a name no field has",
+       {{"NAME", "qty"}, {{"qty", "QTX#"}}},
+       {"row 1, column 2 (qty): no field of C:STOCK has the name QTX#; did you mean QTY#? (names "
+        "match letter for letter)"},
+       {},
+       {"--columns", "NAME"}},
+  };
+  for (const Case& c : cases) {
+    writeDatabase(kStock, {});
+    const std::string data = dataFileBytes();
+    ImportRequest request;
+    request.columns = c.columns;
+    const ImportOutcome outcome = importAsked(csv, request);
+    EXPECT_EQ(refusalTexts(outcome), c.refusals) << c.what;
+    EXPECT_EQ(outcome.suggestion, c.suggestion) << c.what;
+    EXPECT_EQ(dataFileBytes(), c.stored.empty() ? data : dataBytes({{c.stored, 1}})) << c.what;
+  }
+}
+
+// With --define, the fields are the columns taken, in their order, named
+// as --as says; names that can be no field's are answered by short ones.
+TEST_F(TransferTest, ShortNamesForTheFieldsOfColumnsThatCannotNameThem) {
+  struct Case {
+    const char* what;
+    std::string csv;
+    std::vector<std::string> suggestion;
+  };
+  const std::vector<Case> cases = {
+      {"cut to twelve, a column of numbers given a \"#\", one kept that has one",
+       "acquisition_cost,description of item,count#\r\n1.5,a,\r\n,b,2\r\n",
+       {"--as", "acquisition_cost=ACQUISITION#", "--as", "description of item=DESCRIPTION"}},
+      {"unique whatever the case of their letters, and unlike the names kept",
+       "M\u00fcnchen Stadt,measurement_1,measurement_2,MEASUREMENT,\"a,b\"\r\nx,y,z,w,v\r\n",
+       {"--as", "M\u00fcnchen Stadt=MUNCHEN_STAD", "--as", "measurement_1=MEASUREMENT2", "--as",
+        "measurement_2=MEASUREMENT3", "--as", "5=AB"}},
+  };
+  for (const Case& c : cases) {
+    const ImportOutcome outcome = importText(c.csv, true, "C:NEW");
+    EXPECT_FALSE(outcome.refusals.empty()) << c.what;
+    EXPECT_EQ(outcome.suggestion, c.suggestion) << c.what;
+    EXPECT_FALSE(fileExists("NEW.HDR")) << c.what;
+  }
+}
+
 TEST_F(TransferTest, TheExportSeparatesByTheSeparatorAskedFor) {
   openDatabase(kStock, {{{"A;1", "2", "x, \"y\""}, 1}, {{"B", "", ""}, 2}});
   EXPECT_EQ(csvExport(state(), ';'), "NAME;QTY#;NOTE\r\n\"A;1\";2;\"x, \"\"y\"\"\"\r\nB;;\r\n");

@@ -313,6 +313,18 @@ TEST_F(TransferToolTest, ABadCommandLine) {
        "--length wants FIELD=N with N from 1 to 99"},
       {"--import C:STOCK --from in.csv --define --length NAME",
        "--length wants FIELD=N, a field name and a length"},
+      {"--import C:STOCK --from in.csv --columns NAME,,2",
+       "--columns wants names or numbers between commas"},
+      {"--import C:STOCK --from in.csv --as NAME",
+       "--as wants COLUMN=FIELD, a column's name or number and a field name"},
+      {"--import C:STOCK --from in.csv --decimal ';'",
+       "--decimal wants ',' (a comma as the decimal sign) or '.', the default"},
+      {"--import C:STOCK --from in.csv --encoding klingon",
+       "--encoding klingon: no encoding of that name; utf-8, windows-1252, latin-1 and cp437 are "
+       "some"},
+      {"--export C:STOCK --to out.db --decimal ,", "--decimal belongs to a CSV export"},
+      {"--export C:STOCK --to out.csv --join-lines", "--join-lines belongs to --import"},
+      {"--check C:STOCK --decimal ,", "--decimal belongs to --export and --import"},
   };
   for (const Case& c : cases) {
     ToolRun run = tool(c.arguments);
@@ -325,6 +337,48 @@ TEST_F(TransferToolTest, ABadCommandLine) {
   EXPECT_TRUE(run.err.starts_with("kartei: STOCK is not a database name")) << run.err;
   EXPECT_TRUE(run.err.ends_with("C:STOCK\nTry 'kartei --help'.\n")) << run.err;
   EXPECT_FALSE(fileExists("out.csv"));
+}
+
+// Every tool describes a database that is not there in the same one line,
+// and leaves no file of it behind.
+TEST_F(TransferToolTest, ADatabaseThatIsNotThereIsOneLineInEveryTool) {
+  writeFile("in.csv", "NAME\r\nNEW\r\n");
+  const std::string line = "kartei: C:NOPE is no database: there is no C:NOPE.HDR";
+  const std::pair<std::string, std::string> cases[] = {
+      {"--check C:NOPE", ""},
+      {"--repair C:NOPE", ""},
+      {"--export C:NOPE --to -", ""},
+      {"--export C:NOPE --to nope.db", ""},
+      {"--import C:NOPE --from in.csv", " (--define defines it from the file's header)"},
+      {"--alter C:NOPE --add PHONE=9", ""},
+  };
+  for (const auto& [arguments, more] : cases) {
+    const ToolRun run = tool(arguments);
+    EXPECT_EQ(run.status, 1) << arguments;
+    EXPECT_EQ(run.out, "") << arguments;
+    EXPECT_EQ(run.err, line + more + "\n") << arguments;
+  }
+  EXPECT_EQ(namesIn(directory()),
+            (std::vector<std::string>{"STOCK.DTA", "STOCK.HDR", "STOCK.INX", "in.csv"}));
+}
+
+// A file that cannot be written is named as it was asked for, not as the
+// hidden file that would have taken its place.
+TEST_F(TransferToolTest, AFailureNamesTheFileAskedFor) {
+  for (const std::string file : {"/nonexistent/dir/x.csv", "/nonexistent/dir/x.db"}) {
+    const ToolRun run = tool("--export C:STOCK --to " + file);
+    EXPECT_EQ(run.status, 1) << file;
+    EXPECT_EQ(run.err, "kartei: File not found\nkartei: " + file + ": No such file or directory\n");
+  }
+}
+
+TEST_F(TransferToolTest, MinusHIsHelp) {
+  const ToolRun help = tool("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("usage: kartei ")) << help.out;
+  const ToolRun h = tool("-h");
+  EXPECT_EQ(h.status, 0);
+  EXPECT_EQ(h.out, help.out);
 }
 
 // With the database open in another run, every mode fails at once with the

@@ -7,6 +7,9 @@ namespace kartei {
 namespace {
 
 constexpr std::size_t kLongestFieldName = 12;
+// The letters of U+00C0 to U+00FF without their accents ("?" for the signs).
+constexpr std::string_view kLatinLetters =
+    "AAAAAAACEEEEIIIIDNOOOOO?OUUUUYTsaaaaaaaceeeeiiiidnooooo?ouuuuyty";
 
 bool allDigits(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
@@ -135,12 +138,20 @@ std::string shortFieldName(std::string_view name, std::vector<std::string>& take
   const bool numeric = name.ends_with('#');
   while (name.ends_with('#')) name.remove_suffix(1);
   std::string stem;
-  for (char c : name) {
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
       stem += '_';
-    else if (c > ' ' && c <= 'z' && c != ',' && c != '"')
-      stem += c;  // every byte of a character beyond ASCII is left out
+    } else if (c > ' ' && c <= 'z' && c != ',' && c != '"') {
+      stem += c;
+    } else if (c == '\xC3' && i + 1 < name.size() &&
+               static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(name[i + 1]) < 0xC0) {
+      // A letter of U+00C0 to U+00FF as its letter without accents.
+      stem += kLatinLetters[static_cast<unsigned char>(name[++i]) - 0x80];
+    }  // every other character beyond ASCII is left out
   }
+  std::erase(stem, '?');
   stem = upperCase(stem.empty() ? "FIELD" : stem);
   const std::size_t room = kLongestFieldName - (numeric ? 1 : 0);
   const std::string end = numeric ? "#" : "";
