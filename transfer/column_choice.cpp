@@ -73,7 +73,7 @@ std::vector<ChosenColumn> listedColumns(const std::vector<std::string>& header,
   return chosen;
 }
 
-// Whether `reference` names `column` alone, as a name.
+// Whether the column's name names it alone, and nothing else, on a command line.
 bool namesAlone(const std::vector<std::string>& header, std::size_t column) {
   const std::string& name = header[column];
   return !name.empty() && !allDigits(name) && name.find_first_of(",=") == std::string::npos &&

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <new>
+#include <stdexcept>
 #include <optional>
 #include <vector>
 
@@ -122,7 +123,7 @@ bool knowsEncoding(std::string_view name) {
 ValueReader::ValueReader(const ValueForm& form) : form_(form) {
   if (isUtf8Name(form_.encoding)) return;
   const iconv_t decoder = openDecoder(form_.encoding);
-  if (decoder == kNoDecoder) throw std::bad_alloc();  // knowsEncoding took it
+  if (decoder == kNoDecoder) throw std::invalid_argument("no encoding " + form_.encoding);
   decoder_ = decoder;
 }
 

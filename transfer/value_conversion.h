@@ -33,7 +33,8 @@ bool knowsEncoding(std::string_view name);
 
 class ValueReader {
  public:
-  // The encoding of `form` must be one that knowsEncoding takes.
+  // The encoding of `form` must be one that knowsEncoding takes
+  // (std::invalid_argument otherwise).
   explicit ValueReader(const ValueForm& form);
   ~ValueReader();
   ValueReader(const ValueReader&) = delete;
