@@ -360,7 +360,7 @@ TEST_F(TransferTest, ColumnsChosenByNameOrNumberAndNamed) {
        {"row 1, column 2 (qty): no field of C:STOCK has the name QTX#; did you mean QTY#? (names "
         "match letter for letter)"},
        {},
-       {"--columns", "NAME"}},
+       {"--columns", "NAME,qty", "--as", "qty=QTY#"}},
   };
   for (const Case& c : cases) {
     writeDatabase(kStock, {});

@@ -403,23 +403,34 @@ class Import {
     for (std::size_t i = 0; i < most; ++i)
       if (keepsItsName(i)) taken.push_back(chosen_[i].field);
     std::vector<ChosenColumn> suggested;
-    bool firstField = defining_;
-    for (std::size_t i = 0; i < most; ++i) {
-      ChosenColumn column = chosen_[i];
-      if (keepsItsName(i))
-        firstField = firstField || state_.fieldNamed(header_[i]) == 1;
-      else if (defining_)
-        column.field = shortFieldName(column.field + (holdsNumbers(i) ? "#" : ""), taken);
-      else
-        continue;
-      suggested.push_back(std::move(column));
-    }
+    for (std::size_t i = 0; i < most; ++i)
+      if (std::optional<std::string> name = suggestedName(i, taken))
+        suggested.push_back({chosen_[i].column, std::move(*name)});
+    const std::string firstName = utf8OfStored(state_.fieldName(1));
+    const bool firstField =
+        defining_ || std::any_of(suggested.begin(), suggested.end(),
+                                 [&](const ChosenColumn& c) { return c.field == firstName; });
     const bool changed = suggested.size() != chosen_.size() ||
                          !std::equal(suggested.begin(), suggested.end(), chosen_.begin(),
                                      [](const ChosenColumn& a, const ChosenColumn& b) {
                                        return a.field == b.field;
                                      });
     if (firstField && changed) suggestion_ = choiceArguments(fileNames_, suggested);
+  }
+
+  // The name under which the chosen column `i` fills a field in the
+  // suggestion: its own; with --define a short one; otherwise the name of
+  // the field nearest to its own that no other column fills, or none (the
+  // column left out).
+  std::optional<std::string> suggestedName(std::size_t i, std::vector<std::string>& taken) const {
+    if (keepsItsName(i)) return chosen_[i].field;
+    if (defining_) return shortFieldName(chosen_[i].field + (holdsNumbers(i) ? "#" : ""), taken);
+    const int nearest = nearestField(header_[i]);
+    if (nearest == 0) return std::nullopt;
+    std::string name = utf8OfStored(state_.fieldName(nearest));
+    if (std::find(taken.begin(), taken.end(), name) != taken.end()) return std::nullopt;
+    taken.push_back(name);
+    return name;
   }
 
   bool holdsOtherSeparator(std::string_view name) const {
@@ -470,6 +481,15 @@ class Import {
   // or it holds another separator.
   std::string nameHint(std::string_view name) const {
     if (holdsOtherSeparator(name)) return separatorHint();
+    const int nearest = nearestField(name);
+    if (nearest == 0) return {};
+    return "; did you mean " + utf8OfStored(state_.fieldName(nearest)) +
+           "? (names match letter for letter)";
+  }
+
+  // The field whose name is nearest to `name` (stored bytes), within
+  // kNearestDistance letters; 0 for none.
+  int nearestField(std::string_view name) const {
     int nearest = 0;
     std::size_t distance = kNearestDistance + 1;
     for (int f = 1; f <= state_.fieldCount; ++f) {
@@ -481,9 +501,7 @@ class Import {
         nearest = f;
       }
     }
-    if (nearest == 0) return {};
-    return "; did you mean " + utf8OfStored(state_.fieldName(nearest)) +
-           "? (names match letter for letter)";
+    return nearest;
   }
 
   // After a header refused for its names or columns: with --define the
