@@ -88,8 +88,6 @@ TEST_F(TransferToolTest, NoFileOfTheDatabaseIsReplacedNorMade) {
             "kartei: File already exists\nkartei: STOCK.DTA is C:STOCK.DTA, a file of "
             "the database exported\n");
   EXPECT_EQ(dataFileBytes(), data);
-
-
 }
 
 TEST_F(TransferToolTest, SqliteGivesTheRowsOfTheCsvToTheSqliteShell) {
@@ -121,7 +119,8 @@ TEST_F(TransferToolTest, AnyFieldNameIsAColumn_NamesSqliteTakesForOneMadeDistinc
   EXPECT_EQ(sqlite("odd.db", "-csv -header", "SELECT * FROM STOCK"),
             "slot,\"it's; --\",\"MY NAME\"\n1,a,b\n");
 
-  writeDatabase({{"NAME", 5}, {"name", 5}, {"Name_2", 5}, {"SLOT", 5}}, {{{"a", "b", "c", "d"}, 1}});
+  writeDatabase({{"NAME", 5}, {"name", 5}, {"Name_2", 5}, {"SLOT", 5}},
+                {{{"a", "b", "c", "d"}, 1}});
   run = tool("--export C:STOCK --to twice.db");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,

@@ -63,8 +63,9 @@ std::vector<ChosenColumn> listedColumns(const std::vector<std::string>& header,
   for (const std::string& reference : request.columns) {
     const auto column = findColumn(header, reference, "--columns " + reference, faults);
     if (!column) continue;
-    const bool again = std::any_of(chosen.begin(), chosen.end(),
-                                   [&](const ChosenColumn& other) { return other.column == *column; });
+    const bool again = std::any_of(chosen.begin(), chosen.end(), [&](const ChosenColumn& other) {
+      return other.column == *column;
+    });
     if (again)
       faults.push_back("--columns: " + columnText(header, *column) + " is given twice");
     else

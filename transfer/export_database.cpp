@@ -48,8 +48,8 @@ std::vector<SqliteColumnName> makeDistinct(std::vector<std::string>& columns) {
   };
   std::vector<SqliteColumnName> renamed;
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    const auto first = static_cast<std::size_t>(
-        std::find(upper.begin(), upper.end(), upper[i]) - upper.begin());
+    const auto first =
+        static_cast<std::size_t>(std::find(upper.begin(), upper.end(), upper[i]) - upper.begin());
     if (first == i) continue;
     std::string name;
     for (int n = 2; name.empty() || taken(name); ++n) name = columns[i] + "_" + std::to_string(n);

@@ -78,9 +78,8 @@ std::string readFormat(const ModeCall& call, TransferOptions& options) {
 // What the export was given: empty when it is right, otherwise what is wrong.
 std::string readExportOptions(const ModeCall& call, TransferOptions& options) {
   options.force = call.has("--force");
-  for (std::string error :
-       {readSeparator(call, options.separator), readFile(call, "--to", options.file),
-        readDecimal(call, options.form)})
+  for (std::string error : {readSeparator(call, options.separator),
+                            readFile(call, "--to", options.file), readDecimal(call, options.form)})
     if (!error.empty()) return error;
   if (const std::optional<std::string> format = call.value("--format"); format && format->empty())
     return "--format needs a value";

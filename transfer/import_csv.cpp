@@ -282,8 +282,9 @@ class Import {
     }
     for (std::size_t i = 0; i < chosen_.size(); ++i)
       if (!nameFaults[i].empty())
-        refusals_.add(1, chosen_[i].column + 1, fileNames_[chosen_[i].column],
-                      nameFaults[i] + (holdsOtherSeparator(chosen_[i].field) ? separatorHint() : ""));
+        refusals_.add(
+            1, chosen_[i].column + 1, fileNames_[chosen_[i].column],
+            nameFaults[i] + (holdsOtherSeparator(chosen_[i].field) ? separatorHint() : ""));
     refuseRepeatedNames();
     if (defining_) defineFields();
     if (refusals_.any()) return beginSurvey();
@@ -311,7 +312,8 @@ class Import {
     std::vector<std::string> faults(names.size());
     fileNames_.resize(names.size());
     const std::size_t undecodedBefore = conversion_.undecodedCount();
-    for (std::size_t c = 0; c < names.size(); ++c) faults[c] = conversion_.textOf(names[c], fileNames_[c]);
+    for (std::size_t c = 0; c < names.size(); ++c)
+      faults[c] = conversion_.textOf(names[c], fileNames_[c]);
     ColumnChoice choice = chooseColumns(fileNames_, request_.columns);
     for (const std::string& fault : choice.faults) refusals_.add(0, 0, {}, fault);
     chosen_ = std::move(choice.chosen);
@@ -370,7 +372,9 @@ class Import {
     bool otherSeparator = false;
     for (std::size_t k = 0; k < badNames.size(); ++k) {
       const std::size_t column = chosen_[badNames[k]].column;
-      list += (k == 0 ? "" : k + 1 == badNames.size() ? " and " : ", ") +
+      list += (k == 0                     ? ""
+               : k + 1 == badNames.size() ? " and "
+                                          : ", ") +
               std::to_string(column + 1) + " (" + fileNames_[column] + ")";
       otherSeparator = otherSeparator || holdsOtherSeparator(header_[badNames[k]]);
     }
@@ -462,12 +466,12 @@ class Import {
       const std::size_t column = chosen_[i].column;
       const int field = state_.fieldNamed(header_[i]);
       if (field == 0)
-        refusals_.add(1, column + 1, fileNames_[column],
-                      "no field of " + state_.baseName +
-                          (chosen_[i].field == fileNames_[column] ? " has this name"
-                                                                   : " has the name " +
-                                                                         chosen_[i].field) +
-                          nameHint(header_[i]));
+        refusals_.add(
+            1, column + 1, fileNames_[column],
+            "no field of " + state_.baseName +
+                (chosen_[i].field == fileNames_[column] ? " has this name"
+                                                        : " has the name " + chosen_[i].field) +
+                nameHint(header_[i]));
       else
         columnOfField_[static_cast<std::size_t>(field)] = column;
     }
@@ -617,9 +621,9 @@ class Import {
   std::vector<std::string> values_;   // the row being checked, by field from 1
   std::vector<std::size_t> longest_;  // the longest value of each field, from field 1
   HeldRows rows_;
-  bool surveying_ = false;         // rows are read for the suggestion alone
-  std::vector<bool> numbers_;      // of each chosen column: no value but numbers so far
-  std::vector<bool> anyNumber_;    // and a value that is not blank
+  bool surveying_ = false;       // rows are read for the suggestion alone
+  std::vector<bool> numbers_;    // of each chosen column: no value but numbers so far
+  std::vector<bool> anyNumber_;  // and a value that is not blank
   std::vector<std::string> suggestion_;
 };
 

@@ -113,8 +113,7 @@ constexpr ModeOption kOptions[] = {
 };
 
 constexpr std::string_view kUsage[] = {
-    "--import C:NAME --from FILE.csv",
-    "[--define [--length FIELD=N]...] [--separator CHAR]",
+    "--import C:NAME --from FILE.csv", "[--define [--length FIELD=N]...] [--separator CHAR]",
     "[--columns LIST] [--as COLUMN=FIELD]... [--decimal ,]", "[--encoding NAME] [--join-lines]"};
 
 // The refusal's last lines: a command line that takes the file.

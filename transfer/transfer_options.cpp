@@ -70,8 +70,8 @@ std::vector<std::string> commandWords(const ModeCall& call, std::string_view mod
   std::vector<std::string> words = {call.program};
   for (std::size_t drive = 0; drive < call.options.drives.size(); ++drive)
     if (call.options.drives[drive])
-      words.insert(words.end(), {"--drive", std::string(1, static_cast<char>('A' + drive)) +
-                                                "=" + call.options.drives[drive]->string()});
+      words.insert(words.end(), {"--drive", std::string(1, static_cast<char>('A' + drive)) + "=" +
+                                                call.options.drives[drive]->string()});
   words.insert(words.end(), {std::string(mode), call.database});
   for (const GivenOption& given : call.given) {
     if (std::find(leftOut.begin(), leftOut.end(), given.name) != leftOut.end()) continue;
@@ -86,8 +86,8 @@ std::vector<std::string> commandWords(const ModeCall& call, std::string_view mod
 std::string shellWord(std::string_view word) {
   constexpr std::string_view kPlain =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_#%+,./:=@-";
-  const bool plain = !word.empty() && word[0] != '#' &&
-                     word.find_first_not_of(kPlain) == std::string_view::npos;
+  const bool plain =
+      !word.empty() && word[0] != '#' && word.find_first_not_of(kPlain) == std::string_view::npos;
   if (plain) return std::string(word);
   std::string quoted = "'";
   for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);

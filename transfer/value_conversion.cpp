@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <new>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "console/line_editor.h"
@@ -132,9 +132,8 @@ ValueReader::~ValueReader() {
 }
 
 std::string ValueReader::decode(std::string_view bytes, std::string& utf8) {
-  const bool read = decoder_ == nullptr
-                        ? isUtf8Text(bytes)
-                        : decodeWith(static_cast<iconv_t>(decoder_), bytes, utf8);
+  const bool read = decoder_ == nullptr ? isUtf8Text(bytes)
+                                        : decodeWith(static_cast<iconv_t>(decoder_), bytes, utf8);
   if (decoder_ == nullptr) utf8.assign(bytes);
   if (read) return {};
   if (undecodedCount_++ == 0) firstUndecoded_.assign(bytes);

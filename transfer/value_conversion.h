@@ -65,7 +65,7 @@ class ValueReader {
   ValueForm form_;
   void* decoder_ = nullptr;  // the iconv descriptor, none for UTF-8
   std::size_t undecodedCount_ = 0;
-  std::string firstUndecoded_;          // the bytes of the first such value
+  std::string firstUndecoded_;           // the bytes of the first such value
   std::bitset<128> undecodedHighBytes_;  // the bytes 128 to 255 they hold
 };
 

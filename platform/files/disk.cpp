@@ -257,9 +257,7 @@ class TemporaryFile {
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-  void write(std::string_view bytes, Where where) {
-    writeEvery(*file_, 0, bytes, subject_, where);
-  }
+  void write(std::string_view bytes, Where where) { writeEvery(*file_, 0, bytes, subject_, where); }
 
   // Flushes the contents to the disk (for a durable replace), then renames
   // the file over `target`.
