@@ -160,6 +160,12 @@ std::string ValueReader::storedOf(std::string_view bytes, std::string& stored) {
     stored.assign(bytes);
     return {};
   }
+  // UTF-8 that code page 437 holds, the most of the rest, in one pass.
+  if (decoder_ == nullptr) {
+    StoredText text = storedOfUtf8(bytes);
+    stored = std::move(text.bytes);
+    if (text.fault.empty()) return {};
+  }
   std::string utf8;
   if (std::string fault = textOf(bytes, utf8); !fault.empty()) return fault;
   StoredText text = storedOfUtf8(utf8);
@@ -168,22 +174,23 @@ std::string ValueReader::storedOf(std::string_view bytes, std::string& stored) {
 }
 
 std::string ValueReader::numberFault(std::string& stored, const InputRule& rule) const {
-  const std::string given = stored;
   if (form_.decimalSign == ',') {
     if (stored.find('.') != std::string::npos)
-      return "not a number: " + quotedStored(given) +
+      return "not a number: " + quotedStored(stored) +
              " holds a point, which is no decimal sign with --decimal ,";
     std::replace(stored.begin(), stored.end(), ',', '.');
+    if (ruleAccepts(rule, stored)) return {};
+    std::string given = stored;  // as the file has it
+    std::replace(given.begin(), given.end(), '.', ',');
+    return "not a number: " + quotedStored(given) + " (digits, \"-\", \",\", \"+\" and blanks)";
   }
   if (ruleAccepts(rule, stored)) return {};
   std::string withPoint = stored;
   std::replace(withPoint.begin(), withPoint.end(), ',', '.');
-  if (form_.decimalSign == '.' && stored.find('.') == std::string::npos &&
-      ruleAccepts(rule, withPoint))
-    return "not a number: " + quotedStored(given) +
+  if (stored.find('.') == std::string::npos && ruleAccepts(rule, withPoint))
+    return "not a number: " + quotedStored(stored) +
            " holds a comma, which --decimal , reads as the decimal sign";
-  return "not a number: " + quotedStored(given) + " (digits, \"-\", \"" + form_.decimalSign +
-         "\", \"+\" and blanks)";
+  return "not a number: " + quotedStored(stored) + " (digits, \"-\", \".\", \"+\" and blanks)";
 }
 
 std::string ValueReader::encodingHint() const {
