@@ -151,6 +151,9 @@ TEST_F(TransferTest, ImportRefusalsWriteNothing) {
        "NAME\r\nA\r\n" + std::string(70000, 'x') + "\r\nB\r\n",
        {"row 3: a value of more than 65536 bytes, longer than any field can hold; the file was "
         "read no further"}},
+      {"more columns than an import reads",
+       std::string(1024, ',') + "\r\n",
+       {"row 1: 1025 columns, more than the 1024 an import reads"}},
       {"a row of many more values than the header names",
        "NAME\r\n" + std::string(100, ',') + "\r\n",
        {"row 2: 101 values, but the header names 1 column"}},

@@ -319,8 +319,11 @@ TEST_F(TransferToolTest, ABadCommandLine) {
       {"--import C:STOCK --from in.csv --decimal ';'",
        "--decimal wants ',' (a comma as the decimal sign) or '.', the default"},
       {"--import C:STOCK --from in.csv --encoding klingon",
-       "--encoding klingon: no encoding of that name; utf-8, windows-1252, latin-1 and cp437 are "
-       "some"},
+       "--encoding klingon: no encoding of that name that has the ASCII characters as ASCII has "
+       "them; utf-8, windows-1252, latin-1 and cp437 are some"},
+      {"--import C:STOCK --from in.csv --encoding UTF-16",
+       "--encoding UTF-16: no encoding of that name that has the ASCII characters as ASCII has "
+       "them; utf-8, windows-1252, latin-1 and cp437 are some"},
       {"--export C:STOCK --to out.db --decimal ,", "--decimal belongs to a CSV export"},
       {"--export C:STOCK --to out.csv --join-lines", "--join-lines belongs to --import"},
       {"--check C:STOCK --decimal ,", "--decimal belongs to --export and --import"},

@@ -73,7 +73,8 @@ std::string readEncoding(const ModeCall& call, ValueForm& form) {
   form.encoding = call.value("--encoding").value_or("");
   if (knowsEncoding(form.encoding)) return {};
   return "--encoding " + form.encoding +
-         ": no encoding of that name; utf-8, windows-1252, latin-1 and cp437 are some";
+         ": no encoding of that name that has the ASCII characters as ASCII has them; utf-8, "
+         "windows-1252, latin-1 and cp437 are some";
 }
 
 // What the import was given: empty when it is right, otherwise what is wrong.

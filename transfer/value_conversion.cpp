@@ -116,8 +116,14 @@ bool knowsEncoding(std::string_view name) {
   if (isUtf8Name(name)) return true;
   const iconv_t decoder = openDecoder(name);
   if (decoder == kNoDecoder) return false;
+  // The separators, quotes and line ends are read as bytes before the
+  // values are decoded: they must be the ASCII bytes they are in UTF-8.
+  std::string ascii = "\t\n\r";
+  for (char c = ' '; c < '\x7F'; ++c) ascii += c;
+  std::string decoded;
+  const bool same = decodeWith(decoder, ascii, decoded) && decoded == ascii;
   ::iconv_close(decoder);
-  return true;
+  return same;
 }
 
 ValueReader::ValueReader(const ValueForm& form) : form_(form) {

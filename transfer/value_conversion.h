@@ -27,8 +27,9 @@ namespace kartei {
 // names --encoding takes.
 inline constexpr std::string_view kSuggestedEncodings[] = {"windows-1252", "latin-1", "cp437"};
 
-// Whether --encoding takes `name`: UTF-8, or a name that iconv knows
-// ("windows-1252", "latin-1", "cp437", "ISO-8859-15", ...).
+// Whether --encoding takes `name`: UTF-8, or a name that iconv knows of an
+// encoding that has the ASCII characters as ASCII has them
+// ("windows-1252", "latin-1", "cp437", "ISO-8859-15", ...; not UTF-16).
 bool knowsEncoding(std::string_view name);
 
 class ValueReader {
