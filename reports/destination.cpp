@@ -17,7 +17,7 @@ void askTitle(ProgramState& state) {
   state.screen.moveTo(kTitleRow, 1);
   state.screen.putText(kTitleLabel);
   // The title takes every letter that a record value takes.
-  setInputRule(state, kValueCharacters, 39);
+  setInputRule(state, kValueCharacters, upTo(39));
   state.reportTitle = askQuestion(state, "");
   state.screen.moveTo(kTitleRow, 1);
   state.screen.putText(std::string(kTitleLabel.size(), ' '));
@@ -26,7 +26,7 @@ void askTitle(ProgramState& state) {
 }  // namespace
 
 ReportChannel chooseDestination(ProgramState& state) {
-  setInputRule(state, "PPppSSss", 101, true);
+  setInputRule(state, "PPppSSss", exactly(1), Case::upper);
   if (askQuestion(state, "List on Printer or Screen (P or S):") != "P") {
     state.reportDevice = kScreenDevice;
     state.pageLength = kScreenPageLength;

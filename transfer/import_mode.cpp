@@ -6,12 +6,12 @@
 #include <ostream>
 #include <string_view>
 
-#include "app/database_tools.h"
+#include "app/database_modes.h"
 #include "app/run.h"
 #include "platform/files/host_files.h"
 #include "platform/ground/standard_streams.h"
 #include "transfer/import_csv.h"
-#include "transfer/transfer_tools.h"
+#include "transfer/transfer_modes.h"
 #include "transfer/value_conversion.h"
 
 namespace kartei {
@@ -97,7 +97,7 @@ std::string readImportOptions(const ModeCall& call, TransferOptions& options) {
 }
 
 int runImport(const ModeCall& call) {
-  return runWithOptions<TransferOptions>(call, readImportOptions, importTool);
+  return runWithOptions<TransferOptions>(call, readImportOptions, importJob);
 }
 
 constexpr ModeOption kOptions[] = {
@@ -131,8 +131,8 @@ void writeSuggestion(std::ostream& err, const TransferOptions& options,
 
 }  // namespace
 
-int importTool(ProgramState& state, const TransferOptions& options, std::ostream& out,
-               std::ostream& err) {
+int importJob(ProgramState& state, const TransferOptions& options, std::ostream& out,
+              std::ostream& err) {
   HostFileReader file(options.file);
   ProgressLine progress;
   const ImportOutcome outcome = importCsv(

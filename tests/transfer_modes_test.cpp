@@ -25,19 +25,19 @@ const std::string kCsv =
     "NAME,QTY#,NOTE\r\n\"Smith, J.\",12.5,\"say \"\"hi\"\"\"\r\nM\u00fcller,-3,Stra\u00dfe\r\n"
     "Zo\u00eb,,\r\n";
 
-class TransferToolTest : public RecordDatabaseTest {
+class TransferModesTest : public RecordDatabaseTest {
  protected:
-  TransferToolTest() : RecordDatabaseTest(DiskKind::SystemDirectory) {}
+  TransferModesTest() : RecordDatabaseTest(DiskKind::SystemDirectory) {}
   void SetUp() override { writeDatabase(kStock, kSlots); }
 
-  ToolRun tool(const std::string& arguments) {
-    return runTool(directory(), "--drive C=" + directory().string() + " " + arguments);
+  ModeRun tool(const std::string& arguments) {
+    return runMode(directory(), "--drive C=" + directory().string() + " " + arguments);
   }
 
   // Writes `csv` as `file` and imports it into C:STOCK, which takes every row.
-  ToolRun importFile(const std::string& file, const std::string& csv) {
+  ModeRun importFile(const std::string& file, const std::string& csv) {
     writeFile(file, csv);
-    ToolRun run = tool("--import C:STOCK --from " + file);
+    ModeRun run = tool("--import C:STOCK --from " + file);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "C:STOCK: 2 records added at slots 2 and 5\n");
     return run;
@@ -50,8 +50,8 @@ class TransferToolTest : public RecordDatabaseTest {
   }
 };
 
-TEST_F(TransferToolTest, CsvToStandardOutputAndToAFile) {
-  ToolRun run = tool("--export C:STOCK --to -");
+TEST_F(TransferModesTest, CsvToStandardOutputAndToAFile) {
+  ModeRun run = tool("--export C:STOCK --to -");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, kCsv);
   EXPECT_EQ(run.err, "");
@@ -62,10 +62,10 @@ TEST_F(TransferToolTest, CsvToStandardOutputAndToAFile) {
   EXPECT_EQ(fileBytes("out.csv"), kCsv);
 }
 
-TEST_F(TransferToolTest, AnExistingFileIsReplacedOnlyWithForce) {
+TEST_F(TransferModesTest, AnExistingFileIsReplacedOnlyWithForce) {
   for (const std::string file : {"old.csv", "old.db"}) {
     writeFile(file, "keep me");
-    ToolRun run = tool("--export C:STOCK --to " + file);
+    ModeRun run = tool("--export C:STOCK --to " + file);
     EXPECT_EQ(run.status, 1) << file;
     EXPECT_EQ(run.err, "kartei: File already exists\nkartei: " + file +
                            " is there already (--force replaces it)\n");
@@ -80,9 +80,9 @@ TEST_F(TransferToolTest, AnExistingFileIsReplacedOnlyWithForce) {
             (std::vector<std::string>{"STOCK.DTA", "STOCK.HDR", "STOCK.INX", "old.csv", "old.db"}));
 }
 
-TEST_F(TransferToolTest, NoFileOfTheDatabaseIsReplacedNorMade) {
+TEST_F(TransferModesTest, NoFileOfTheDatabaseIsReplacedNorMade) {
   const std::string data = dataFileBytes();
-  ToolRun run = tool("--export C:STOCK --to STOCK.DTA --force --format csv");
+  ModeRun run = tool("--export C:STOCK --to STOCK.DTA --force --format csv");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "kartei: File already exists\nkartei: STOCK.DTA is C:STOCK.DTA, a file of "
@@ -90,8 +90,8 @@ TEST_F(TransferToolTest, NoFileOfTheDatabaseIsReplacedNorMade) {
   EXPECT_EQ(dataFileBytes(), data);
 }
 
-TEST_F(TransferToolTest, SqliteGivesTheRowsOfTheCsvToTheSqliteShell) {
-  ToolRun run = tool("--export C:STOCK --to stock.db");
+TEST_F(TransferModesTest, SqliteGivesTheRowsOfTheCsvToTheSqliteShell) {
+  ModeRun run = tool("--export C:STOCK --to stock.db");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(sqlite("stock.db", "", ".schema"),
             "CREATE TABLE IF NOT EXISTS \"STOCK\" (\"slot\" INTEGER PRIMARY KEY, \"NAME\" TEXT, "
@@ -112,9 +112,9 @@ TEST_F(TransferToolTest, SqliteGivesTheRowsOfTheCsvToTheSqliteShell) {
             "real integer text\n");
 }
 
-TEST_F(TransferToolTest, AnyFieldNameIsAColumn_NamesSqliteTakesForOneMadeDistinct) {
+TEST_F(TransferModesTest, AnyFieldNameIsAColumn_NamesSqliteTakesForOneMadeDistinct) {
   writeDatabase({{"it's; --", 5}, {"MY NAME", 5}}, {{{"a", "b"}, 1}});
-  ToolRun run = tool("--export C:STOCK --to odd.db");
+  ModeRun run = tool("--export C:STOCK --to odd.db");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(sqlite("odd.db", "-csv -header", "SELECT * FROM STOCK"),
             "slot,\"it's; --\",\"MY NAME\"\n1,a,b\n");
@@ -133,8 +133,8 @@ TEST_F(TransferToolTest, AnyFieldNameIsAColumn_NamesSqliteTakesForOneMadeDistinc
             "slot,NAME,name_3,Name_2,SLOT_2\n1,a,b,c,d\n");
 }
 
-TEST_F(TransferToolTest, ImportSaysWhatItAdded) {
-  ToolRun run = importFile("in.csv", "NAME,QTY#\r\nNEW,7\r\nM\u00fcller,8\r\n");
+TEST_F(TransferModesTest, ImportSaysWhatItAdded) {
+  ModeRun run = importFile("in.csv", "NAME,QTY#\r\nNEW,7\r\nM\u00fcller,8\r\n");
   EXPECT_EQ(run.out, "C:STOCK: 2 records added at slots 2 and 5\n");
   EXPECT_EQ(run.err, "");
 
@@ -156,7 +156,7 @@ TEST_F(TransferToolTest, ImportSaysWhatItAdded) {
 // Files as offices write them, each refused with what answers it, then
 // taken with that: a step whose arguments are empty runs the command line
 // that the refusal before it ends with. "{DIR}" stands for the directory.
-TEST_F(TransferToolTest, RealFilesAreTakenWithWhatTheirRefusalsSay) {
+TEST_F(TransferModesTest, RealFilesAreTakenWithWhatTheirRefusalsSay) {
   struct Step {
     std::string arguments;  // after "--drive C={DIR}"
     int status = 0;
@@ -250,8 +250,8 @@ TEST_F(TransferToolTest, RealFilesAreTakenWithWhatTheirRefusalsSay) {
     writeFile("real.csv", c.file);
     std::string lastLine;
     for (const Step& step : c.steps) {
-      const ToolRun run = step.arguments.empty()
-                              ? runTool(directory(), lastLine.substr(std::string("kartei ").size()))
+      const ModeRun run = step.arguments.empty()
+                              ? runMode(directory(), lastLine.substr(std::string("kartei ").size()))
                               : tool(step.arguments);
       EXPECT_EQ(run.status, step.status) << c.what << ": " << step.arguments;
       EXPECT_EQ(run.out, step.out) << c.what << ": " << step.arguments;
@@ -265,8 +265,8 @@ TEST_F(TransferToolTest, RealFilesAreTakenWithWhatTheirRefusalsSay) {
 // A file of semicolons or tabs, as spreadsheets write them: the import
 // says which separator it took, and python's csv module reads what the
 // export writes with either separator as the rows of the database.
-TEST_F(TransferToolTest, SemicolonsAndTabsBothWays) {
-  ToolRun run = importFile("semi.csv", "NAME;QTY#\r\nNEW;7\r\n\"O'Brien; P.\";8\r\n");
+TEST_F(TransferModesTest, SemicolonsAndTabsBothWays) {
+  ModeRun run = importFile("semi.csv", "NAME;QTY#\r\nNEW;7\r\n\"O'Brien; P.\";8\r\n");
   EXPECT_EQ(run.err, "kartei: semi.csv: values separated by \";\", as its first line shows\n");
 
   const std::string rows =
@@ -286,7 +286,7 @@ TEST_F(TransferToolTest, SemicolonsAndTabsBothWays) {
   EXPECT_EQ(run.err, "kartei: out.csv: values separated by a tab, as its first line shows\n");
 }
 
-TEST_F(TransferToolTest, ABadCommandLine) {
+TEST_F(TransferModesTest, ABadCommandLine) {
   struct Case {
     const char* arguments;
     const char* error;
@@ -301,7 +301,7 @@ TEST_F(TransferToolTest, ABadCommandLine) {
       {"--import C:STOCK --from in.csv --force", "--force belongs to --export"},
       {"--export C:STOCK --to out.csv --define", "--define belongs to --import"},
       {"--to out.csv", "--to belongs to --export"},
-      {"--export C:STOCK --import C:STOCK --from x", "one tool at a time"},
+      {"--export C:STOCK --import C:STOCK --from x", "one mode at a time"},
       {"--export C:STOCK --to out.csv --separator ab",
        "--separator wants one character such as ';', or '\\t' for a tab"},
       {"--export C:STOCK --to out.db --separator ';'", "--separator belongs to a CSV export"},
@@ -329,21 +329,21 @@ TEST_F(TransferToolTest, ABadCommandLine) {
       {"--check C:STOCK --decimal ,", "--decimal belongs to --export and --import"},
   };
   for (const Case& c : cases) {
-    ToolRun run = tool(c.arguments);
+    ModeRun run = tool(c.arguments);
     EXPECT_EQ(run.status, 2) << c.arguments;
     EXPECT_EQ(run.err, "kartei: " + std::string(c.error) + "\nTry 'kartei --help'.\n")
         << c.arguments;
   }
-  ToolRun run = tool("--export STOCK --to out.csv");
+  ModeRun run = tool("--export STOCK --to out.csv");
   EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(run.err.starts_with("kartei: STOCK is not a database name")) << run.err;
   EXPECT_TRUE(run.err.ends_with("C:STOCK\nTry 'kartei --help'.\n")) << run.err;
   EXPECT_FALSE(fileExists("out.csv"));
 }
 
-// Every tool describes a database that is not there in the same one line,
+// Every mode describes a database that is not there in the same one line,
 // and leaves no file of it behind.
-TEST_F(TransferToolTest, ADatabaseThatIsNotThereIsOneLineInEveryTool) {
+TEST_F(TransferModesTest, ADatabaseThatIsNotThereIsOneLineInEveryMode) {
   writeFile("in.csv", "NAME\r\nNEW\r\n");
   const std::string line = "kartei: C:NOPE is no database: there is no C:NOPE.HDR";
   const std::pair<std::string, std::string> cases[] = {
@@ -355,7 +355,7 @@ TEST_F(TransferToolTest, ADatabaseThatIsNotThereIsOneLineInEveryTool) {
       {"--alter C:NOPE --add PHONE=9", ""},
   };
   for (const auto& [arguments, more] : cases) {
-    const ToolRun run = tool(arguments);
+    const ModeRun run = tool(arguments);
     EXPECT_EQ(run.status, 1) << arguments;
     EXPECT_EQ(run.out, "") << arguments;
     EXPECT_EQ(run.err, line + more + "\n") << arguments;
@@ -366,26 +366,26 @@ TEST_F(TransferToolTest, ADatabaseThatIsNotThereIsOneLineInEveryTool) {
 
 // A file that cannot be written is named as it was asked for, not as the
 // hidden file that would have taken its place.
-TEST_F(TransferToolTest, AFailureNamesTheFileAskedFor) {
+TEST_F(TransferModesTest, AFailureNamesTheFileAskedFor) {
   for (const std::string file : {"/nonexistent/dir/x.csv", "/nonexistent/dir/x.db"}) {
-    const ToolRun run = tool("--export C:STOCK --to " + file);
+    const ModeRun run = tool("--export C:STOCK --to " + file);
     EXPECT_EQ(run.status, 1) << file;
     EXPECT_EQ(run.err, "kartei: File not found\nkartei: " + file + ": No such file or directory\n");
   }
 }
 
-TEST_F(TransferToolTest, MinusHIsHelp) {
-  const ToolRun help = tool("--help");
+TEST_F(TransferModesTest, MinusHIsHelp) {
+  const ModeRun help = tool("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("usage: kartei ")) << help.out;
-  const ToolRun h = tool("-h");
+  const ModeRun h = tool("-h");
   EXPECT_EQ(h.status, 0);
   EXPECT_EQ(h.out, help.out);
 }
 
 // With the database open in another run, every mode fails at once with the
 // lock's message and changes nothing: the check's shared lock too.
-TEST_F(TransferToolTest, ADatabaseOpenInAnotherRun) {
+TEST_F(TransferModesTest, ADatabaseOpenInAnotherRun) {
   BackgroundRun other(directory(), kOpenStock + "{SNAP}");
   // The snapshot is written once the database is open and the menu waits.
   ASSERT_TRUE(other.waitForSnapshots(1));
@@ -396,7 +396,7 @@ TEST_F(TransferToolTest, ADatabaseOpenInAnotherRun) {
   for (const std::string arguments :
        {"--export C:STOCK --to -", "--import C:STOCK --from in.csv",
         "--alter C:STOCK --add PHONE=9", "--check C:STOCK", "--repair C:STOCK"}) {
-    ToolRun run = tool(arguments);
+    ModeRun run = tool(arguments);
     EXPECT_EQ(run.status, 1) << arguments;
     EXPECT_EQ(run.out, "") << arguments;
     EXPECT_TRUE(run.err.starts_with("kartei: C:STOCK is open in another run")) << run.err;
