@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/ground/ascii.h"
+
 namespace kartei {
 namespace {
 
@@ -13,14 +15,6 @@ constexpr std::string_view kLatinLetters =
 
 bool allDigits(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-std::string upperCase(std::string_view text) {
-  std::string upper(text);
-  std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  });
-  return upper;
 }
 
 // "column 3 (city)".
@@ -86,9 +80,9 @@ std::string columnReference(const std::vector<std::string>& header, std::size_t 
 }
 
 bool takenAlready(const std::vector<std::string>& taken, const std::string& name) {
-  const std::string upper = upperCase(name);
+  const std::string upper = asciiUpper(name);
   return std::any_of(taken.begin(), taken.end(),
-                     [&upper](const std::string& other) { return upperCase(other) == upper; });
+                     [&upper](const std::string& other) { return asciiUpper(other) == upper; });
 }
 
 }  // namespace
@@ -153,7 +147,7 @@ std::string shortFieldName(std::string_view name, std::vector<std::string>& take
     }  // every other character beyond ASCII is left out
   }
   std::erase(stem, '?');
-  stem = upperCase(stem.empty() ? "FIELD" : stem);
+  stem = asciiUpper(stem.empty() ? "FIELD" : stem);
   const std::size_t room = kLongestFieldName - (numeric ? 1 : 0);
   const std::string end = numeric ? "#" : "";
   // Cut, a name ends in no "_" that stood between two words.

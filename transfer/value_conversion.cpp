@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/line_editor.h"
+#include "platform/ground/ascii.h"
 #include "transfer/text_codes.h"
 
 namespace kartei {
@@ -18,23 +19,15 @@ namespace {
 
 const iconv_t kNoDecoder = reinterpret_cast<iconv_t>(-1);
 
-std::string lowerCase(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  });
-  return lower;
-}
-
 bool isUtf8Name(std::string_view name) {
-  const std::string lower = lowerCase(name);
-  return lower.empty() || lower == "utf-8" || lower == "utf8";
+  const std::string upper = asciiUpper(name);
+  return upper.empty() || upper == "UTF-8" || upper == "UTF8";
 }
 
 // The name iconv knows an encoding by: "latin-1", which users write, is
 // "ISO-8859-1" to it; every other name is its own.
 std::string iconvName(std::string_view name) {
-  return lowerCase(name) == "latin-1" ? std::string("ISO-8859-1") : std::string(name);
+  return asciiUpper(name) == "LATIN-1" ? std::string("ISO-8859-1") : std::string(name);
 }
 
 iconv_t openDecoder(std::string_view name) {
@@ -207,7 +200,7 @@ std::string ValueReader::encodingHint() const {
   // Encodings that read the same are named together.
   std::vector<std::pair<std::string, std::string>> readings;  // names, reading
   for (std::string_view name : kSuggestedEncodings) {
-    if (lowerCase(name) == lowerCase(form_.encoding) || !readsAsText(name, highBytes)) continue;
+    if (asciiUpper(name) == asciiUpper(form_.encoding) || !readsAsText(name, highBytes)) continue;
     const std::string reading = readingIn(name, firstUndecoded_).value_or("");
     auto same = std::find_if(readings.begin(), readings.end(),
                              [&reading](const auto& other) { return other.second == reading; });
