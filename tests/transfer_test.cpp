@@ -398,7 +398,7 @@ TEST_F(TransferTest, ShortNamesForTheFieldsOfColumnsThatCannotNameThem) {
       {"unique whatever the case of their letters, and unlike the names kept",
        "M\u00fcnchen Stadt,measurement_1,measurement_2,MEASUREMENT,\"a,b\"\r\nx,y,z,w,v\r\n",
        {"--as", "M\u00fcnchen Stadt=MUNCHEN_STAD", "--as", "measurement_1=MEASUREMENT2", "--as",
-        "measurement_2=MEASUREMENT3", "--as", "5=AB"}},
+        "measurement_2=MEASUREMENT3", "--as", "5=A_B"}},
   };
   for (const Case& c : cases) {
     const ImportOutcome outcome = importText(c.csv, true, "C:NEW");

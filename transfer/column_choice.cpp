@@ -135,18 +135,19 @@ std::string shortFieldName(std::string_view name, std::vector<std::string>& take
   std::string stem;
   for (std::size_t i = 0; i < name.size(); ++i) {
     const char c = name[i];
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-      stem += '_';
-    } else if (c > ' ' && c <= 'z' && c != ',' && c != '"') {
+    if (isAsciiLetterOrDigit(c)) {
       stem += c;
     } else if (c == '\xC3' && i + 1 < name.size() &&
                static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
                static_cast<unsigned char>(name[i + 1]) < 0xC0) {
       // A letter of U+00C0 to U+00FF as its letter without accents.
       stem += kLatinLetters[static_cast<unsigned char>(name[++i]) - 0x80];
-    }  // every other character beyond ASCII is left out
+    } else if (c != '\'' && static_cast<unsigned char>(c) < 0x80 && !stem.ends_with('_')) {
+      stem += '_';  // a blank or a sign between words; quotes and letters beyond ASCII go
+    }
   }
   std::erase(stem, '?');
+  while (stem.starts_with('_')) stem.erase(0, 1);
   stem = asciiUpper(stem.empty() ? "FIELD" : stem);
   const std::size_t room = kLongestFieldName - (numeric ? 1 : 0);
   const std::string end = numeric ? "#" : "";

@@ -44,11 +44,12 @@ ColumnChoice chooseColumns(const std::vector<std::string>& header, const ColumnR
 std::vector<std::string> choiceArguments(const std::vector<std::string>& header,
                                          const std::vector<ChosenColumn>& chosen);
 
-// A field name made of `name`: its letters in capitals, its digits and its
-// signs from the blank to "z" but the comma and the double quote (a blank
-// as "_"), at most 12 characters with its closing "#" kept; unlike every
-// name of `taken` but for the case of its letters (a number in place of
-// its end where it would not be), and added to them.
+// A field name made of `name`: its ASCII letters in capitals (the letters
+// of U+00C0 to U+00FF without their accents), its digits, a "_" for each
+// run of blanks and signs between them, at most 12 characters with its
+// closing "#" kept; unlike every name of `taken` but for the case of its
+// letters (a number in place of its end where it would not be), and added
+// to them:  "acquisition cost#" -> "ACQUISITION#", "Zürich 2" -> "ZURICH_2".
 std::string shortFieldName(std::string_view name, std::vector<std::string>& taken);
 
 }  // namespace kartei

@@ -283,7 +283,7 @@ class Import {
     for (std::size_t i = 0; i < chosen_.size(); ++i)
       if (!nameFaults[i].empty())
         refusals_.add(
-            1, chosen_[i].column + 1, fileNames_[chosen_[i].column],
+            1, chosen_[i].column + 1, nameLabel(i),
             nameFaults[i] + (holdsOtherSeparator(chosen_[i].field) ? separatorHint() : ""));
     refuseRepeatedNames();
     if (defining_) defineFields();
@@ -344,8 +344,15 @@ class Import {
   void refuseRepeatedNames() {
     for (std::size_t i = 0; i < header_.size(); ++i)
       if (const std::optional<std::size_t> first = earlierColumn(i))
-        refusals_.add(1, chosen_[i].column + 1, fileNames_[chosen_[i].column],
+        refusals_.add(1, chosen_[i].column + 1, nameLabel(i),
                       "the name of column " + std::to_string(*first + 1) + " again");
+  }
+
+  // How a refusal of the name of the chosen column `i` names the column:
+  // by its name in the file, and the name --as gave it.
+  std::string nameLabel(std::size_t i) const {
+    const std::string& own = fileNames_[chosen_[i].column];
+    return chosen_[i].field == own ? own : own + ", --as " + chosen_[i].field;
   }
 
   // The layout that the definition dialogue would have been given for the
@@ -363,7 +370,7 @@ class Import {
     if (badNames.empty()) return;
     const std::size_t first = chosen_[badNames[0]].column;
     if (badNames.size() == 1) {
-      refusals_.add(1, first + 1, fileNames_[first],
+      refusals_.add(1, first + 1, nameLabel(badNames[0]),
                     fieldNameFault(header_[badNames[0]]) +
                         (holdsOtherSeparator(header_[badNames[0]]) ? separatorHint() : ""));
       return;
@@ -375,7 +382,7 @@ class Import {
       list += (k == 0                     ? ""
                : k + 1 == badNames.size() ? " and "
                                           : ", ") +
-              std::to_string(column + 1) + " (" + fileNames_[column] + ")";
+              std::to_string(column + 1) + " (" + nameLabel(badNames[k]) + ")";
       otherSeparator = otherSeparator || holdsOtherSeparator(header_[badNames[k]]);
     }
     refusals_.add(1, 0, {},
