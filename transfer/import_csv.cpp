@@ -399,9 +399,11 @@ class Import {
     return state_.fieldNamed(header_[i]) != 0;
   }
 
-  // Whether the chosen column `i` was found to hold numbers alone.
+  // Whether the chosen column `i` was found to hold numbers alone, and
+  // has its own name (one that --as gave stays a text field's, as given).
   bool holdsNumbers(std::size_t i) const {
-    return surveying_ && numbers_[i] && anyNumber_[i] && !chosen_[i].field.ends_with('#');
+    return surveying_ && numbers_[i] && anyNumber_[i] && !chosen_[i].field.ends_with('#') &&
+           chosen_[i].field == fileNames_[chosen_[i].column];
   }
 
   // The columns and names a command line would take in place of those
