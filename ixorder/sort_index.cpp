@@ -135,8 +135,7 @@ void orderTexts(IndexEntries& entries, SortOrder order, const Collation& collati
   for (int slot : entries.live) keyed.push_back({keyOf(keys.whole[at(slot)]), slot});
   const bool ascending = order == SortOrder::Ascending;
   // Keys compare their bytes as unsigned char.
-  std::sort(keyed.begin(), keyed.end(), [&keys, ascending](const KeyedSlot& a,
-                                                            const KeyedSlot& b) {
+  std::sort(keyed.begin(), keyed.end(), [&keys, ascending](const KeyedSlot& a, const KeyedSlot& b) {
     if (a.key != b.key) return ascending == (a.key < b.key);
     const int rest = keys.whole[at(a.slot)].compare(keys.whole[at(b.slot)]);
     if (rest != 0) return ascending == (rest < 0);

@@ -44,8 +44,8 @@ class RoundTripTest : public ::testing::Test {
   // Runs `program` headless in the directory with `keys`, drive C on c.
   ProgramRun run(const fs::path& program, const std::string& keys,
                  const std::string& options = "") const {
-    return runHeadless(directory_.path(), keys,
-                       "--drive 'C=" + driveC().string() + "' " + options, program);
+    return runHeadless(directory_.path(), keys, "--drive 'C=" + driveC().string() + "' " + options,
+                       program);
   }
   ModeRun tool(const std::string& arguments) const {
     return runMode(directory_.path(), "--drive 'C=" + driveC().string() + "' " + arguments);

@@ -87,8 +87,9 @@ TEST_F(WorkbookExportTest, TheFileTakesThePlaceOfTheOldOneWhenCompleteWithTheUma
   writeFile("book.xlsx", "keep me");
   ModeRun run = tool("--export C:STOCK --to book.xlsx");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "kartei: File already exists\nkartei: book.xlsx is there already "
-                     "(--force replaces it)\n");
+  EXPECT_EQ(run.err,
+            "kartei: File already exists\nkartei: book.xlsx is there already "
+            "(--force replaces it)\n");
   EXPECT_EQ(fileBytes("book.xlsx"), "keep me");
 
   const mode_t umask = ::umask(027);

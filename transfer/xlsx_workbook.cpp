@@ -9,9 +9,9 @@
 #include <new>
 #include <utility>
 
+#include "platform/files/disk.h"
 #include "platform/ground/descriptor.h"
 #include "platform/ground/failure.h"
-#include "platform/files/disk.h"
 
 namespace kartei {
 namespace {

@@ -165,10 +165,9 @@ struct PlatformRuntime::Parts {
 PlatformRuntime::PlatformRuntime(PlatformOptions options)
     : parts_(std::make_unique<Parts>(std::move(options))) {
   installSignalHandlers();
-  platform_ =
-      std::make_unique<Platform>(Platform{parts_->display(), parts_->keyboard(), parts_->disk,
-                                          parts_->printer, *parts_->clock, *parts_->starter,
-                                          parts_->collation});
+  platform_ = std::make_unique<Platform>(Platform{parts_->display(), parts_->keyboard(),
+                                                  parts_->disk, parts_->printer, *parts_->clock,
+                                                  *parts_->starter, parts_->collation});
 }
 
 PlatformRuntime::~PlatformRuntime() = default;
