@@ -12,9 +12,52 @@
 #include "platform/files/disk.h"
 #include "platform/ground/descriptor.h"
 #include "platform/ground/failure.h"
+#include "transfer/shared_library.h"
 
 namespace kartei {
 namespace {
+
+// libxlsxwriter, loaded at the first workbook rather than at every start:
+// with the zip and crypto libraries it brings, linking it tripled the
+// start of a program that does nothing.
+struct XlsxLibrary {
+  decltype(&workbook_new_opt) newWorkbook;
+  decltype(&workbook_add_worksheet) addSheet;
+  decltype(&workbook_add_format) addFormat;
+  decltype(&format_set_bold) setBold;
+  decltype(&format_set_num_format) setNumberFormat;
+  decltype(&worksheet_freeze_panes) freezePanes;
+  decltype(&worksheet_set_column) setColumn;
+  decltype(&worksheet_write_string) writeString;
+  decltype(&worksheet_write_number) writeNumber;
+  decltype(&workbook_close) close;
+  decltype(&lxw_workbook_free) free;
+  decltype(&lxw_strerror) errorText;
+};
+
+XlsxLibrary loadXlsx() {
+  const SharedLibrary library("libxlsxwriter.so.4", "libxlsxwriter");
+  XlsxLibrary xlsx{};
+  library.bind("workbook_new_opt", xlsx.newWorkbook);
+  library.bind("workbook_add_worksheet", xlsx.addSheet);
+  library.bind("workbook_add_format", xlsx.addFormat);
+  library.bind("format_set_bold", xlsx.setBold);
+  library.bind("format_set_num_format", xlsx.setNumberFormat);
+  library.bind("worksheet_freeze_panes", xlsx.freezePanes);
+  library.bind("worksheet_set_column", xlsx.setColumn);
+  library.bind("worksheet_write_string", xlsx.writeString);
+  library.bind("worksheet_write_number", xlsx.writeNumber);
+  library.bind("workbook_close", xlsx.close);
+  library.bind("lxw_workbook_free", xlsx.free);
+  library.bind("lxw_strerror", xlsx.errorText);
+  return xlsx;
+}
+
+// Loaded once, at the first use; it stays for the run.
+const XlsxLibrary& xlsx() {
+  static const XlsxLibrary library = loadXlsx();
+  return library;
+}
 
 // Standard error on /dev/null while it lasts: libxlsxwriter prints its own
 // line for an error that it returns, naming the path it writes, which is
@@ -50,38 +93,37 @@ XlsxWorkbook::XlsxWorkbook(const std::filesystem::path& path, std::string shownN
   // Constant memory: a row goes to the library's temporary file as soon as
   // the next one begins, its texts written in the cells themselves.
   lxw_workbook_options options = {LXW_TRUE, nullptr, LXW_FALSE};
-  workbook_.reset(workbook_new_opt(path.c_str(), &options));
+  workbook_.reset(xlsx().newWorkbook(path.c_str(), &options));
   if (workbook_ == nullptr) throw std::bad_alloc();
   {
     const LibraryQuiet quiet;
-    sheet_ = workbook_add_worksheet(workbook_.get(), sheet.c_str());
+    sheet_ = xlsx().addSheet(workbook_.get(), sheet.c_str());
   }
   // The sheet's temporary file is made with the sheet.
   if (sheet_ == nullptr) failWith(LXW_ERROR_CREATING_TMPFILE);
-  heading_ = workbook_add_format(workbook_.get());
+  heading_ = xlsx().addFormat(workbook_.get());
   if (heading_ == nullptr) throw std::bad_alloc();
-  format_set_bold(heading_);
-  worksheet_freeze_panes(sheet_, 1, 0);
+  xlsx().setBold(heading_);
+  xlsx().freezePanes(sheet_, 1, 0);
 }
 
-void XlsxWorkbook::Free::operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
+void XlsxWorkbook::Free::operator()(lxw_workbook* workbook) const { xlsx().free(workbook); }
 
 void XlsxWorkbook::setColumnWidth(int column, double width) {
-  check(worksheet_set_column(sheet_, columnAt(column), columnAt(column), width, nullptr));
+  check(xlsx().setColumn(sheet_, columnAt(column), columnAt(column), width, nullptr));
 }
 
 void XlsxWorkbook::writeHeading(int column, std::string_view text) {
-  check(worksheet_write_string(sheet_, 0, columnAt(column), std::string(text).c_str(), heading_));
+  check(xlsx().writeString(sheet_, 0, columnAt(column), std::string(text).c_str(), heading_));
 }
 
 void XlsxWorkbook::writeText(int row, int column, std::string_view text) {
-  check(worksheet_write_string(sheet_, rowAt(row), columnAt(column), std::string(text).c_str(),
-                               nullptr));
+  check(
+      xlsx().writeString(sheet_, rowAt(row), columnAt(column), std::string(text).c_str(), nullptr));
 }
 
 void XlsxWorkbook::writeNumber(int row, int column, double value, int decimals) {
-  check(worksheet_write_number(sheet_, rowAt(row), columnAt(column), value,
-                               decimalsFormat(decimals)));
+  check(xlsx().writeNumber(sheet_, rowAt(row), columnAt(column), value, decimalsFormat(decimals)));
 }
 
 void XlsxWorkbook::close() {
@@ -90,7 +132,7 @@ void XlsxWorkbook::close() {
   {
     const LibraryQuiet quiet;
     // Freed by the close, whatever it returns.
-    error = workbook_close(workbook_.release());
+    error = xlsx().close(workbook_.release());
   }
   // A write that the disk refused leaves its reason in errno.
   if (error != LXW_NO_ERROR && (errno == ENOSPC || errno == EDQUOT))
@@ -101,12 +143,12 @@ void XlsxWorkbook::close() {
 lxw_format* XlsxWorkbook::decimalsFormat(int decimals) {
   lxw_format*& format = decimals_.at(static_cast<std::size_t>(decimals));
   if (format != nullptr) return format;
-  format = workbook_add_format(workbook_.get());
+  format = xlsx().addFormat(workbook_.get());
   if (format == nullptr) throw std::bad_alloc();
   // "0", "0.0", "0.00", ...: the number as the field shows it.
   std::string pattern = "0";
   if (decimals > 0) pattern += "." + std::string(static_cast<std::size_t>(decimals), '0');
-  format_set_num_format(format, pattern.c_str());
+  xlsx().setNumberFormat(format, pattern.c_str());
   return format;
 }
 
@@ -117,7 +159,7 @@ void XlsxWorkbook::check(int error) const {
 void XlsxWorkbook::failWith(int error) const {
   if (error == LXW_ERROR_MEMORY_MALLOC_FAILED) throw std::bad_alloc();
   failWithDetail(FailureKind::DeviceIOError,
-                 shownName_ + ": " + lxw_strerror(static_cast<lxw_error>(error)));
+                 shownName_ + ": " + xlsx().errorText(static_cast<lxw_error>(error)));
 }
 
 }  // namespace kartei
