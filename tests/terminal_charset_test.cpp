@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/ground/cp437.h"
-#include "platform/terminal/charset.h"
+#include "platform/ground/charset.h"
 
 namespace kartei {
 namespace {

@@ -1,6 +1,5 @@
 #include "platform/ground/collation.h"
 
-#include <iconv.h>
 #include <langinfo.h>
 
 #include <cstdint>
@@ -8,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/ground/charset.h"
 #include "platform/ground/cp437.h"
 
 namespace kartei {
@@ -21,40 +21,14 @@ bool ordersNoLanguage(const std::string& name) {
   return name == "C" || name == "POSIX" || name.starts_with("C.") || name.starts_with("POSIX.");
 }
 
-const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
-
-// The UTF-8 character `utf8` in the character set of `converter`; "?" where
-// it has none, not even a transliteration.
-std::string converted(iconv_t converter, std::string utf8) {
-  char out[16];
-  char* in = utf8.data();
-  std::size_t inLeft = utf8.size();
-  char* next = out;
-  std::size_t outLeft = sizeof out;
-  iconv(converter, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(converter, &in, &inLeft, &next, &outLeft) == static_cast<std::size_t>(-1) ||
-      iconv(converter, nullptr, nullptr, &next, &outLeft) == static_cast<std::size_t>(-1) ||
-      next == out)
-    return "?";
-  return std::string(out, static_cast<std::size_t>(next - out));
-}
-
-// Each code's glyph in the character set `codeset`. A set that iconv does
-// not know keeps ASCII alone.
+// Each code's glyph in the character set `codeset`; "?" where it has none.
 std::array<std::string, 256> charactersIn(const std::string& codeset) {
+  Charset charset(codeset);
   std::array<std::string, 256> characters;
-  const iconv_t converter =
-      codeset == "UTF-8" ? kNoConverter : iconv_open((codeset + "//TRANSLIT").c_str(), "UTF-8");
   for (std::size_t code = 0; code < characters.size(); ++code) {
-    const std::string glyph = cp437Utf8(static_cast<std::uint8_t>(code));
-    if (codeset == "UTF-8")
-      characters[code] = glyph;
-    else if (converter == kNoConverter)
-      characters[code] = glyph.size() == 1 ? glyph : "?";
-    else
-      characters[code] = converted(converter, glyph);
+    const std::string character = charset.encode(cp437Glyph(static_cast<std::uint8_t>(code)));
+    characters[code] = character.empty() ? "?" : character;
   }
-  if (converter != kNoConverter) iconv_close(converter);
   return characters;
 }
 

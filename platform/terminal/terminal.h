@@ -46,7 +46,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/charset.h"
+#include "platform/ground/charset.h"
 #include "platform/terminal/terminal_io.h"
 #include "platform/terminal/terminal_keys.h"
 

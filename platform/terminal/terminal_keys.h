@@ -30,7 +30,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/terminal/charset.h"
+#include "platform/ground/charset.h"
 #include "platform/terminal/key.h"
 
 namespace kartei {
@@ -45,7 +45,7 @@ using TerminalInput = std::variant<Key, BreakRequest>;
 class KeyDecoder {
  public:
   // Decodes the characters beyond ASCII in the character set `charset`
-  // (a locale's CODESET, platform/terminal/charset.h).
+  // (a locale's CODESET, platform/ground/charset.h).
   explicit KeyDecoder(const std::string& charset = "UTF-8");
 
   // Teaches the decoder one more sequence (from the terminal's own

@@ -1,4 +1,4 @@
-#include "platform/terminal/charset.h"
+#include "platform/ground/charset.h"
 
 #include <iconv.h>
 
