@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/database_tools.h"
+#include "app/layout_file.h"
 #include "platform/failure.h"
 #include "platform/files/file_faults.h"
 #include "platform/files/memory_file_system.h"
@@ -41,14 +42,14 @@ class JournalTest : public ::testing::Test {
     if (cutAt > 0) cut.emplace(faulty_, cutAt, FileFault::PowerCut);
     RandomAccessFile data(disk_, kDirectory / "STOCK.DTA", "C:STOCK.DTA");
     RandomAccessFile index(disk_, kDirectory / "STOCK.INX", "C:STOCK.INX");
-    Journal journal(disk_, "C:STOCK");
+    Journal journal(disk_, "C:STOCK", journalRules());
     FileChange change(journal, {{'D', &data}, {'I', &index}});
     change.write('D', 26, std::string(26, 'B'));
     change.write('I', 8, "XY");
     change.write('I', 10, "000002");
     change.commit();
   }
-  JournalState recover() { return Journal(disk_, "C:STOCK").recover(); }
+  JournalState recover() { return Journal(disk_, "C:STOCK", journalRules()).recover(); }
   std::string bytes(const std::string& name) const {
     return memory_.bytesOf(kDirectory / name).value_or("");
   }
@@ -77,9 +78,11 @@ std::string littleEndian(std::uint64_t value, int bytes) {
 
 TEST_F(JournalTest, AJournalHoldsTheOldBytesAndLengthsWithItsChecksum) {
   modifySlotTwo(5);  // the power goes at the first write of the .DTA
-  std::string expected = "KARTEIJ1";
+  std::string expected = "KARTEIJ2";
+  expected += "\x05STOCK" + littleEndian(0, 2) + littleEndian(0, 2);  // no .HDR: no layout
   expected += "\x02";
-  expected += "D" + littleEndian(128, 8) + "I" + littleEndian(128, 8);
+  expected += "D" + littleEndian(128, 8) + littleEndian(128, 8);
+  expected += "I" + littleEndian(128, 8) + littleEndian(128, 8);
   expected += littleEndian(2, 4);
   expected += "D" + littleEndian(26, 8) + littleEndian(26, 4) + std::string(26, 'b');
   expected += "I" + littleEndian(8, 8) + littleEndian(8, 4) + "BB000002";
@@ -110,7 +113,7 @@ TEST_F(JournalTest, AChangeCutShortAtAnyStepIsWhollyDoneOrNotAtAll) {
     writeFile("STOCK.DTA", kData);
     writeFile("STOCK.INX", kIndex);
     modifySlotTwo(step.cutAt);
-    EXPECT_EQ(Journal(disk_, "C:STOCK").inspect(), step.found);
+    EXPECT_EQ(Journal(disk_, "C:STOCK", journalRules()).inspect().state, step.found);
     EXPECT_EQ(recover(), step.found);
     EXPECT_FALSE(exists(".STOCK.journal"));
     EXPECT_EQ(bytes("STOCK.DTA"), step.done ? changedData : kData);
@@ -134,7 +137,7 @@ TEST_F(JournalTest, ARollBackCutsAFileBackToItsOldLength) {
   RandomAccessFile index(disk_, kDirectory / "STOCK.INX", "C:STOCK.INX");
   {
     const FaultPlan cut(faulty_, 6, FileFault::PowerCut);  // the .DTA written, not flushed
-    Journal journal(disk_, "C:STOCK");
+    Journal journal(disk_, "C:STOCK", journalRules());
     FileChange change(journal, {{'D', &data}, {'I', &index}});
     change.write('D', 300, "new record");
     change.setLength('D', 384);
