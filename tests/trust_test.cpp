@@ -2,12 +2,15 @@
 // the built programs in headless mode, two real processes for the lock.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -17,7 +20,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/layout_file.h"
 #include "platform/files/disk.h"
+#include "platform/files/file_faults.h"
+#include "platform/files/journal.h"
 #include "platform/terminal/headless.h"
 #include "tests/file_test_support.h"
 #include "tests/program_binary.h"
@@ -142,16 +148,84 @@ TEST_F(TrustTest, TheMomentsBetweenTheProgramsOfASortAreCovered) {
 // bytes of C:STOCK (entries of 8 bytes, data records of 26) or by removing
 // or emptying a file. No journal explains any of them: the opening refuses
 // each and writes nothing, the check names it and changes nothing, the
-// repair keeps every record that is still one.
+// repair keeps every record that is still one. A journal that does not
+// fit the files is made by `make`: it is kept and never applied, the
+// repair refuses it too, and once it is set aside as the refusal says,
+// the database is as it was.
 struct Damage {
   const char* what;
   std::string file;
   std::size_t offset;
   std::optional<std::string> bytes;  // none: the file is removed
-  std::string fault;                 // the first fault --check names
+  std::string fault;                 // the first fault --check names; {DIR} the directory
   std::vector<std::string> kept;     // the keys shown after the repair
   std::string repairLine = {};       // a line the repair's report begins with
+  std::function<void(const fs::path&)> make = {};  // makes the journal, in place of `bytes`
 };
+
+// The journal that a change of data record 1 and entry 1 of C:`name`
+// leaves when the power goes as it begins to write the .DTA: sealed and
+// complete, the files untouched. It is taken away from `directory`.
+std::string journalCutShort(const fs::path& directory, const std::string& name) {
+  FaultyFileSystem faulty(posixFileSystem());
+  const Disk disk = diskIn(faulty, directory);
+  Journal journal(disk, "C:" + name, journalRules());
+  RandomAccessFile data(disk, directory / (name + ".DTA"), name + ".DTA");
+  RandomAccessFile index(disk, directory / (name + ".INX"), name + ".INX");
+  {
+    // 1 to 4 create, name, write and flush the journal; 5 writes the .DTA.
+    const FaultPlan cut(faulty, 5, FileFault::PowerCut);
+    FileChange change(journal, {{'D', &data}, {'I', &index}});
+    change.write('D', 0, "NAILS");
+    change.write('I', 0, "NA");
+    change.commit();
+  }
+  const fs::path path = directory / ("." + name + ".journal");
+  std::string bytes = readFile(path);
+  fs::remove(path);
+  return bytes;
+}
+
+// Places of C:STOCK's journal of journalCutShort (kartei(5)): the record
+// length, the .DTA's old and new lengths, the offset of its piece.
+constexpr std::size_t kJournalRecordLength = 14;
+constexpr std::size_t kJournalDataOldLength = 20;
+constexpr std::size_t kJournalDataNewLength = 28;
+constexpr std::size_t kJournalDataPieceOffset = 58;
+
+// A number of a journal: `size` bytes, little-endian, at `at`.
+struct JournalNumber {
+  std::size_t at;
+  int size;
+  std::uint64_t value;
+};
+
+// C:STOCK's journal of journalCutShort with `numbers` put in, sealed again
+// with its checksum.
+std::function<void(const fs::path&)> journalWith(std::vector<JournalNumber> numbers) {
+  return [numbers](const fs::path& directory) {
+    std::string journal = journalCutShort(directory, "STOCK");
+    for (const JournalNumber& number : numbers)
+      for (int i = 0; i < number.size; ++i)
+        journal[number.at + static_cast<std::size_t>(i)] =
+            static_cast<char>(number.value >> (8 * i) & 0xFF);
+    journal.resize(journal.size() - 4);
+    const auto crc = ::crc32(0L, reinterpret_cast<const Bytef*>(journal.data()),
+                             static_cast<uInt>(journal.size()));
+    for (int i = 0; i < 4; ++i) journal += static_cast<char>(crc >> (8 * i) & 0xFF);
+    writeFile(directory / ".STOCK.journal", journal);
+  };
+}
+
+// The journal of C:OTHER, a copy of C:STOCK, under the name of STOCK's.
+void journalOfAnotherDatabase(const fs::path& directory) {
+  for (const char* extension : {".HDR", ".INX", ".DTA"})
+    fs::copy_file(directory / ("STOCK" + std::string(extension)),
+                  directory / ("OTHER" + std::string(extension)));
+  writeFile(directory / ".STOCK.journal", journalCutShort(directory, "OTHER"));
+  for (const char* extension : {".HDR", ".INX", ".DTA"})
+    fs::remove(directory / ("OTHER" + std::string(extension)));
+}
 
 TEST_F(TrustTest, DamagedDatabasesAreCheckedAndRefusedUntilRepairedWithoutLosingARecord) {
   const std::vector<std::string> both = {"NUTS", "SCREWS"};
@@ -196,6 +270,45 @@ TEST_F(TrustTest, DamagedDatabasesAreCheckedAndRefusedUntilRepairedWithoutLosing
        "C:STOCK.DTA data record 1 (slot 1) is an end record",
        {"SCREWS"},
        setAside},
+      {"a journal of another database", ".STOCK.journal", 0, {},
+       "C:.STOCK.journal ({DIR}/.STOCK.journal) is never applied to C:STOCK: it was written for the database \"OTHER\"", both, {},
+       journalOfAnotherDatabase},
+      {"a journal of another layout", ".STOCK.journal", 0, {},
+       "C:.STOCK.journal ({DIR}/.STOCK.journal) is never applied to C:STOCK: it was written for data records of 27 bytes and index entries of "
+       "8, but C:STOCK.HDR gives data records of 26 bytes and index entries of 8",
+       both, {}, journalWith({{kJournalRecordLength, 2, 27}})},
+      {"a journal of files that have changed since", ".STOCK.journal", 0, {},
+       "C:.STOCK.journal ({DIR}/.STOCK.journal) is never applied to C:STOCK: C:STOCK.DTA is 256 bytes long, but the change it would undo left it "
+       "384 bytes long",
+       both, {}, journalWith({{kJournalDataOldLength, 8, 384}, {kJournalDataNewLength, 8, 384}})},
+      {"a journal whose piece lies past its old length", ".STOCK.journal", 0, {},
+       "C:.STOCK.journal ({DIR}/.STOCK.journal) is never applied to C:STOCK: its piece of C:STOCK.DTA at 9223372036854775808 runs past the 256 "
+       "bytes the file had",
+       both, {}, journalWith({{kJournalDataPieceOffset, 8, std::uint64_t{1} << 63}})},
+      {"a journal of absurd lengths", ".STOCK.journal", 0, {},
+       "C:.STOCK.journal ({DIR}/.STOCK.journal) is never applied to C:STOCK: it gives C:STOCK.DTA a length of 1073741824 bytes, more than any "
+       "database's (41594240)",
+       both, {}, journalWith({{kJournalDataOldLength, 8, std::uint64_t{1} << 30}})},
+      {"a journal of 3 GiB", ".STOCK.journal", 0, {},
+       "C:.STOCK.journal ({DIR}/.STOCK.journal) is never applied to C:STOCK: it is 3221225472 bytes long, more than the journal of one change of "
+       "any database (42865423)",
+       both, {}, [](const fs::path& directory) {
+         writeFile(directory / ".STOCK.journal", "");
+         fs::resize_file(directory / ".STOCK.journal", std::uintmax_t{3} << 30);
+       }},
+      {"a directory as the journal", ".STOCK.journal", 0, {},
+       "C:.STOCK.journal ({DIR}/.STOCK.journal) is never applied to C:STOCK: it is a directory, not a journal", both, {},
+       [](const fs::path& directory) { fs::create_directory(directory / ".STOCK.journal"); }},
+      {"a FIFO as the journal", ".STOCK.journal", 0, {},
+       "C:.STOCK.journal ({DIR}/.STOCK.journal) is never applied to C:STOCK: it is no regular file but a FIFO, a socket or a device", both, {},
+       [](const fs::path& directory) {
+         ASSERT_EQ(::mkfifo((directory / ".STOCK.journal").c_str(), 0600), 0);
+       }},
+      {"a symbolic link as the journal", ".STOCK.journal", 0, {},
+       "C:.STOCK.journal ({DIR}/.STOCK.journal) is never applied to C:STOCK: it is a symbolic link, which is never followed", both, {},
+       [](const fs::path& directory) {
+         fs::create_symlink("STOCK.DTA", directory / ".STOCK.journal");
+       }},
   };
   const std::map<std::string, std::string> sound = {{"STOCK.HDR", bytes("STOCK.HDR")},
                                                     {"STOCK.INX", bytes("STOCK.INX")},
@@ -204,31 +317,47 @@ TEST_F(TrustTest, DamagedDatabasesAreCheckedAndRefusedUntilRepairedWithoutLosing
     SCOPED_TRACE(damage.what);
     emptyDirectory(path());
     for (const auto& [name, contents] : sound) write(name, contents);
-    if (!damage.bytes)
+    if (damage.make)
+      damage.make(path());
+    else if (!damage.bytes)
       fs::remove(path() / damage.file);
     else if (damage.bytes->empty())
       write(damage.file, "");
     else
       patch(damage.file, damage.offset, *damage.bytes);
     const std::map<std::string, std::string> damaged = directoryFiles();
+    const std::string fault =
+        std::regex_replace(damage.fault, std::regex("\\{DIR\\}"), path().string());
+    const fs::path journal = path() / ".STOCK.journal";
+    const std::string journalSetAside =
+        "mv '" + journal.string() + "' '" + journal.string() + ".kept'";
 
     ProgramRun check = run("", "--check C:STOCK");
     EXPECT_EQ(check.status, 1);
-    EXPECT_TRUE(check.output.starts_with(damage.fault + "\n")) << check.output;
+    const std::string keptLine =
+        damage.make ? "; it is kept, and can be set aside: " + journalSetAside : "";
+    EXPECT_TRUE(check.output.starts_with(fault + keptLine + "\n")) << check.output;
     EXPECT_EQ(directoryFiles(), damaged) << "the check changes nothing";
 
     ProgramRun opened = run(kOpenStock + kEndRun);
     EXPECT_EQ(opened.status, 1);
-    EXPECT_TRUE(contains(lastScreenRows(opened), damage.fault)) << opened.screens;
-    EXPECT_TRUE(contains(opened.errors, "kartei --repair C:STOCK")) << opened.errors;
+    EXPECT_TRUE(contains(lastScreenRows(opened), fault)) << opened.screens;
+    EXPECT_TRUE(contains(opened.errors, damage.make ? journalSetAside : "kartei --repair C:STOCK"))
+        << opened.errors;
     EXPECT_EQ(directoryFiles(), damaged) << "the opening writes nothing";
+    if (damage.make) {
+      EXPECT_EQ(run("", "--repair C:STOCK").status, 1) << "the repair applies no such journal";
+      EXPECT_EQ(directoryFiles(), damaged) << "the repair writes nothing";
+      fs::rename(journal, journal.string() + ".kept");
+    }
 
     ProgramRun repaired = run("", "--repair C:STOCK");
     EXPECT_EQ(repaired.status, 0) << repaired.output << repaired.errors;
     EXPECT_TRUE(repaired.output.starts_with(damage.repairLine)) << repaired.output;
     EXPECT_TRUE(repaired.output.ends_with("C:STOCK: no faults\n")) << repaired.output;
     // An index of no bytes leaves nothing to keep.
-    EXPECT_EQ(fs::exists(path() / "STOCK.BAK"), damage.bytes && !damage.bytes->empty());
+    EXPECT_EQ(fs::exists(path() / "STOCK.BAK"),
+              damage.make || (damage.bytes && !damage.bytes->empty()));
     EXPECT_EQ(run("", "--check C:STOCK").output, "C:STOCK: no faults\n");
     for (const std::string& key : damage.kept) {
       ProgramRun shown = run(kOpenStock + "{F4}" + key + "\n{SNAP}\n" + kEndRun);

@@ -208,7 +208,7 @@ std::string pieceFault(const SavedChange& change, const SavedFile& file, const s
   std::uint64_t saved = file.newLength;  // the cut is saved up to here
   for (const SavedPiece& piece : change.pieces) {
     if (piece.tag != file.tag) continue;
-    if (piece.end() > file.oldLength)
+    if (piece.offset > file.oldLength || piece.bytes.size() > file.oldLength - piece.offset)
       return "its piece of " + name + " at " + decimal(piece.offset) + " runs past the " +
              decimal(file.oldLength) + " bytes the file had";
     if (piece.offset < end)
