@@ -574,64 +574,87 @@ std::string killDatabase(const TemporaryDirectory& directory) {
   return run.output;
 }
 
-TEST(KillTest, AnImportKilledAtAnyMomentLeavesTheDatabaseBeforeOrAfterIt) {
-  constexpr int kRuns = 24;
-  constexpr int kRows = 4000;
+// A command of the command line killed at random moments, on the database
+// that its variant makes first (keys, then a command of its own).
+struct KilledCommand {
+  const char* name;      // of the test case
+  std::string defined;   // the keys that define C:KILL first; none for --define
+  std::string prepared;  // a command run then; none when empty
+  std::string arguments;
+  int runs;  // an alteration rewrites the files in the last part of its run only
+};
+
+const std::string kImportDefining = "--import C:KILL --from rows.csv --define";
+const KilledCommand kKilledCommands[] = {
+    {"ImportIntoFreeSlots",
+     defineStockAs("KILL") + "{F1}NUTS\n40\nY\nBOLTS\n7\nY\n\n{F3}#1\nDELETE\n\n" + kEndRun, "",
+     "--import C:KILL --from rows.csv", 24},
+    {"ImportDefining", "", "", kImportDefining, 24},
+    {"AlterLonger", "", kImportDefining, "--alter C:KILL --length NAME=30 --add PLACE=12", 50},
+    {"AlterShorter", "", kImportDefining, "--alter C:KILL --length NAME=4 --force", 50},
+};
+
+class KilledCommandTest : public ::testing::TestWithParam<KilledCommand> {};
+
+std::vector<std::string> wordsOf(const std::string& text) {
+  std::vector<std::string> words;
+  for (std::istringstream in(text); in;)
+    if (std::string word; in >> word) words.push_back(word);
+  return words;
+}
+
+TEST_P(KilledCommandTest, LeavesTheDatabaseBeforeOrAfterIt) {
+  constexpr int kRows = 9000;
   std::mt19937 random(20261225);
   std::string rows = "NAME,QTY#\r\n";
   for (int i = 1; i <= kRows; ++i) rows += numbered("ROW", i) + "," + std::to_string(i) + "\r\n";
-  struct Variant {
-    const char* what;
-    std::string defined;  // the keys that define C:KILL first; none for --define
-    std::string arguments;
-  };
-  const std::vector<Variant> variants = {
-      {"into a database of two slots",
-       defineStockAs("KILL") + "{F1}NUTS\n40\nY\nBOLTS\n7\nY\n\n{F3}#1\nDELETE\n\n" + kEndRun,
-       "--import C:KILL --from rows.csv"},
-      {"defining the database", "", "--import C:KILL --from rows.csv --define"},
-  };
-  for (const Variant& variant : variants) {
-    SCOPED_TRACE(variant.what);
-    TemporaryDirectory model;
-    if (!variant.defined.empty()) {
-      ASSERT_EQ(runHeadless(model.path(), variant.defined).status, 0);
-    }
-    model.writeFile("rows.csv", rows);
-    const std::map<std::string, std::string> start = filesIn(model.path());
-    const std::string before = killDatabase(model);
-    const auto whole = std::chrono::steady_clock::now();
-    ASSERT_EQ(runHeadless(model.path(), "", variant.arguments).status, 0);
-    const auto span = static_cast<unsigned>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                                std::chrono::steady_clock::now() - whole)
-                                                .count());
-    const std::string after = killDatabase(model);
-    ASSERT_NE(before, after);
-
-    int killed = 0;
-    int journals = 0;
-    std::vector<std::string> arguments;
-    for (std::istringstream words(variant.arguments); words;)
-      if (std::string word; words >> word) arguments.push_back(word);
-    for (int round = 0; round < kRuns; ++round) {
-      SCOPED_TRACE(round);
-      TemporaryDirectory directory;
-      for (const auto& [name, bytes] : start) directory.writeFile(name, bytes);
-      killed += killedWhileRunning(directory.path(), arguments,
-                                   std::chrono::microseconds(random() % span));
-      journals += fs::exists(directory / ".KILL.journal");
-      const std::string found = killDatabase(directory);
-      EXPECT_TRUE(found == before || found == after) << found.substr(0, 200);
-      // Cut short, the import runs again as if for the first time.
-      if (found == before) {
-        EXPECT_EQ(runHeadless(directory.path(), "", variant.arguments).status, 0);
-        EXPECT_EQ(killDatabase(directory), after);
-      }
-    }
-    std::printf("killed import %s: %d of %d runs killed while running, %d left a journal\n",
-                variant.what, killed, kRuns, journals);
+  const KilledCommand& variant = GetParam();
+  TemporaryDirectory model;
+  if (!variant.defined.empty()) {
+    ASSERT_EQ(runHeadless(model.path(), variant.defined).status, 0);
   }
+  model.writeFile("rows.csv", rows);
+  if (!variant.prepared.empty()) {
+    ASSERT_EQ(runHeadless(model.path(), "", variant.prepared).status, 0);
+  }
+  const std::map<std::string, std::string> start = filesIn(model.path());
+  const std::string before = killDatabase(model);
+  const auto whole = std::chrono::steady_clock::now();
+  ASSERT_EQ(runHeadless(model.path(), "", variant.arguments).status, 0);
+  const auto span = static_cast<unsigned>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                              std::chrono::steady_clock::now() - whole)
+                                              .count());
+  const std::string after = killDatabase(model);
+  ASSERT_NE(before, after);
+
+  int killed = 0;
+  int journals = 0;
+  const std::vector<std::string> arguments = wordsOf(variant.arguments);
+  for (int round = 0; round < variant.runs; ++round) {
+    SCOPED_TRACE(round);
+    TemporaryDirectory directory;
+    for (const auto& [name, bytes] : start) directory.writeFile(name, bytes);
+    killed += killedWhileRunning(directory.path(), arguments,
+                                 std::chrono::microseconds(random() % span));
+    journals += fs::exists(directory / ".KILL.journal");
+    const std::string found = killDatabase(directory);
+    EXPECT_TRUE(found == before || found == after) << found.substr(0, 200);
+    // Cut short, the command runs again as if for the first time.
+    if (found == before) {
+      EXPECT_EQ(runHeadless(directory.path(), "", variant.arguments).status, 0);
+      EXPECT_EQ(killDatabase(directory), after);
+    }
+  }
+  std::printf("killed %s: %d of %d runs killed while running, %d left a journal\n",
+              variant.name, killed, variant.runs, journals);
 }
+
+std::string killedCommandName(const ::testing::TestParamInfo<KilledCommand>& command) {
+  return command.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(KillTest, KilledCommandTest, ::testing::ValuesIn(kKilledCommands),
+                         killedCommandName);
 
 }  // namespace
 }  // namespace kartei::testing
