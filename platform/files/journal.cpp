@@ -152,8 +152,9 @@ Decoded decode(std::string_view bytes, const JournalRules& rules) {
   }
   const std::uint64_t pieces = reader.number(kCountBytes);
   if (reader.sound() && pieces > largestPieceCount(rules, change.files.size()))
-    return refusedFor("it holds " + decimal(pieces) + " pieces, more than a change of " +
-                      decimal(change.files.size()) + " files of any database saves");
+    return refusedFor("it holds " + decimal(pieces) + " pieces, more than any change of the files " +
+                      "it names saves (" +
+                      decimal(largestPieceCount(rules, change.files.size())) + ")");
   for (auto left = pieces; left > 0 && reader.sound(); --left) {
     SavedPiece piece{};
     piece.tag = static_cast<char>(reader.number(kTagBytes));
