@@ -43,6 +43,7 @@ struct Script {
   std::string cutShort = {};
   int cutAt = 0;
   Tool tool = {};
+  Tool cutShortTool = {};  // run in place of the keys `cutShort`
 };
 
 void importTwoRows(ProgramState& state) {
@@ -80,6 +81,10 @@ std::string wideRecords(int count) {
   }
   return keys + "\n" + kEndRun;
 }
+
+// The fault point of alterWideToFive that writes the .INX: its backups,
+// its journal, the .DTA written, cut and flushed are the 22 before it.
+constexpr int kAlterWritesTheIndex = 23;
 
 void alterWideToFive(ProgramState& state) {
   AlterOptions shorter;
@@ -119,6 +124,16 @@ const std::vector<Script> kScripts = {
     {"RepairAfterAnAddCutShort", kThreeRecords, {}, "", kAddWashers, kAfterTheDataRecord, repair},
     {"AlterLonger", manyRecords(20), {}, "", {}, 0, alterLonger},
     {"AlterShorterWithForce", wideRecords(12), {}, "", {}, 0, alterWideToFive},
+    // Cut as it writes the .INX, the .DTA already half as long: the
+    // opening gives back the bytes the cut took, whatever stops it.
+    {"OpeningAfterAShorterAlterCutShort",
+     wideRecords(12),
+     {},
+     kOpenStock + kEndRun,
+     {},
+     kAlterWritesTheIndex,
+     {},
+     alterWideToFive},
 };
 
 // How the disk fails: one of the planned faults, or a power cut after which
@@ -215,7 +230,7 @@ TEST_P(FileFaultTest, NoFaultOfTheDiskDamagesTheDatabaseOrLosesAConfirmedRecord)
   work(script().setup);
   if (script().cutAt > 0) {
     const FaultPlan plan(faults(), script().cutAt, FileFault::PowerCut);
-    work(script().cutShort);
+    work(script().cutShort, script().cutShortTool);
   }
   const MemoryFileSystem::Image start = memory().image();
 

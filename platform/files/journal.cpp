@@ -125,6 +125,13 @@ std::uint64_t largestJournal(const JournalRules& rules) {
   return bytes;
 }
 
+// `bytes` as a message may show them: "?" for each that is no printable character.
+std::string printable(std::string_view bytes) {
+  std::string text;
+  for (char c : bytes) text += std::isprint(static_cast<unsigned char>(c)) ? c : '?';
+  return text;
+}
+
 Decoded refusedFor(std::string fault) { return {JournalState::Refused, std::move(fault), {}}; }
 
 // The change that a journal's bytes save; a journal that holds more pieces
@@ -137,7 +144,7 @@ Decoded decode(std::string_view bytes, const JournalRules& rules) {
     return {JournalState::Partial, {}, {}};
   if (!body.starts_with(kMark))
     return refusedFor("it was written by another version of kartei (\"" +
-                      std::string(body.substr(0, kMark.size())) + "\")");
+                      printable(body.substr(0, kMark.size())) + "\")");
   JournalReader reader(body.substr(kMark.size()));
   SavedChange change;
   change.name = reader.take(reader.number(kNameLengthBytes));
@@ -184,12 +191,6 @@ std::string nameOf(std::string_view baseName) {
   std::string name(baseName.substr(baseName.find(':') + 1));
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return name;
-}
-
-std::string printable(std::string_view bytes) {
-  std::string text;
-  for (char c : bytes) text += std::isprint(static_cast<unsigned char>(c)) ? c : '?';
-  return text;
 }
 
 // What is wrong with the lengths of the saved file `file`, named `name`.
