@@ -6,7 +6,7 @@
 #include "console/line_editor.h"
 #include "console/record_file.h"
 #include "console/text_file.h"
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 
 namespace kartei {
 namespace {

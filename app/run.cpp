@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "console/failure_report.h"
-#include "platform/failure.h"
-#include "platform/runtime.h"
-#include "platform/standard_streams.h"
+#include "platform/assembly/runtime.h"
+#include "platform/ground/failure.h"
+#include "platform/ground/standard_streams.h"
 
 namespace kartei {
 namespace {
@@ -140,7 +140,7 @@ ModeChoice chooseMode(const std::string& program, const CommandLine& commandLine
       choice.call.given.push_back(given);
       continue;
     }
-    if (choice.mode) return {nullptr, {}, "one tool at a time"};
+    if (choice.mode) return {nullptr, {}, "one mode at a time"};
     choice.mode = &*mode;
     choice.call.database = given.value;
   }

@@ -7,7 +7,7 @@
 #include "console/line_editor.h"
 #include "console/numbers.h"
 #include "console/record_file.h"
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 #include "records/index_files.h"
 #include "records/record_form.h"
 
@@ -53,7 +53,8 @@ int answeredSlot(ProgramState& state, const std::string& answer) {
 
 std::string askRecord(ProgramState& state) {
   // A key is a value of the first field: it takes the letters a record does.
-  setInputRule(state, kValueCharacters, std::max(state.fieldLength(1), kShortestRecordAnswer));
+  setInputRule(state, kValueCharacters,
+               upTo(std::max(state.fieldLength(1), kShortestRecordAnswer)));
   return askQuestion(state, kRecordQuestion);
 }
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app/database_tools.h"
+#include "app/database_modes.h"
 #include "app/layout_file.h"
-#include "platform/failure.h"
-#include "platform/files/file_faults.h"
-#include "platform/files/memory_file_system.h"
+#include "platform/ground/failure.h"
 #include "tests/fixture.h"
 #include "tests/stock_keys.h"
+#include "tests/support/file_faults.h"
+#include "tests/support/memory_file_system.h"
 
 namespace kartei::testing {
 namespace {
@@ -175,7 +175,7 @@ TEST_F(CutShortCommandTest, TheCheckNamesItAndTheNextOpeningRollsItBack) {
     restart();
     run([&out](ProgramState& state) {
       state.baseName = "C:STOCK";
-      checkTool(state, out);
+      checkJob(state, out);
     });
     return out.str();
   };

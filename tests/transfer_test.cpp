@@ -7,13 +7,13 @@
 #include <optional>
 #include <sstream>
 
-#include "transfer/csv_reader.h"
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 #include "tests/file_test_support.h"
 #include "tests/record_database.h"
+#include "transfer/csv_reader.h"
 #include "transfer/export_database.h"
 #include "transfer/import_csv.h"
-#include "transfer/transfer_tools.h"
+#include "transfer/transfer_modes.h"
 
 namespace kartei::testing {
 namespace {
@@ -261,7 +261,11 @@ TEST_F(TransferTest, ValuesSeparatedByAComma_ASemicolonOrATab) {
        ',',
        false},
       {"blank lines before the header", "\r\n\r\nNAME;NOTE\r\nA;x\r\n", {}, {}, ';', true},
-      {"a comma in double quotes is a value's", "\"NAME\";NOTE\r\n\"A, B\";x\r\n", {}, {}, ';',
+      {"a comma in double quotes is a value's",
+       "\"NAME\";NOTE\r\n\"A, B\";x\r\n",
+       {},
+       {},
+       ';',
        true},
       {"both a semicolon and a tab: commas",
        "NAME;NOTE\tQTY#\r\n",
@@ -398,7 +402,7 @@ TEST_F(TransferTest, TheToolListsTwentyRefusalsThenACount) {
   std::ostringstream err;
   TransferOptions options;
   options.file = (directory() / "IN.CSV").string();
-  EXPECT_EQ(importTool(state(), options, out, err), 1);
+  EXPECT_EQ(importJob(state(), options, out, err), 1);
   EXPECT_EQ(out.str(), "");
   std::vector<std::string> lines;
   std::istringstream errLines(err.str());
@@ -424,7 +428,7 @@ TEST_F(TransferTest, ExportAndImportWaitForNoLock) {
   std::ostringstream out;
   TransferOptions options;
   options.file = (directory() / "OUT.CSV").string();
-  EXPECT_EQ(failureOf([&] { exportTool(state(), options, out); }), FailureKind::DatabaseInUse);
+  EXPECT_EQ(failureOf([&] { exportJob(state(), options, out); }), FailureKind::DatabaseInUse);
   EXPECT_FALSE(fileExists("OUT.CSV"));
 }
 

@@ -22,12 +22,12 @@
 
 #include "app/layout_file.h"
 #include "platform/files/disk.h"
-#include "platform/files/file_faults.h"
 #include "platform/files/journal.h"
 #include "platform/terminal/headless.h"
 #include "tests/file_test_support.h"
 #include "tests/program_binary.h"
 #include "tests/stock_keys.h"
+#include "tests/support/file_faults.h"
 
 namespace kartei::testing {
 namespace {

@@ -7,7 +7,8 @@
 #include <map>
 #include <optional>
 
-#include "platform/failure.h"
+#include "platform/files/database_files.h"
+#include "platform/ground/failure.h"
 
 namespace kartei {
 namespace {
@@ -24,7 +25,6 @@ constexpr int kLengthBytes = 8;
 constexpr int kCountBytes = 4;
 constexpr int kChecksumBytes = 4;
 constexpr std::size_t kLargestName = 8;  // a DOS name
-constexpr char kTags[] = {'D', 'I', 'H'};
 constexpr std::uint64_t kPieceHeadBytes = kTagBytes + kLengthBytes + kCountBytes;
 
 void putNumber(std::string& out, std::uint64_t value, int bytes) {
@@ -110,8 +110,22 @@ std::uint64_t largestPieceCount(const JournalRules& rules, std::uint64_t fileCou
   return fileCount * (static_cast<std::uint64_t>(rules.largestRecordCount) + 1);
 }
 
+std::uint64_t largestLength(const JournalRules& rules, DatabaseFile file) {
+  switch (file) {
+    case DatabaseFile::data:
+      return rules.largestData;
+    case DatabaseFile::index:
+      return rules.largestIndex;
+    case DatabaseFile::layout:
+      return rules.largestLayout;
+  }
+  return 0;
+}
+
+// The largest length of the file that `tag` names; 0 for a byte that is no tag.
 std::uint64_t largestLength(const JournalRules& rules, char tag) {
-  return tag == 'D' ? rules.largestData : tag == 'I' ? rules.largestIndex : rules.largestLayout;
+  const std::optional<DatabaseFile> file = fileOfJournalTag(tag);
+  return file ? largestLength(rules, *file) : 0;
 }
 
 // The most bytes the journal of one change can hold: every file of the
@@ -119,8 +133,8 @@ std::uint64_t largestLength(const JournalRules& rules, char tag) {
 std::uint64_t largestJournal(const JournalRules& rules) {
   std::uint64_t bytes = kMark.size() + kNameLengthBytes + kLargestName + 2 * kShapeBytes +
                         kFileCountBytes + kCountBytes + kChecksumBytes;
-  for (char tag : kTags)
-    bytes += kTagBytes + 2 * kLengthBytes + largestLength(rules, tag) +
+  for (DatabaseFile file : kDatabaseFiles)
+    bytes += kTagBytes + 2 * kLengthBytes + largestLength(rules, file) +
              largestPieceCount(rules, 1) * kPieceHeadBytes;
   return bytes;
 }
@@ -175,16 +189,12 @@ Decoded decode(std::string_view bytes, const JournalRules& rules) {
   return {JournalState::Complete, {}, change};
 }
 
-std::string_view extensionOf(char tag) {
-  switch (tag) {
-    case 'D':
-      return ".DTA";
-    case 'I':
-      return ".INX";
-    default:
-      return ".HDR";
-  }
+// The DOS name of the file of `baseName` that `tag` names, which must be a tag.
+std::string fileNameOf(std::string_view baseName, char tag) {
+  return databaseFileName(baseName, *fileOfJournalTag(tag));
 }
+
+constexpr char kLayoutTag = journalTag(DatabaseFile::layout);
 
 // "STOCK" of "C:STOCK", in capitals: the name a journal carries.
 std::string nameOf(std::string_view baseName) {
@@ -232,12 +242,11 @@ std::string formFault(const SavedChange& change, std::string_view baseName,
     return "it was written for the database \"" + printable(change.name) + "\"";
   std::string seen;
   for (const SavedFile& file : change.files) {
-    if (std::find(std::begin(kTags), std::end(kTags), file.tag) == std::end(kTags) ||
-        seen.find(file.tag) != std::string::npos)
+    if (!fileOfJournalTag(file.tag) || seen.find(file.tag) != std::string::npos)
       return "it names a file by the tag \"" + printable(std::string(1, file.tag)) +
              "\", which is no file or a file named twice";
     seen += file.tag;
-    const std::string name = std::string(baseName) + std::string(extensionOf(file.tag));
+    const std::string name = fileNameOf(baseName, file.tag);
     std::string fault = lengthFault(file, name, rules);
     if (fault.empty()) fault = pieceFault(change, file, name);
     if (!fault.empty()) return fault;
@@ -259,7 +268,7 @@ std::string shapeText(const RecordShape& shape) {
 // there is none or it is longer than any layout's.
 std::optional<Bytes> layoutOnDisk(const Disk& disk, const std::string& baseName,
                                   const JournalRules& rules, Where where) {
-  const std::string name = baseName + ".HDR";
+  const std::string name = databaseFileName(baseName, DatabaseFile::layout);
   if (!disk.exists(name, where)) return std::nullopt;
   const std::filesystem::path path = disk.existingPath(name, where);
   const RandomAccessFile file(disk, path, fileSubject(name, path), RandomAccessFile::Mode::ReadOnly,
@@ -319,7 +328,7 @@ class Rollback {
   // missing is right only when it had no bytes.
   std::string openFiles(RandomAccessFile::Mode mode, Where where) {
     for (const SavedFile& saved : change_.files) {
-      const std::string name = baseName_ + std::string(extensionOf(saved.tag));
+      const std::string name = fileNameOf(baseName_, saved.tag);
       if (!disk_.exists(name, where)) {
         if (saved.oldLength == 0) continue;
         return name + ", which it would restore to " + decimal(saved.oldLength) +
@@ -343,14 +352,14 @@ class Rollback {
   // The .HDR as the rollback would leave it.
   std::optional<Bytes> layoutAfter(Where where) const {
     const auto saved = std::find_if(change_.files.begin(), change_.files.end(),
-                                    [](const SavedFile& file) { return file.tag == 'H'; });
+                                    [](const SavedFile& file) { return file.tag == kLayoutTag; });
     if (saved == change_.files.end()) return layoutOnDisk(disk_, baseName_, rules_, where);
-    const auto file = files_.find('H');
+    const auto file = files_.find(kLayoutTag);
     if (file == files_.end()) return std::nullopt;
     Bytes layout = file->second.readAt(0, static_cast<std::size_t>(saved->oldLength), where);
     layout.resize(static_cast<std::size_t>(saved->oldLength), '\0');
     for (const SavedPiece& piece : change_.pieces)
-      if (piece.tag == 'H')
+      if (piece.tag == kLayoutTag)
         layout.replace(static_cast<std::size_t>(piece.offset), piece.bytes.size(), piece.bytes);
     return layout;
   }
@@ -358,8 +367,8 @@ class Rollback {
   std::string shapeFault(Where where) const {
     const RecordShape found = shapeOfLayout(layoutAfter(where), rules_);
     if (found == change_.shape) return {};
-    return "it was written for " + shapeText(change_.shape) + ", but " + baseName_ +
-           ".HDR gives " + shapeText(found);
+    return "it was written for " + shapeText(change_.shape) + ", but " +
+           databaseFileName(baseName_, DatabaseFile::layout) + " gives " + shapeText(found);
   }
 
   const Disk& disk_;
@@ -501,7 +510,7 @@ void Journal::empty(Where where) {
 
 RecordShape Journal::shapeBefore(const std::vector<JournalledFile>& covered, Where where) {
   for (const JournalledFile& file : covered)
-    if (file.tag == 'H') {
+    if (file.tag == kLayoutTag) {
       const std::uint64_t size = file.file->size(where);
       if (size > rules_.largestLayout) return {};
       return shapeOfLayout(file.file->readAt(0, static_cast<std::size_t>(size), where), rules_);
@@ -641,7 +650,7 @@ void FileChange::commit(Where where) {
   journal_.empty(where);
   // A change of the .HDR may change the shape that the next change records.
   if (std::any_of(files_.begin(), files_.end(),
-                  [](const JournalledFile& file) { return file.tag == 'H'; }))
+                  [](const JournalledFile& file) { return file.tag == kLayoutTag; }))
     journal_.shape_.reset();
   writes_.clear();
   lengths_.clear();
