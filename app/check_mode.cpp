@@ -61,8 +61,8 @@ int checkJob(ProgramState& state, std::ostream& out) {
   const JournalFinding journal = state.journal->inspect();
   writeLeftFiles(state, journal, out);
   if (journal.state == JournalState::Refused) {
-    out << state.journal->refusal(journal.fault) << "; it is kept, and can be set aside: "
-        << state.journal->setAsideCommand() << "\n";
+    out << state.journal->refusal(journal.fault)
+        << "; it is kept, and can be set aside: " << state.journal->setAsideCommand() << "\n";
     return kExitFailure;
   }
   // Between two states, the files say nothing of the database until the

@@ -2,11 +2,11 @@
 // input's four parts, see splitParts). What the look of --check finds, the
 // rollback finds; a journal that is refused, cut short or empty changes no
 // byte of the database's files; and no journal is left after a rollback.
+#include "platform/files/journal.h"
 #include "app/layout_file.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/scratch_platform.h"
 #include "platform/ground/failure.h"
-#include "platform/files/journal.h"
 
 using namespace kartei;
 
@@ -16,8 +16,7 @@ constexpr const char* kFiles[] = {"DB.HDR", "DB.INX", "DB.DTA"};
 
 std::string databaseBytes(const Disk& disk) {
   std::string bytes;
-  for (const char* name : kFiles)
-    bytes += disk.readAll(std::string("C:") + name) + "\n=====\n";
+  for (const char* name : kFiles) bytes += disk.readAll(std::string("C:") + name) + "\n=====\n";
   return bytes;
 }
 
@@ -36,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     recovered = journal.recover();
   } catch (const Failure& failure) {
-    fuzzing::expect(failure.kind() == FailureKind::DamagedDatabase &&
-                        found.state == JournalState::Refused,
-                    "only a refused journal stops the rollback");
+    fuzzing::expect(
+        failure.kind() == FailureKind::DamagedDatabase && found.state == JournalState::Refused,
+        "only a refused journal stops the rollback");
     fuzzing::expect(databaseBytes(disk) == before, "a refused journal changes nothing");
     return 0;
   }

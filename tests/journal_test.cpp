@@ -26,11 +26,14 @@ const std::string kData =
     std::string(26, 'a') + std::string(26, 'b') + std::string(26, 'c') + std::string(50, '\0');
 const std::string kIndex = "AA000001BB000002CC000003" + std::string(104, '\0');
 
-// The database on a disk in memory, through a faulty file system.
+// The database on a disk in memory (NAME 20, QTY# 5), through a faulty file
+// system.
 class JournalTest : public ::testing::Test {
  protected:
   JournalTest() {
     memory_.createDirectories(kDirectory);
+    writeFile("STOCK.HDR",
+              kStockLayout + "\x1a" + std::string(128 - kStockLayout.size() - 1, '\0'));
     writeFile("STOCK.DTA", kData);
     writeFile("STOCK.INX", kIndex);
   }
@@ -79,7 +82,7 @@ std::string littleEndian(std::uint64_t value, int bytes) {
 TEST_F(JournalTest, AJournalHoldsTheOldBytesAndLengthsWithItsChecksum) {
   modifySlotTwo(5);  // the power goes at the first write of the .DTA
   std::string expected = "KARTEIJ2";
-  expected += "\x05STOCK" + littleEndian(0, 2) + littleEndian(0, 2);  // no .HDR: no layout
+  expected += "\x05STOCK" + littleEndian(26, 2) + littleEndian(8, 2);
   expected += "\x02";
   expected += "D" + littleEndian(128, 8) + littleEndian(128, 8);
   expected += "I" + littleEndian(128, 8) + littleEndian(128, 8);
@@ -145,6 +148,23 @@ TEST_F(JournalTest, ARollBackCutsAFileBackToItsOldLength) {
   }
   EXPECT_EQ(bytes("STOCK.DTA").size(), 310u);
   EXPECT_EQ(recover(), JournalState::Complete);
+  EXPECT_EQ(bytes("STOCK.DTA"), kData);
+}
+
+TEST_F(JournalTest, AChangeBeyondTheLargestDatabaseIsRefusedBeforeAnythingIsWritten) {
+  RandomAccessFile data(disk_, kDirectory / "STOCK.DTA", "C:STOCK.DTA");
+  Journal journal(disk_, "C:STOCK", journalRules());
+  FileChange change(journal, {{'D', &data}});
+  change.write('D', journalRules().largestData, "x");
+  try {
+    change.commit();
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.kind(), FailureKind::FileTooLarge);
+    EXPECT_STREQ(failure.what(),
+                 "C:STOCK.DTA would be 41594241 bytes long, more than any database's (41594240)");
+  }
+  EXPECT_FALSE(exists(".STOCK.journal"));
   EXPECT_EQ(bytes("STOCK.DTA"), kData);
 }
 

@@ -42,6 +42,25 @@ std::string lastScreenRows(const ProgramRun& run) {
   return screen;
 }
 
+// A database that breaks what a sound one keeps, made by changing a few
+// bytes of C:STOCK (entries of 8 bytes, data records of 26) or by removing
+// or emptying a file. No journal explains any of them: the opening refuses
+// each and writes nothing, the check names it and changes nothing, the
+// repair keeps every record that is still one. A journal that does not
+// fit the files is made by `make`: it is kept and never applied, the
+// repair refuses it too, and once it is set aside as the refusal says,
+// the database is as it was.
+struct Damage {
+  const char* what;
+  std::string file;
+  std::size_t offset;
+  std::optional<std::string> bytes;  // none: the file is removed
+  std::string fault;                 // the first fault --check names; {DIR} the directory
+  std::vector<std::string> kept;     // the keys shown after the repair
+  std::string repairLine = {};       // a line the repair's report begins with
+  std::function<void(const fs::path&)> make = {};  // makes the journal, in place of `bytes`
+};
+
 class TrustTest : public ::testing::Test {
  protected:
   // C:STOCK: NUTS 40, BOLTS 7 (deleted), SCREWS 120.
@@ -68,6 +87,51 @@ class TrustTest : public ::testing::Test {
     std::map<std::string, std::string> files = filesIn(path());
     std::erase_if(files, [](const auto& file) { return file.first.ends_with(".txt"); });
     return files;
+  }
+
+  // The check names the damage first and the opening refuses it, both
+  // changing nothing; a journal is kept, the repair refuses it too, and it
+  // is then set aside as the refusal says.
+  void expectCheckedAndRefused(const Damage& damage) {
+    const std::map<std::string, std::string> damaged = directoryFiles();
+    const std::string fault =
+        std::regex_replace(damage.fault, std::regex("\\{DIR\\}"), path().string());
+    const fs::path journal = path() / ".STOCK.journal";
+    const std::string setAside = "mv '" + journal.string() + "' '" + journal.string() + ".kept'";
+    const std::string remedy = damage.make ? setAside : "kartei --repair C:STOCK";
+
+    ProgramRun check = run("", "--check C:STOCK");
+    EXPECT_EQ(check.status, 1);
+    const std::string kept = damage.make ? "; it is kept, and can be set aside: " + setAside : "";
+    EXPECT_TRUE(check.output.starts_with(fault + kept + "\n")) << check.output;
+    EXPECT_EQ(directoryFiles(), damaged) << "the check changes nothing";
+
+    ProgramRun opened = run(kOpenStock + kEndRun);
+    EXPECT_EQ(opened.status, 1);
+    EXPECT_TRUE(contains(lastScreenRows(opened), fault)) << opened.screens;
+    EXPECT_TRUE(contains(opened.errors, remedy)) << opened.errors;
+    EXPECT_EQ(directoryFiles(), damaged) << "the opening writes nothing";
+    if (!damage.make) return;
+    EXPECT_EQ(run("", "--repair C:STOCK").status, 1) << "the repair applies no such journal";
+    EXPECT_EQ(directoryFiles(), damaged) << "the repair writes nothing";
+    fs::rename(journal, journal.string() + ".kept");
+  }
+
+  // The repair mends the database, keeping the old index and every record
+  // that is still one.
+  void expectRepaired(const Damage& damage) {
+    ProgramRun repaired = run("", "--repair C:STOCK");
+    EXPECT_EQ(repaired.status, 0) << repaired.output << repaired.errors;
+    EXPECT_TRUE(repaired.output.starts_with(damage.repairLine)) << repaired.output;
+    EXPECT_TRUE(repaired.output.ends_with("C:STOCK: no faults\n")) << repaired.output;
+    // An index of no bytes leaves nothing to keep.
+    EXPECT_EQ(fs::exists(path() / "STOCK.BAK"),
+              damage.make || (damage.bytes && !damage.bytes->empty()));
+    EXPECT_EQ(run("", "--check C:STOCK").output, "C:STOCK: no faults\n");
+    for (const std::string& key : damage.kept) {
+      ProgramRun shown = run(kOpenStock + "{F4}" + key + "\n{SNAP}\n" + kEndRun);
+      EXPECT_TRUE(contains(shown.screens, "NAME         " + key)) << shown.screens;
+    }
   }
 
  private:
@@ -144,25 +208,6 @@ TEST_F(TrustTest, TheMomentsBetweenTheProgramsOfASortAreCovered) {
   EXPECT_FALSE(fs::exists(path() / "CHAIN.EZ"));
 }
 
-// A database that breaks what a sound one keeps, made by changing a few
-// bytes of C:STOCK (entries of 8 bytes, data records of 26) or by removing
-// or emptying a file. No journal explains any of them: the opening refuses
-// each and writes nothing, the check names it and changes nothing, the
-// repair keeps every record that is still one. A journal that does not
-// fit the files is made by `make`: it is kept and never applied, the
-// repair refuses it too, and once it is set aside as the refusal says,
-// the database is as it was.
-struct Damage {
-  const char* what;
-  std::string file;
-  std::size_t offset;
-  std::optional<std::string> bytes;  // none: the file is removed
-  std::string fault;                 // the first fault --check names; {DIR} the directory
-  std::vector<std::string> kept;     // the keys shown after the repair
-  std::string repairLine = {};       // a line the repair's report begins with
-  std::function<void(const fs::path&)> make = {};  // makes the journal, in place of `bytes`
-};
-
 // The journal that a change of data record 1 and entry 1 of C:`name`
 // leaves when the power goes as it begins to write the .DTA: sealed and
 // complete, the files untouched. It is taken away from `directory`.
@@ -227,10 +272,67 @@ void journalOfAnotherDatabase(const fs::path& directory) {
     fs::remove(directory / ("OTHER" + std::string(extension)));
 }
 
+// A journal that does not fit C:STOCK, made by `make`, and the fault
+// after "C:.STOCK.journal (DIR/.STOCK.journal) is never applied to C:STOCK: ".
+Damage journalDamage(const char* what, const std::string& fault,
+                     std::function<void(const fs::path&)> make) {
+  return {what,
+          ".STOCK.journal",
+          0,
+          {},
+          "C:.STOCK.journal ({DIR}/.STOCK.journal) is never applied to C:STOCK: " + fault,
+          {"NUTS", "SCREWS"},
+          {},
+          std::move(make)};
+}
+
+std::vector<Damage> journalDamages() {
+  return {
+      journalDamage("a journal of another database", "it was written for the database \"OTHER\"",
+                    journalOfAnotherDatabase),
+      journalDamage("a journal of another layout",
+                    "it was written for data records of 27 bytes and index entries of 8, but "
+                    "C:STOCK.HDR gives data records of 26 bytes and index entries of 8",
+                    journalWith({{kJournalRecordLength, 2, 27}})),
+      journalDamage(
+          "a journal of files that have changed since",
+          "C:STOCK.DTA is 256 bytes long, but the change it would undo left it 384 bytes long",
+          journalWith({{kJournalDataOldLength, 8, 384}, {kJournalDataNewLength, 8, 384}})),
+      journalDamage("a journal whose piece lies past its old length",
+                    "its piece of C:STOCK.DTA at 9223372036854775808 runs past the 256 bytes the "
+                    "file had",
+                    journalWith({{kJournalDataPieceOffset, 8, std::uint64_t{1} << 63}})),
+      journalDamage("a journal of absurd lengths",
+                    "it gives C:STOCK.DTA a length of 1073741824 bytes, more than any "
+                    "database's (41594240)",
+                    journalWith({{kJournalDataOldLength, 8, std::uint64_t{1} << 30}})),
+      journalDamage("a journal of 3 GiB",
+                    "it is 3221225472 bytes long, more than the journal of one change of any "
+                    "database (42865423)",
+                    [](const fs::path& directory) {
+                      writeFile(directory / ".STOCK.journal", "");
+                      fs::resize_file(directory / ".STOCK.journal", std::uintmax_t{3} << 30);
+                    }),
+      journalDamage(
+          "a directory as the journal", "it is a directory, not a journal",
+          [](const fs::path& directory) { fs::create_directory(directory / ".STOCK.journal"); }),
+      journalDamage("a FIFO as the journal",
+                    "it is no regular file but a FIFO, a socket or a device",
+                    [](const fs::path& directory) {
+                      ASSERT_EQ(::mkfifo((directory / ".STOCK.journal").c_str(), 0600), 0);
+                    }),
+      journalDamage("a symbolic link as the journal",
+                    "it is a symbolic link, which is never followed",
+                    [](const fs::path& directory) {
+                      fs::create_symlink("STOCK.DTA", directory / ".STOCK.journal");
+                    }),
+  };
+}
+
 TEST_F(TrustTest, DamagedDatabasesAreCheckedAndRefusedUntilRepairedWithoutLosingARecord) {
   const std::vector<std::string> both = {"NUTS", "SCREWS"};
   const std::string setAside = "C:STOCK.DTA data record 1 is not a record: its slot is free";
-  const std::vector<Damage> damages = {
+  std::vector<Damage> damages = {
       {"a number beyond the slots", "STOCK.INX", 20, "0005",
        "C:STOCK.INX slot 3 names data record 5, but the index has 3 slots", both},
       {"record 9999", "STOCK.INX", 20, "9999",
@@ -270,46 +372,9 @@ TEST_F(TrustTest, DamagedDatabasesAreCheckedAndRefusedUntilRepairedWithoutLosing
        "C:STOCK.DTA data record 1 (slot 1) is an end record",
        {"SCREWS"},
        setAside},
-      {"a journal of another database", ".STOCK.journal", 0, {},
-       "C:.STOCK.journal ({DIR}/.STOCK.journal) is never applied to C:STOCK: it was written for the database \"OTHER\"", both, {},
-       journalOfAnotherDatabase},
-      {"a journal of another layout", ".STOCK.journal", 0, {},
-       "C:.STOCK.journal ({DIR}/.STOCK.journal) is never applied to C:STOCK: it was written for data records of 27 bytes and index entries of "
-       "8, but C:STOCK.HDR gives data records of 26 bytes and index entries of 8",
-       both, {}, journalWith({{kJournalRecordLength, 2, 27}})},
-      {"a journal of files that have changed since", ".STOCK.journal", 0, {},
-       "C:.STOCK.journal ({DIR}/.STOCK.journal) is never applied to C:STOCK: C:STOCK.DTA is 256 bytes long, but the change it would undo left it "
-       "384 bytes long",
-       both, {}, journalWith({{kJournalDataOldLength, 8, 384}, {kJournalDataNewLength, 8, 384}})},
-      {"a journal whose piece lies past its old length", ".STOCK.journal", 0, {},
-       "C:.STOCK.journal ({DIR}/.STOCK.journal) is never applied to C:STOCK: its piece of C:STOCK.DTA at 9223372036854775808 runs past the 256 "
-       "bytes the file had",
-       both, {}, journalWith({{kJournalDataPieceOffset, 8, std::uint64_t{1} << 63}})},
-      {"a journal of absurd lengths", ".STOCK.journal", 0, {},
-       "C:.STOCK.journal ({DIR}/.STOCK.journal) is never applied to C:STOCK: it gives C:STOCK.DTA a length of 1073741824 bytes, more than any "
-       "database's (41594240)",
-       both, {}, journalWith({{kJournalDataOldLength, 8, std::uint64_t{1} << 30}})},
-      {"a journal of 3 GiB", ".STOCK.journal", 0, {},
-       "C:.STOCK.journal ({DIR}/.STOCK.journal) is never applied to C:STOCK: it is 3221225472 bytes long, more than the journal of one change of "
-       "any database (42865423)",
-       both, {}, [](const fs::path& directory) {
-         writeFile(directory / ".STOCK.journal", "");
-         fs::resize_file(directory / ".STOCK.journal", std::uintmax_t{3} << 30);
-       }},
-      {"a directory as the journal", ".STOCK.journal", 0, {},
-       "C:.STOCK.journal ({DIR}/.STOCK.journal) is never applied to C:STOCK: it is a directory, not a journal", both, {},
-       [](const fs::path& directory) { fs::create_directory(directory / ".STOCK.journal"); }},
-      {"a FIFO as the journal", ".STOCK.journal", 0, {},
-       "C:.STOCK.journal ({DIR}/.STOCK.journal) is never applied to C:STOCK: it is no regular file but a FIFO, a socket or a device", both, {},
-       [](const fs::path& directory) {
-         ASSERT_EQ(::mkfifo((directory / ".STOCK.journal").c_str(), 0600), 0);
-       }},
-      {"a symbolic link as the journal", ".STOCK.journal", 0, {},
-       "C:.STOCK.journal ({DIR}/.STOCK.journal) is never applied to C:STOCK: it is a symbolic link, which is never followed", both, {},
-       [](const fs::path& directory) {
-         fs::create_symlink("STOCK.DTA", directory / ".STOCK.journal");
-       }},
   };
+  const std::vector<Damage> journals = journalDamages();
+  damages.insert(damages.end(), journals.begin(), journals.end());
   const std::map<std::string, std::string> sound = {{"STOCK.HDR", bytes("STOCK.HDR")},
                                                     {"STOCK.INX", bytes("STOCK.INX")},
                                                     {"STOCK.DTA", bytes("STOCK.DTA")}};
@@ -325,44 +390,8 @@ TEST_F(TrustTest, DamagedDatabasesAreCheckedAndRefusedUntilRepairedWithoutLosing
       write(damage.file, "");
     else
       patch(damage.file, damage.offset, *damage.bytes);
-    const std::map<std::string, std::string> damaged = directoryFiles();
-    const std::string fault =
-        std::regex_replace(damage.fault, std::regex("\\{DIR\\}"), path().string());
-    const fs::path journal = path() / ".STOCK.journal";
-    const std::string journalSetAside =
-        "mv '" + journal.string() + "' '" + journal.string() + ".kept'";
-
-    ProgramRun check = run("", "--check C:STOCK");
-    EXPECT_EQ(check.status, 1);
-    const std::string keptLine =
-        damage.make ? "; it is kept, and can be set aside: " + journalSetAside : "";
-    EXPECT_TRUE(check.output.starts_with(fault + keptLine + "\n")) << check.output;
-    EXPECT_EQ(directoryFiles(), damaged) << "the check changes nothing";
-
-    ProgramRun opened = run(kOpenStock + kEndRun);
-    EXPECT_EQ(opened.status, 1);
-    EXPECT_TRUE(contains(lastScreenRows(opened), fault)) << opened.screens;
-    EXPECT_TRUE(contains(opened.errors, damage.make ? journalSetAside : "kartei --repair C:STOCK"))
-        << opened.errors;
-    EXPECT_EQ(directoryFiles(), damaged) << "the opening writes nothing";
-    if (damage.make) {
-      EXPECT_EQ(run("", "--repair C:STOCK").status, 1) << "the repair applies no such journal";
-      EXPECT_EQ(directoryFiles(), damaged) << "the repair writes nothing";
-      fs::rename(journal, journal.string() + ".kept");
-    }
-
-    ProgramRun repaired = run("", "--repair C:STOCK");
-    EXPECT_EQ(repaired.status, 0) << repaired.output << repaired.errors;
-    EXPECT_TRUE(repaired.output.starts_with(damage.repairLine)) << repaired.output;
-    EXPECT_TRUE(repaired.output.ends_with("C:STOCK: no faults\n")) << repaired.output;
-    // An index of no bytes leaves nothing to keep.
-    EXPECT_EQ(fs::exists(path() / "STOCK.BAK"),
-              damage.make || (damage.bytes && !damage.bytes->empty()));
-    EXPECT_EQ(run("", "--check C:STOCK").output, "C:STOCK: no faults\n");
-    for (const std::string& key : damage.kept) {
-      ProgramRun shown = run(kOpenStock + "{F4}" + key + "\n{SNAP}\n" + kEndRun);
-      EXPECT_TRUE(contains(shown.screens, "NAME         " + key)) << shown.screens;
-    }
+    expectCheckedAndRefused(damage);
+    expectRepaired(damage);
   }
 }
 
@@ -634,8 +663,8 @@ TEST_P(KilledCommandTest, LeavesTheDatabaseBeforeOrAfterIt) {
     SCOPED_TRACE(round);
     TemporaryDirectory directory;
     for (const auto& [name, bytes] : start) directory.writeFile(name, bytes);
-    killed += killedWhileRunning(directory.path(), arguments,
-                                 std::chrono::microseconds(random() % span));
+    killed +=
+        killedWhileRunning(directory.path(), arguments, std::chrono::microseconds(random() % span));
     journals += fs::exists(directory / ".KILL.journal");
     const std::string found = killDatabase(directory);
     EXPECT_TRUE(found == before || found == after) << found.substr(0, 200);
@@ -645,8 +674,8 @@ TEST_P(KilledCommandTest, LeavesTheDatabaseBeforeOrAfterIt) {
       EXPECT_EQ(killDatabase(directory), after);
     }
   }
-  std::printf("killed %s: %d of %d runs killed while running, %d left a journal\n",
-              variant.name, killed, variant.runs, journals);
+  std::printf("killed %s: %d of %d runs killed while running, %d left a journal\n", variant.name,
+              killed, variant.runs, journals);
 }
 
 std::string killedCommandName(const ::testing::TestParamInfo<KilledCommand>& command) {

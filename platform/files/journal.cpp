@@ -173,8 +173,8 @@ Decoded decode(std::string_view bytes, const JournalRules& rules) {
   }
   const std::uint64_t pieces = reader.number(kCountBytes);
   if (reader.sound() && pieces > largestPieceCount(rules, change.files.size()))
-    return refusedFor("it holds " + decimal(pieces) + " pieces, more than any change of the files " +
-                      "it names saves (" +
+    return refusedFor("it holds " + decimal(pieces) +
+                      " pieces, more than any change of the files " + "it names saves (" +
                       decimal(largestPieceCount(rules, change.files.size())) + ")");
   for (auto left = pieces; left > 0 && reader.sound(); --left) {
     SavedPiece piece{};
@@ -207,9 +207,8 @@ std::string nameOf(std::string_view baseName) {
 std::string lengthFault(const SavedFile& file, const std::string& name, const JournalRules& rules) {
   const std::uint64_t largest = largestLength(rules, file.tag);
   if (std::max(file.oldLength, file.newLength) <= largest) return {};
-  return "it gives " + name + " a length of " +
-         decimal(std::max(file.oldLength, file.newLength)) + " bytes, more than any database's (" +
-         decimal(largest) + ")";
+  return "it gives " + name + " a length of " + decimal(std::max(file.oldLength, file.newLength)) +
+         " bytes, more than any database's (" + decimal(largest) + ")";
 }
 
 // What is wrong with the pieces of the file `file`, named `name`: each
@@ -342,9 +341,9 @@ class Rollback {
       const auto [shortest, longest] = std::minmax(saved.oldLength, saved.newLength);
       if (length < shortest || length > longest)
         return name + " is " + decimal(length) + " bytes long, but the change it would undo left " +
-               (shortest == longest ? "it " + decimal(shortest) + " bytes long"
-                                    : "it between " + decimal(shortest) + " and " +
-                                          decimal(longest) + " bytes");
+               (shortest == longest
+                    ? "it " + decimal(shortest) + " bytes long"
+                    : "it between " + decimal(shortest) + " and " + decimal(longest) + " bytes");
     }
     return {};
   }
@@ -395,10 +394,7 @@ struct Journal::Found {
 };
 
 Journal::Journal(const Disk& disk, std::string_view baseName, const JournalRules& rules)
-    : disk_(disk),
-      baseName_(baseName),
-      rules_(rules),
-      path_(disk.hiddenPath(baseName, kSuffix)) {}
+    : disk_(disk), baseName_(baseName), rules_(rules), path_(disk.hiddenPath(baseName, kSuffix)) {}
 
 Journal::~Journal() = default;
 
@@ -583,8 +579,8 @@ std::vector<std::pair<std::uint64_t, std::string_view>> FileChange::runsWithin(
   if (writes == writes_.end()) return runs;
   for (const auto& [offset, bytes] : writes->second)
     if (offset < length)
-      runs.emplace_back(offset, std::string_view(bytes).substr(
-                                    0, static_cast<std::size_t>(length - offset)));
+      runs.emplace_back(
+          offset, std::string_view(bytes).substr(0, static_cast<std::size_t>(length - offset)));
   return runs;
 }
 
@@ -617,7 +613,8 @@ std::string FileChange::journalBytes(const std::vector<std::uint64_t>& oldLength
   for (std::size_t i = 0; i < files_.size(); ++i) {
     const std::uint64_t old = oldLengths[i];
     for (const auto& [offset, written] : runsWithin(files_[i].tag, newLengths[i]))
-      if (offset < old) save(files_[i], offset, std::min<std::uint64_t>(written.size(), old - offset));
+      if (offset < old)
+        save(files_[i], offset, std::min<std::uint64_t>(written.size(), old - offset));
     // What a cut takes away goes in too, so that a rollback gives it back.
     if (newLengths[i] < old) save(files_[i], newLengths[i], old - newLengths[i]);
   }
