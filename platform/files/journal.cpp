@@ -504,15 +504,14 @@ void Journal::empty(Where where) {
   holdsChange_ = false;
 }
 
-RecordShape Journal::shapeBefore(const std::vector<JournalledFile>& covered, Where where) {
+RecordShape Journal::shapeBefore(const std::vector<JournalledFile>& covered, Where where) const {
   for (const JournalledFile& file : covered)
     if (file.tag == kLayoutTag) {
       const std::uint64_t size = file.file->size(where);
       if (size > rules_.largestLayout) return {};
       return shapeOfLayout(file.file->readAt(0, static_cast<std::size_t>(size), where), rules_);
     }
-  if (!shape_) shape_ = shapeOfLayout(layoutOnDisk(disk_, baseName_, rules_, where), rules_);
-  return *shape_;
+  return shapeOfLayout(layoutOnDisk(disk_, baseName_, rules_, where), rules_);
 }
 
 FileChange::FileChange(Journal& journal, std::vector<JournalledFile> files)
@@ -645,10 +644,6 @@ void FileChange::commit(Where where) {
     file.flush(where);
   }
   journal_.empty(where);
-  // A change of the .HDR may change the shape that the next change records.
-  if (std::any_of(files_.begin(), files_.end(),
-                  [](const JournalledFile& file) { return file.tag == kLayoutTag; }))
-    journal_.shape_.reset();
   writes_.clear();
   lengths_.clear();
 }

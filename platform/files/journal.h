@@ -173,7 +173,7 @@ class Journal {
   void empty(Where where);
   // The shape of the layout as a change of `covered` finds it: from the
   // .HDR among them, or from the one on the disk.
-  RecordShape shapeBefore(const std::vector<JournalledFile>& covered, Where where);
+  RecordShape shapeBefore(const std::vector<JournalledFile>& covered, Where where) const;
 
   const Disk& disk_;
   std::string baseName_;
@@ -181,10 +181,6 @@ class Journal {
   std::filesystem::path path_;
   std::optional<RandomAccessFile> file_;  // open from the first change on
   bool holdsChange_ = false;              // from record() until empty()
-  // The shape of the .HDR on the disk, read at the first change: only a
-  // change that covers the .HDR changes it (a definition opens a new
-  // journal).
-  std::optional<RecordShape> shape_;
 };
 
 // One change of a database's files in place, done wholly or not at all.
