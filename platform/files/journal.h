@@ -48,8 +48,9 @@
 // .HDR, as the rollback would leave it, gives the journal's record and
 // entry lengths; each file is between its old and its new length long; no
 // length is beyond what the largest database can hold (JournalRules), no
-// file has more pieces than that database has records, and the journal is
-// no longer than one change of such a database can make it. A name of the
+// file has more pieces than one more than that database has records, and
+// the journal is no longer than one change of such a database can make it
+// (a longer one is not read). A name of the
 // journal that is no regular file (a directory, FIFO, socket, device or
 // symbolic link) is refused as well.
 //
