@@ -539,9 +539,11 @@ std::chrono::microseconds wholeScriptTime(const std::string& keys) {
 }
 
 // Starts `arguments` of the built kartei in `directory` and kills it after
-// `delay`; true when it was still running then.
+// `delay`, counted from the moment the file `awaited` appears when there is
+// one; true when it was still running then.
 bool killedWhileRunning(const fs::path& directory, const std::vector<std::string>& arguments,
-                        std::chrono::microseconds delay) {
+                        std::chrono::microseconds delay,
+                        const std::optional<fs::path>& awaited = std::nullopt) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::chdir(directory.c_str());
@@ -552,9 +554,13 @@ bool killedWhileRunning(const fs::path& directory, const std::vector<std::string
     ::execv(builtProgram("kartei").c_str(), argv.data());
     ::_exit(127);
   }
+  int status = 0;
+  while (awaited && !fs::exists(*awaited)) {
+    if (::waitpid(child, &status, WNOHANG) == child) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
   std::this_thread::sleep_for(delay);
   const bool running = ::kill(child, SIGKILL) == 0;
-  int status = 0;
   ::waitpid(child, &status, 0);
   return running && WIFSIGNALED(status);
 }
@@ -610,7 +616,7 @@ struct KilledCommand {
   std::string defined;   // the keys that define C:KILL first; none for --define
   std::string prepared;  // a command run then; none when empty
   std::string arguments;
-  int runs;  // an alteration rewrites the files in the last part of its run only
+  int runs;
 };
 
 const std::string kImportDefining = "--import C:KILL --from rows.csv --define";
@@ -619,8 +625,8 @@ const KilledCommand kKilledCommands[] = {
      defineStockAs("KILL") + "{F1}NUTS\n40\nY\nBOLTS\n7\nY\n\n{F3}#1\nDELETE\n\n" + kEndRun, "",
      "--import C:KILL --from rows.csv", 24},
     {"ImportDefining", "", "", kImportDefining, 24},
-    {"AlterLonger", "", kImportDefining, "--alter C:KILL --length NAME=30 --add PLACE=12", 50},
-    {"AlterShorter", "", kImportDefining, "--alter C:KILL --length NAME=4 --force", 50},
+    {"AlterLonger", "", kImportDefining, "--alter C:KILL --length NAME=30 --add PLACE=12", 40},
+    {"AlterShorter", "", kImportDefining, "--alter C:KILL --length NAME=4 --force", 40},
 };
 
 class KilledCommandTest : public ::testing::TestWithParam<KilledCommand> {};
@@ -663,9 +669,15 @@ TEST_P(KilledCommandTest, LeavesTheDatabaseBeforeOrAfterIt) {
     SCOPED_TRACE(round);
     TemporaryDirectory directory;
     for (const auto& [name, bytes] : start) directory.writeFile(name, bytes);
-    killed +=
-        killedWhileRunning(directory.path(), arguments, std::chrono::microseconds(random() % span));
-    journals += fs::exists(directory / ".KILL.journal");
+    // Every other round is killed while the files are being changed: within
+    // a hundredth of the whole run after its journal appears.
+    const fs::path journal = directory / ".KILL.journal";
+    killed += round % 2 == 0
+                  ? killedWhileRunning(directory.path(), arguments,
+                                       std::chrono::microseconds(random() % span))
+                  : killedWhileRunning(directory.path(), arguments,
+                                       std::chrono::microseconds(random() % (span / 100)), journal);
+    journals += fs::exists(journal);
     const std::string found = killDatabase(directory);
     EXPECT_TRUE(found == before || found == after) << found.substr(0, 200);
     // Cut short, the command runs again as if for the first time.
@@ -677,6 +689,8 @@ TEST_P(KilledCommandTest, LeavesTheDatabaseBeforeOrAfterIt) {
   std::printf("killed %s: %d of %d runs killed while running, %d left a journal\n", variant.name,
               killed, variant.runs, journals);
 }
+
+void PrintTo(const KilledCommand& command, std::ostream* out) { *out << command.name; }
 
 std::string killedCommandName(const ::testing::TestParamInfo<KilledCommand>& command) {
   return command.param.name;
