@@ -151,6 +151,28 @@ TEST_F(JournalTest, ARollBackCutsAFileBackToItsOldLength) {
   EXPECT_EQ(bytes("STOCK.DTA"), kData);
 }
 
+TEST_F(JournalTest, AJournalOneOfWhoseFilesDoesNotFitIsAppliedToNone) {
+  modifySlotTwo(6);  // the .DTA written, not flushed
+  const std::string data = bytes("STOCK.DTA");
+  const std::string journal = bytes(".STOCK.journal");
+  writeFile("STOCK.INX", kIndex + std::string(128, '\0'));  // the .INX is another one now
+  try {
+    recover();
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.kind(), FailureKind::DamagedDatabase);
+    EXPECT_STREQ(failure.what(),
+                 "C:.STOCK.journal (/data/.STOCK.journal) is never applied to C:STOCK: "
+                 "C:STOCK.INX is 256 bytes long, but the change it would undo left it 128 bytes "
+                 "long");
+    EXPECT_EQ(failure.detail(),
+              "C:.STOCK.journal (/data/.STOCK.journal) is kept as it is; to open C:STOCK without "
+              "it, set it aside: mv '/data/.STOCK.journal' '/data/.STOCK.journal.kept'");
+  }
+  EXPECT_EQ(bytes("STOCK.DTA"), data) << "the .DTA, which fits, is not rolled back either";
+  EXPECT_EQ(bytes(".STOCK.journal"), journal);
+}
+
 TEST_F(JournalTest, AChangeBeyondTheLargestDatabaseIsRefusedBeforeAnythingIsWritten) {
   RandomAccessFile data(disk_, kDirectory / "STOCK.DTA", "C:STOCK.DTA");
   Journal journal(disk_, "C:STOCK", journalRules());
