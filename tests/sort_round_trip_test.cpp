@@ -111,15 +111,19 @@ TEST_F(RoundTripTest, WithoutIxorderBesideItKarteiFailsAndTheNextStartIsNormal) 
   EXPECT_TRUE(finished.screens.find("Which drive (ABCD) has the Data:") != std::string::npos);
 }
 
-// The variables of the locale, set as a case says while it lasts and
-// unset otherwise.
+// The variables of the locale, set as a case says while it lasts (unset
+// where it says nothing) and as they were afterwards.
 class LocaleVariables {
  public:
-  LocaleVariables(std::optional<std::string> all, std::optional<std::string> collate,
-                  std::optional<std::string> lang) {
-    set("LC_ALL", all);
-    set("LC_COLLATE", collate);
-    set("LANG", lang);
+  using Value = std::optional<std::string>;
+
+  LocaleVariables(const Value& all, const Value& collate, const Value& lang) {
+    for (const auto& [name, value] :
+         {std::pair{"LC_ALL", all}, std::pair{"LC_COLLATE", collate}, std::pair{"LANG", lang}}) {
+      const char* old = std::getenv(name);
+      saved_.emplace_back(name, old ? Value(old) : std::nullopt);
+      set(name, value);
+    }
   }
   ~LocaleVariables() {
     for (const auto& [name, value] : saved_) set(name, value);
@@ -128,18 +132,14 @@ class LocaleVariables {
   LocaleVariables& operator=(const LocaleVariables&) = delete;
 
  private:
-  void set(const char* name, const std::optional<std::string>& value) {
-    if (saved_.size() < 3) {
-      const char* old = std::getenv(name);
-      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    }
+  static void set(const char* name, const Value& value) {
     if (value)
       ::setenv(name, value->c_str(), 1);
     else
       ::unsetenv(name);
   }
 
-  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+  std::vector<std::pair<const char*, Value>> saved_;
 };
 
 // SOR on a text field orders it as the language of the user's locale does
