@@ -25,11 +25,11 @@ std::vector<std::string> missingFiles(const ProgramState& state) {
 }
 
 // What the check notes beside the faults: files that a killed run left,
-// which the next opening removes.
-void writeLeftFiles(ProgramState& state, std::ostream& out) {
+// which the next opening removes (the journal as `journal` found it).
+void writeLeftFiles(ProgramState& state, JournalState journal, std::ostream& out) {
   for (const auto& path : state.platform.disk.leftTemporaries(state.baseName))
     out << path.string() << " was left by a run that was killed; the next opening removes it\n";
-  if (state.journal->inspect() == JournalState::Partial)
+  if (journal == JournalState::Partial)
     out << state.journal->subject()
         << " was left by a command killed before it changed anything; the next opening removes "
            "it\n";
@@ -50,18 +50,25 @@ int checkTool(ProgramState& state, std::ostream& out) {
   const std::vector<std::string> missing = missingFiles(state);
   for (const std::string& fault : missing) out << fault << "\n";
   if (!missing.empty()) return kExitFailure;
+  JournalState journal = JournalState::None;
   try {
     openDatabase(state, OpenFor::Check);
+    journal = state.journal->inspect();
   } catch (const Failure& failure) {
-    // A layout that cannot be read is the one fault that can be named.
-    if (failure.kind() != FailureKind::BadLayout) throw;
-    out << failure.what() << "\n";
+    // A layout that cannot be read, and a file that is not opened as one
+    // of ours, are the faults that can be named.
+    if (failure.kind() == FailureKind::BadLayout)
+      out << failure.what() << "\n";
+    else if (failure.kind() == FailureKind::PermissionDenied)
+      out << failure.detail() << "\n";
+    else
+      throw;
     return kExitFailure;
   }
-  writeLeftFiles(state, out);
+  writeLeftFiles(state, journal, out);
   // Between two states, the files say nothing of the database until the
   // opening has rolled the command back.
-  if (state.journal->inspect() == JournalState::Complete) {
+  if (journal == JournalState::Complete) {
     out << state.baseName << ": a command was cut short; the next opening rolls it back\n";
     return kExitFailure;
   }

@@ -21,6 +21,10 @@ int runRepair(const ModeCall& call) {
 int repairTool(ProgramState& state, std::ostream& out) {
   state.platform.disk.existingPath(state.baseName + ".HDR");
   openDatabase(state, OpenFor::Repair);
+  for (const std::string& file : filesPastBound(state))
+    out << file
+        << ": the repair reads none of the bytes past them, and the backup of an index "
+           "keeps none of them\n";
   const RepairOutcome outcome = repairDatabase(state);
   for (const RepairOutcome::SetAside& record : outcome.setAside)
     out << state.baseName << ".DTA data record " << record.number

@@ -1,9 +1,11 @@
 #include "platform/files/disk.h"
 
+#include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -90,6 +92,68 @@ const fs::path& orCurrent(const fs::path& directory) {
 // writing (a read-only mount, no write permission, an immutable file).
 bool refusesWriting(int error) { return error == EROFS || error == EACCES || error == EPERM; }
 
+// A file of ours: one that a run reads and writes as its own. A file that
+// another user may have put in one of our names is never opened, so that
+// its owner can neither read what goes into it nor change it under us (the
+// kernel's protected_regular refuses such a file to an opening that could
+// create it, in a directory with the sticky bit):
+//   - a file of the user who runs the program, or of the owner of its
+//     directory (who may remove or replace any file there anyway), is ours;
+//   - in a directory that lets no stranger add files (no sticky bit, not
+//     writable by every user), every file is: those who may write there
+//     share its databases, as a group does in a directory of its own;
+//   - a journal is ours only when it is a regular file of the user or of
+//     the owner of the database (its .DTA), wherever it lies: the opening
+//     writes its bytes into the database's files.
+// `databaseOwner` is given for a journal only.
+bool isFileOfOurs(const Ownership& file, const Ownership& directory,
+                  std::optional<std::uint32_t> databaseOwner) {
+  const auto user = static_cast<std::uint32_t>(::geteuid());
+  if (databaseOwner)
+    return file.type == EntryType::Regular && (file.owner == user || file.owner == *databaseOwner);
+  const bool strangersMayAdd = directory.sticky || directory.writableByAll;
+  return file.owner == user || file.owner == directory.owner || !strangersMayAdd;
+}
+
+// "kartei-other (1001)": a user's name and number, or the number alone.
+std::string userText(std::uint32_t user) {
+  passwd entry{};
+  passwd* found = nullptr;
+  std::array<char, 4096> buffer{};
+  ::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found);
+  const std::string number = std::to_string(user);
+  return found ? std::string(found->pw_name) + " (" + number + ")" : "user " + number;
+}
+
+Ownership ownershipOfPath(FileSystem& fileSystem, const fs::path& path, Where where) {
+  Ownership found;
+  if (const int error = fileSystem.ownershipOf(path, found))
+    failForErrno(error, path.string(), where);
+  return found;
+}
+
+[[noreturn]] void refuseStrangersFile(std::string_view subject, const Ownership& file,
+                                      const Ownership& directory, Where where) {
+  failWithDetail(FailureKind::PermissionDenied,
+                 std::string(subject) + " belongs to " + userText(file.owner) + ", not to " +
+                     userText(static_cast<std::uint32_t>(::geteuid())) +
+                     ", who runs kartei, in a directory " +
+                     (directory.sticky ? "with the sticky bit" : "that every user may write") +
+                     ": a file that another user may have put there is not opened",
+                 where);
+}
+
+// Raises "Permission Denied" naming the file when `file`, opened at `path`,
+// is no file of ours.
+void requireFileOfOurs(FileSystem& fileSystem, OpenFile& file, const fs::path& path,
+                       std::string_view subject, Where where) {
+  Ownership found;
+  if (const int error = file.ownership(found)) failForErrno(error, subject, where);
+  const Ownership directory = ownershipOfPath(fileSystem, orCurrent(path.parent_path()), where);
+  if (!isFileOfOurs(found, directory, std::nullopt))
+    refuseStrangersFile(subject, found, directory, where);
+}
+
 // A file of a data directory, and the error that refused writing when the
 // file could be opened for reading only (0 otherwise).
 struct OpenedFile {
@@ -97,18 +161,35 @@ struct OpenedFile {
   int writeError = 0;
 };
 
+// Opens `path` as `creation` says, a missing file created exclusively for
+// Creation::Create too: a file that another run puts in its place
+// meanwhile is opened as an existing one, and judged as one.
+int openOrCreate(FileSystem& fileSystem, const fs::path& path, Access access, Creation creation,
+                 std::unique_ptr<OpenFile>& file) {
+  if (creation != Creation::Create) return fileSystem.open(path, access, creation, file);
+  int error = EEXIST;
+  for (int tries = 0; tries < 3 && error == EEXIST; ++tries) {
+    error = fileSystem.open(path, access, Creation::OpenExisting, file);
+    if (error == ENOENT) error = fileSystem.open(path, access, Creation::CreateNew, file);
+  }
+  return error;
+}
+
 // Opens `path` for reading and writing, created empty when missing if
 // `creation` says so; for reading only when writing is refused. A failure
-// is raised naming `subject` (that of writing when reading fails too).
+// is raised naming `subject` (that of writing when reading fails too), and
+// for a file that is no file of ours.
 OpenedFile openForUpdate(FileSystem& fileSystem, const fs::path& path, Creation creation,
                          std::string_view subject, Where where) {
   OpenedFile opened;
-  const int error = fileSystem.open(path, Access::ReadWrite, creation, opened.file);
-  if (error == 0) return opened;
-  if (!refusesWriting(error)) failForErrno(error, subject, where);
-  opened.writeError = error;
-  if (fileSystem.open(path, Access::ReadOnly, Creation::OpenExisting, opened.file) != 0)
-    failForErrno(error, subject, where);
+  const int error = openOrCreate(fileSystem, path, Access::ReadWrite, creation, opened.file);
+  if (error != 0) {
+    if (!refusesWriting(error)) failForErrno(error, subject, where);
+    opened.writeError = error;
+    if (fileSystem.open(path, Access::ReadOnly, Creation::OpenExisting, opened.file) != 0)
+      failForErrno(error, subject, where);
+  }
+  requireFileOfOurs(fileSystem, *opened.file, path, subject, where);
   return opened;
 }
 
@@ -117,6 +198,7 @@ std::unique_ptr<OpenFile> openForReading(FileSystem& fileSystem, const fs::path&
   std::unique_ptr<OpenFile> file;
   if (const int error = fileSystem.open(path, Access::ReadOnly, Creation::OpenExisting, file))
     failForErrno(error, subject, where);
+  requireFileOfOurs(fileSystem, *file, path, subject, where);
   return file;
 }
 
@@ -256,8 +338,10 @@ class TemporaryFile {
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
+  // Appends `bytes`.
   void write(std::string_view bytes, Where where) {
-    writeEvery(*file_, 0, bytes, path_.string(), where);
+    writeEvery(*file_, length_, bytes, path_.string(), where);
+    length_ += bytes.size();
   }
 
   // Flushes the contents to the disk (for a durable replace), then renames
@@ -283,6 +367,7 @@ class TemporaryFile {
   FileSystem& fileSystem_;
   fs::path path_;
   std::unique_ptr<OpenFile> file_;
+  std::uint64_t length_ = 0;
   bool renamed_ = false;
 };
 
@@ -410,6 +495,28 @@ void Disk::replaceWhole(std::string_view dosName, const Bytes& contents, Durabil
   if (durability == Durability::Durable) syncDirectory(fileSystem_, target.parent_path(), where);
 }
 
+void Disk::copyFile(std::string_view from, std::string_view to, std::uint64_t limit,
+                    Where where) const {
+  const fs::path source = existingPath(from, where);
+  const std::string subject = fileSubject(from, source);
+  const std::unique_ptr<OpenFile> file = openForReading(fileSystem_, source, subject, where);
+  const fs::path target = pathForCreate(to, where);
+  TemporaryFile temporary(fileSystem_, target, where);
+  constexpr std::size_t kPiece = 256 * 1024;
+  const std::unique_ptr<char[]> piece = std::make_unique<char[]>(kPiece);
+  for (std::uint64_t done = 0; done < limit;) {
+    std::size_t got = 0;
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, limit - done));
+    if (const int error = file->readAt(done, std::span<char>(piece.get(), wanted), got))
+      failForErrno(error, subject, where);
+    if (got == 0) break;
+    temporary.write(std::string_view(piece.get(), got), where);
+    done += got;
+  }
+  temporary.renameOver(target, fileSubject(to, target), Durability::Durable, where);
+  syncDirectory(fileSystem_, target.parent_path(), where);
+}
+
 std::vector<fs::path> Disk::leftTemporaries(std::string_view baseName, Where where) const {
   std::vector<fs::path> left;
   const fs::path& drive = splitDrive(baseName).directory;
@@ -432,8 +539,28 @@ fs::path Disk::hiddenPath(std::string_view baseName, std::string_view suffix) co
   return orCurrent(parsed.directory) / ("." + parsed.name + std::string(suffix));
 }
 
-bool Disk::isOrdinaryFile(const fs::path& path, Where) const {
-  return fileSystem_.typeOf(path) == EntryType::Regular;
+bool Disk::journalFound(const fs::path& path, std::string_view baseName, std::string_view subject,
+                        Where where) const {
+  const EntryType type = fileSystem_.typeOf(path);
+  if (type == EntryType::Missing) return false;
+  Ownership journal{0, type, false, false};
+  // A link or a FIFO is judged by its name: it is never opened.
+  if (type == EntryType::Regular) journal = ownershipOfPath(fileSystem_, path, where);
+  const std::string dataName = std::string(baseName) + ".DTA";
+  Ownership data;
+  data.owner = static_cast<std::uint32_t>(::geteuid());
+  if (exists(dataName, where))
+    data = ownershipOfPath(fileSystem_, existingPath(dataName, where), where);
+  if (isFileOfOurs(journal, {}, data.owner)) return true;
+  const std::string what = type == EntryType::Regular
+                               ? "belongs to " + userText(journal.owner) + ", neither to " +
+                                     userText(static_cast<std::uint32_t>(::geteuid())) +
+                                     ", who runs kartei, nor to the owner of " + dataName
+                               : "is not a regular file";
+  failWithDetail(FailureKind::PermissionDenied,
+                 std::string(subject) + " " + what + ": it is never applied, and " +
+                     std::string(baseName) + " is not opened while it is there",
+                 where);
 }
 
 bool Disk::removeHidden(const fs::path& path, Where where) const {
@@ -502,10 +629,10 @@ RandomAccessFile::RandomAccessFile(const Disk& disk, const fs::path& path, std::
     writeError_ = EROFS;  // a check writes nothing, whatever the disk allows
     return;
   }
-  OpenedFile opened = openForUpdate(
-      disk.fileSystem(), path,
-      mode == RandomAccessFile::Mode::Create ? Creation::Create : Creation::OpenExisting, subject_,
-      where);
+  const Creation creation = mode == RandomAccessFile::Mode::Create      ? Creation::Create
+                            : mode == RandomAccessFile::Mode::CreateNew ? Creation::CreateNew
+                                                                        : Creation::OpenExisting;
+  OpenedFile opened = openForUpdate(disk.fileSystem(), path, creation, subject_, where);
   file_ = std::move(opened.file);
   writeError_ = opened.writeError;
 }
@@ -586,6 +713,8 @@ FailureKind failureOfErrno(int error) {
     case ENOTDIR:
     case ENAMETOOLONG:
       return FailureKind::BadFileName;
+    case EEXIST:
+      return FailureKind::FileAlreadyExists;
     default:
       return FailureKind::DeviceIOError;
   }

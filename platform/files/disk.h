@@ -11,7 +11,11 @@
 // through a symbolic link in the last component of its path: a link where a
 // file is named is not read, written, created through or replaced, but is
 // the failure "Bad file name" with the detail naming the file. Listings
-// leave links out.
+// leave links out. A file is created exclusively, and one that another user
+// may have put in its name (one of another owner in a directory with the
+// sticky bit, or writable by every user) is not opened but the failure
+// "Permission Denied" naming the file and its owner (disk.cpp, "a file of
+// ours").
 //
 // Every call of the system goes through the FileSystem the disk is handed
 // (platform/files/file_system.h): the system's own in the programs, one in memory
@@ -92,6 +96,11 @@ class Disk {
   void replaceWhole(std::string_view dosName, const Bytes& contents,
                     Durability durability = Durability::Durable,
                     Where where = Where::current()) const;
+  // Makes `to` a copy of the first `limit` bytes of `from` (all of it when
+  // it is shorter), replaced as by replaceWhole (durable), the bytes read
+  // and written in pieces: never more than one piece in memory.
+  void copyFile(std::string_view from, std::string_view to, std::uint64_t limit,
+                Where where = Where::current()) const;
   // The hidden temporary files that a run killed while replacing a file
   // left in the drive directory of `baseName` and in the current directory:
   // regular files with the name of one of ours whose process is gone. A
@@ -106,8 +115,13 @@ class Disk {
   // "." + its name + `suffix` (".STOCK.journal"): no DOS name, so no
   // listing shows it and no name of the system reaches it.
   std::filesystem::path hiddenPath(std::string_view baseName, std::string_view suffix) const;
-  // True when `path` is an ordinary file (a link or a directory is not).
-  bool isOrdinaryFile(const std::filesystem::path& path, Where where = Where::current()) const;
+  // True when there is a file at `path`, the journal of the database
+  // `baseName`, that it may be read as one. One that is no journal of ours
+  // (a regular file of the user who runs the program, or of the owner of
+  // the database's .DTA) is never applied: the failure "Permission Denied"
+  // names it (`subject`) and its owner.
+  bool journalFound(const std::filesystem::path& path, std::string_view baseName,
+                    std::string_view subject, Where where = Where::current()) const;
   // Removes the file at `path`; false when there was none.
   bool removeHidden(const std::filesystem::path& path, Where where = Where::current()) const;
   // Makes the names in the drive directory of `baseName` durable: a file
@@ -198,8 +212,9 @@ class RandomAccessFile {
  public:
   // Create: created empty when missing, for reading only where writing is
   // refused. OpenExisting: the same, but "File not found" when missing.
+  // CreateNew: created, "File already exists" when the name is taken.
   // ReadOnly: for reading only, never created ("File not found").
-  enum class Mode { Create, OpenExisting, ReadOnly };
+  enum class Mode { Create, OpenExisting, CreateNew, ReadOnly };
   RandomAccessFile(const Disk& disk, const std::filesystem::path& path, std::string subject,
                    Mode mode = Mode::Create, Where where = Where::current());
   RandomAccessFile(const RandomAccessFile&) = delete;

@@ -7,7 +7,8 @@
 //
 // Every call answers 0 or the errno value of its failure, as the system's
 // calls do; the disk layer turns that into the failure that names the file.
-// No call follows a symbolic link in the last component of a path.
+// No call follows a symbolic link in the last component of a path but
+// ownershipOf, which is asked about directories.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,15 @@ namespace kartei {
 
 // What a name of a directory is, as lstat or the directory itself tells it.
 enum class EntryType { Missing, Regular, Directory, Link, Other };
+
+// Who owns a file or a directory, and what its mode lets every user do, as
+// stat tells it.
+struct Ownership {
+  std::uint32_t owner = 0;  // the owner's user id
+  EntryType type = EntryType::Regular;
+  bool sticky = false;         // a directory whose files only their owners may rename or remove
+  bool writableByAll = false;  // every user may write it (a directory: add files to it)
+};
 
 struct DirectoryEntry {
   std::string name;  // the file name alone
@@ -59,6 +69,8 @@ class OpenFile {
   virtual int lock() = 0;
   // The process that holds a lock on this file; 0 when it cannot be told.
   virtual int lockHolder() = 0;
+  // Who owns the file opened (fstat).
+  virtual int ownership(Ownership& found) = 0;
   // True when `path` names this very file (and is no link).
   virtual bool isAt(const std::filesystem::path& path) = 0;
   // Lets this opening, its lock with it, live on in the program that exec
@@ -77,6 +89,9 @@ class FileSystem {
   // there is none by that handle.
   virtual std::unique_ptr<OpenFile> takeOver(int handle) = 0;
   virtual EntryType typeOf(const std::filesystem::path& path) = 0;
+  // Who owns the file or directory `path`, a link followed (stat): a drive
+  // may be a link to its directory.
+  virtual int ownershipOf(const std::filesystem::path& path, Ownership& found) = 0;
   // The names of `directory` (not "." and ".."), in no order.
   virtual int list(const std::filesystem::path& directory,
                    std::vector<DirectoryEntry>& entries) = 0;

@@ -158,7 +158,7 @@ std::string Journal::subject() const {
 }
 
 std::optional<Bytes> Journal::readBytes(Where where) const {
-  if (!disk_.isOrdinaryFile(path_, where)) return std::nullopt;
+  if (!disk_.journalFound(path_, baseName_, subject(), where)) return std::nullopt;
   const RandomAccessFile file(disk_, path_, subject(), RandomAccessFile::Mode::ReadOnly, where);
   return file.readAt(0, static_cast<std::size_t>(file.size(where)), where);
 }
@@ -202,8 +202,7 @@ void Journal::record(std::string_view bytes, Where where) {
   // next opening rolls it back: no later change may write over it.
   if (holdsChange_) fail(FailureKind::IllegalFunctionCall, where);
   if (!file_) {
-    file_.emplace(disk_, path_, subject(), RandomAccessFile::Mode::Create, where);
-    file_->truncateTo(0, where);
+    file_.emplace(disk_, path_, subject(), RandomAccessFile::Mode::CreateNew, where);
     // The journal's name must outlast a power cut before any change does.
     disk_.syncDirectoryOf(baseName_, where);
   }

@@ -65,6 +65,18 @@ int lockHolderOf(dev_t device, ino_t inode) {
   return 0;
 }
 
+EntryType typeOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return EntryType::Regular;
+  if (S_ISDIR(mode)) return EntryType::Directory;
+  if (S_ISLNK(mode)) return EntryType::Link;
+  return EntryType::Other;
+}
+
+Ownership ownershipOfStatus(const struct stat& status) {
+  return {static_cast<std::uint32_t>(status.st_uid), typeOfMode(status.st_mode),
+          (status.st_mode & S_ISVTX) != 0, (status.st_mode & S_IWOTH) != 0};
+}
+
 class PosixFile : public OpenFile {
  public:
   explicit PosixFile(FileDescriptor descriptor) : descriptor_(std::move(descriptor)) {}
@@ -122,6 +134,12 @@ class PosixFile : public OpenFile {
     struct stat status {};
     return ::fstat(fd(), &status) == 0 ? lockHolderOf(status.st_dev, status.st_ino) : 0;
   }
+  int ownership(Ownership& found) override {
+    struct stat status {};
+    if (::fstat(fd(), &status) != 0) return errno;
+    found = ownershipOfStatus(status);
+    return 0;
+  }
   bool isAt(const fs::path& path) override {
     struct stat open {};
     struct stat named {};
@@ -138,13 +156,6 @@ class PosixFile : public OpenFile {
   int fd() const { return descriptor_.get(); }
   FileDescriptor descriptor_;
 };
-
-EntryType typeOfMode(mode_t mode) {
-  if (S_ISREG(mode)) return EntryType::Regular;
-  if (S_ISDIR(mode)) return EntryType::Directory;
-  if (S_ISLNK(mode)) return EntryType::Link;
-  return EntryType::Other;
-}
 
 EntryType typeOfDirent(unsigned char type) {
   switch (type) {
@@ -182,6 +193,12 @@ class PosixFileSystem : public FileSystem {
   EntryType typeOf(const fs::path& path) override {
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0 ? typeOfMode(status.st_mode) : EntryType::Missing;
+  }
+  int ownershipOf(const fs::path& path, Ownership& found) override {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return errno;
+    found = ownershipOfStatus(status);
+    return 0;
   }
   int list(const fs::path& directory, std::vector<DirectoryEntry>& entries) override {
     const std::unique_ptr<DIR, int (*)(DIR*)> stream(::opendir(directory.c_str()), ::closedir);

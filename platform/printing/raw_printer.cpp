@@ -1,4 +1,5 @@
-// The raw printer targets: a file (or FIFO, or device node) and a command.
+// The raw printer targets: a file (or FIFO, or device node; never a symbolic
+// link) and a command.
 // Their descriptors are non-blocking, so that every wait on them is a poll
 // that a time-out bounds and a Break ends.
 #include <fcntl.h>
@@ -28,8 +29,16 @@ class FileTarget : public PrinterTarget {
       : path_(path), timeout_(settings.timeout) {
     const auto deadline = Clock::now() + timeout_;
     for (;;) {
-      fd_.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644));
+      // A link is never followed: in a directory that others may write, a
+      // link of theirs would send the report into a file of the user's.
+      fd_.reset(::open(path.c_str(),
+                       O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0644));
       if (fd_.isOpen()) return;
+      if (errno == ELOOP)
+        failWithDetail(FailureKind::DeviceFault,
+                       "printer: " + path_ +
+                           ": a symbolic link, not followed (name the file it "
+                           "points to)");
       // ENXIO: a FIFO that nobody reads yet.
       if (errno != ENXIO) failAtPrinter(FailureKind::DeviceFault, path_, errno);
       if (Clock::now() >= deadline)
