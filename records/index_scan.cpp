@@ -176,14 +176,6 @@ std::string pastBound(const std::string& name, std::uint64_t size, std::uint64_t
          " of the largest database of its layout (" + std::to_string(kMaxSlots) + " records)";
 }
 
-std::string dataPastBound(ProgramState& state) {
-  return pastBound(dataName(state), state.dataFile->size(), largestDataFile(state));
-}
-
-std::string indexPastBound(ProgramState& state) {
-  return pastBound(indexName(state), state.indexFile->size(), largestIndexFile(state));
-}
-
 // No byte past the bound is a record of the layout, and none is read.
 void addPastBoundFault(const std::string& pastBound, std::vector<std::string>& faults) {
   if (!pastBound.empty()) faults.push_back(pastBound + ": the bytes past them are not read");
@@ -191,11 +183,12 @@ void addPastBoundFault(const std::string& pastBound, std::vector<std::string>& f
 
 }  // namespace
 
-std::vector<std::string> filesPastBound(ProgramState& state) {
-  std::vector<std::string> lines;
-  for (const std::string& line : {dataPastBound(state), indexPastBound(state)})
-    if (!line.empty()) lines.push_back(line);
-  return lines;
+std::string dataPastBound(ProgramState& state) {
+  return pastBound(dataName(state), state.dataFile->size(), largestDataFile(state));
+}
+
+std::string indexPastBound(ProgramState& state) {
+  return pastBound(indexName(state), state.indexFile->size(), largestIndexFile(state));
 }
 
 IndexScan readIndexScan(ProgramState& state) {

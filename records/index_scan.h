@@ -44,11 +44,12 @@ struct IndexScan {
 // is a fault that comes first.
 IndexScan readIndexScan(ProgramState& state);
 
-// The .DTA and .INX of the open database that are larger than its layout's
-// bound, each named in a line: "C:STOCK.DTA is 2147483648 bytes, more than
-// the 259840 of the largest database of its layout (9999 records)". Nothing
-// past the bound is a record of the layout.
-std::vector<std::string> filesPastBound(ProgramState& state);
+// The .DTA (or .INX) of the open database when it is larger than its
+// layout's bound, named in a line: "C:STOCK.DTA is 2147483648 bytes, more
+// than the 259840 of the largest database of its layout (9999 records)";
+// "" when it is not. Nothing past the bound is a record of the layout.
+std::string dataPastBound(ProgramState& state);
+std::string indexPastBound(ProgramState& state);
 
 // Every fault of the open database (files open, layout read), as lines that
 // name the file and the place; none for a sound database.

@@ -555,7 +555,8 @@ bool Disk::journalFound(const fs::path& path, std::string_view baseName, std::st
   const std::string what = type == EntryType::Regular
                                ? "belongs to " + userText(journal.owner) + ", neither to " +
                                      userText(static_cast<std::uint32_t>(::geteuid())) +
-                                     ", who runs kartei, nor to the owner of " + dataName
+                                     ", who runs kartei, nor to " + userText(data.owner) +
+                                     ", who owns " + dataName
                                : "is not a regular file";
   failWithDetail(FailureKind::PermissionDenied,
                  std::string(subject) + " " + what + ": it is never applied, and " +
