@@ -9,8 +9,8 @@
 #include "app/run.h"
 #include "console/record_file.h"
 #include "console/text_file.h"
-#include "platform/failure.h"
 #include "platform/files/journal.h"
+#include "platform/ground/failure.h"
 #include "records/index_files.h"
 #include "transfer/text_codes.h"
 
