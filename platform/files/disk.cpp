@@ -143,6 +143,19 @@ Ownership ownershipOfPath(FileSystem& fileSystem, const fs::path& path, Where wh
                  where);
 }
 
+// What makes a journal none of ours: "belongs to kartei-other (999), neither
+// to root (0), who runs kartei, nor to alice (1000), who owns C:STOCK.DTA".
+std::string strangeJournalText(const Ownership& journal, std::uint32_t dataOwner,
+                               const std::string& dataName) {
+  if (journal.type != EntryType::Regular) return "is not a regular file";
+  const auto user = static_cast<std::uint32_t>(::geteuid());
+  const std::string owners = dataOwner == user
+                                 ? userText(user) + ", who runs kartei and owns " + dataName
+                                 : userText(user) + ", who runs kartei, nor to " +
+                                       userText(dataOwner) + ", who owns " + dataName;
+  return "belongs to " + userText(journal.owner) + ", neither to " + owners;
+}
+
 // Raises "Permission Denied" naming the file when `file`, opened at `path`,
 // is no file of ours.
 void requireFileOfOurs(FileSystem& fileSystem, OpenFile& file, const fs::path& path,
@@ -547,21 +560,16 @@ bool Disk::journalFound(const fs::path& path, std::string_view baseName, std::st
   // A link or a FIFO is judged by its name: it is never opened.
   if (type == EntryType::Regular) journal = ownershipOfPath(fileSystem_, path, where);
   const std::string dataName = std::string(baseName) + ".DTA";
-  Ownership data;
-  data.owner = static_cast<std::uint32_t>(::geteuid());
+  auto dataOwner = static_cast<std::uint32_t>(::geteuid());
   if (exists(dataName, where))
-    data = ownershipOfPath(fileSystem_, existingPath(dataName, where), where);
-  if (isFileOfOurs(journal, {}, data.owner)) return true;
-  const std::string what = type == EntryType::Regular
-                               ? "belongs to " + userText(journal.owner) + ", neither to " +
-                                     userText(static_cast<std::uint32_t>(::geteuid())) +
-                                     ", who runs kartei, nor to " + userText(data.owner) +
-                                     ", who owns " + dataName
-                               : "is not a regular file";
-  failWithDetail(FailureKind::PermissionDenied,
-                 std::string(subject) + " " + what + ": it is never applied, and " +
-                     std::string(baseName) + " is not opened while it is there",
-                 where);
+    dataOwner = ownershipOfPath(fileSystem_, existingPath(dataName, where), where).owner;
+  if (isFileOfOurs(journal, {}, dataOwner)) return true;
+  failWithDetail(
+      FailureKind::PermissionDenied,
+      std::string(subject) + " " + strangeJournalText(journal, dataOwner, dataName) +
+          ": it is never applied, and " + std::string(baseName) +
+          " is not opened while it is there (its owner or the directory's may remove it)",
+      where);
 }
 
 bool Disk::removeHidden(const fs::path& path, Where where) const {

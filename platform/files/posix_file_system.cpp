@@ -180,7 +180,9 @@ class PosixFileSystem : public FileSystem {
                                           : O_WRONLY;
     if (creation != Creation::OpenExisting) flags |= O_CREAT;
     if (creation == Creation::CreateNew) flags |= O_EXCL;
-    FileDescriptor descriptor(retried([&] { return ::open(path.c_str(), flags, 0644); }));
+    // Who else may read and write a new file is the umask's to say: a
+    // group that shares a directory of its own writes its files with 007.
+    FileDescriptor descriptor(retried([&] { return ::open(path.c_str(), flags, 0666); }));
     if (!descriptor.isOpen()) return errno;
     file = std::make_unique<PosixFile>(std::move(descriptor));
     return 0;

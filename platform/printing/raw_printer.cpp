@@ -3,6 +3,7 @@
 // Their descriptors are non-blocking, so that every wait on them is a poll
 // that a time-out bounds and a Break ends.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +21,11 @@ namespace {
 
 using Clock = WaitClock;  // which stands still while the program is stopped
 
+bool isLink(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
 // How often the opening of a FIFO that nobody reads yet is tried again.
 constexpr auto kOpenRetry = std::chrono::milliseconds(50);
 
@@ -32,13 +38,14 @@ class FileTarget : public PrinterTarget {
       // A link is never followed: in a directory that others may write, a
       // link of theirs would send the report into a file of the user's.
       fd_.reset(::open(path.c_str(),
-                       O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0644));
+                       O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0666));
       if (fd_.isOpen()) return;
-      if (errno == ELOOP)
+      // A link is refused with ELOOP, or with EACCES in a directory with
+      // the sticky bit: the name itself tells.
+      if (isLink(path))
         failWithDetail(FailureKind::DeviceFault,
-                       "printer: " + path_ +
-                           ": a symbolic link, not followed (name the file it "
-                           "points to)");
+                       "printer: " + path_ + ": a symbolic link, not followed (name the file " +
+                           "it points to)");
       // ENXIO: a FIFO that nobody reads yet.
       if (errno != ENXIO) failAtPrinter(FailureKind::DeviceFault, path_, errno);
       if (Clock::now() >= deadline)
