@@ -92,6 +92,9 @@ const fs::path& orCurrent(const fs::path& directory) {
 // writing (a read-only mount, no write permission, an immutable file).
 bool refusesWriting(int error) { return error == EROFS || error == EACCES || error == EPERM; }
 
+// The user whose files this run creates.
+std::uint32_t runningUser() { return static_cast<std::uint32_t>(::geteuid()); }
+
 // A file of ours: one that a run reads and writes as its own. A file that
 // another user may have put in one of our names is never opened, so that
 // its owner can neither read what goes into it nor change it under us (the
@@ -108,7 +111,7 @@ bool refusesWriting(int error) { return error == EROFS || error == EACCES || err
 // `databaseOwner` is given for a journal only.
 bool isFileOfOurs(const Ownership& file, const Ownership& directory,
                   std::optional<std::uint32_t> databaseOwner) {
-  const auto user = static_cast<std::uint32_t>(::geteuid());
+  const std::uint32_t user = runningUser();
   if (databaseOwner)
     return file.type == EntryType::Regular && (file.owner == user || file.owner == *databaseOwner);
   const bool strangersMayAdd = directory.sticky || directory.writableByAll;
@@ -136,8 +139,7 @@ Ownership ownershipOfPath(FileSystem& fileSystem, const fs::path& path, Where wh
                                       const Ownership& directory, Where where) {
   failWithDetail(FailureKind::PermissionDenied,
                  std::string(subject) + " belongs to " + userText(file.owner) + ", not to " +
-                     userText(static_cast<std::uint32_t>(::geteuid())) +
-                     ", who runs kartei, in a directory " +
+                     userText(runningUser()) + ", who runs kartei, in a directory " +
                      (directory.sticky ? "with the sticky bit" : "that every user may write") +
                      ": a file that another user may have put there is not opened",
                  where);
@@ -148,7 +150,7 @@ Ownership ownershipOfPath(FileSystem& fileSystem, const fs::path& path, Where wh
 std::string strangeJournalText(const Ownership& journal, std::uint32_t dataOwner,
                                const std::string& dataName) {
   if (journal.type != EntryType::Regular) return "is not a regular file";
-  const auto user = static_cast<std::uint32_t>(::geteuid());
+  const std::uint32_t user = runningUser();
   const std::string owners = dataOwner == user
                                  ? userText(user) + ", who runs kartei and owns " + dataName
                                  : userText(user) + ", who runs kartei, nor to " +
@@ -560,7 +562,7 @@ bool Disk::journalFound(const fs::path& path, std::string_view baseName, std::st
   // A link or a FIFO is judged by its name: it is never opened.
   if (type == EntryType::Regular) journal = ownershipOfPath(fileSystem_, path, where);
   const std::string dataName = std::string(baseName) + ".DTA";
-  auto dataOwner = static_cast<std::uint32_t>(::geteuid());
+  std::uint32_t dataOwner = runningUser();
   if (exists(dataName, where))
     dataOwner = ownershipOfPath(fileSystem_, existingPath(dataName, where), where).owner;
   if (isFileOfOurs(journal, {}, dataOwner)) return true;
