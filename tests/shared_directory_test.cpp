@@ -98,8 +98,8 @@ struct Planted {
   const char* what;
   mode_t mode;            // of the shared directory, whose group is kartei-other's
   const char* plant;      // what kartei-other does in it (a shell command)
-  std::string keys;       // the keys of a run of the screen; none for a tool
-  const char* arguments;  // kartei's, for a tool
+  std::string keys;       // the keys of a run of the screen; none for a mode
+  const char* arguments;  // kartei's, for a mode
   int status;
   std::vector<std::string> says;  // each in what the run shows and writes
   const char* kept;               // a file (from the shared directory) the run leaves as it was
@@ -154,7 +154,7 @@ class SharedDirectoryTest : public ReportTest {
   // the final screen of a run of the screen.
   std::pair<int, std::string> ownersRun(const fs::path& shared, const Planted& c) {
     if (c.keys.empty()) {
-      const ToolRun run = runTool(shared, c.arguments);
+      const ModeRun run = runMode(shared, c.arguments);
       return {run.status, run.out + run.err};
     }
     const ProgramRun run = runHeadless(shared, c.keys);
