@@ -1,17 +1,16 @@
 #include "platform/files/disk.h"
 
-#include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <utility>
 
 #include "platform/ground/failure.h"
+#include "platform/ground/file_owners.h"
 
 namespace kartei {
 
@@ -92,42 +91,6 @@ const fs::path& orCurrent(const fs::path& directory) {
 // writing (a read-only mount, no write permission, an immutable file).
 bool refusesWriting(int error) { return error == EROFS || error == EACCES || error == EPERM; }
 
-// The user whose files this run creates.
-std::uint32_t runningUser() { return static_cast<std::uint32_t>(::geteuid()); }
-
-// A file of ours: one that a run reads and writes as its own. A file that
-// another user may have put in one of our names is never opened, so that
-// its owner can neither read what goes into it nor change it under us (the
-// kernel's protected_regular refuses such a file to an opening that could
-// create it, in a directory with the sticky bit):
-//   - a file of the user who runs the program, or of the owner of its
-//     directory (who may remove or replace any file there anyway), is ours;
-//   - in a directory that lets no stranger add files (no sticky bit, not
-//     writable by every user), every file is: those who may write there
-//     share its databases, as a group does in a directory of its own;
-//   - a journal is ours only when it is a regular file of the user or of
-//     the owner of the database (its .DTA), wherever it lies: the opening
-//     writes its bytes into the database's files.
-// `databaseOwner` is given for a journal only.
-bool isFileOfOurs(const Ownership& file, const Ownership& directory,
-                  std::optional<std::uint32_t> databaseOwner) {
-  const std::uint32_t user = runningUser();
-  if (databaseOwner)
-    return file.type == EntryType::Regular && (file.owner == user || file.owner == *databaseOwner);
-  const bool strangersMayAdd = directory.sticky || directory.writableByAll;
-  return file.owner == user || file.owner == directory.owner || !strangersMayAdd;
-}
-
-// "kartei-other (1001)": a user's name and number, or the number alone.
-std::string userText(std::uint32_t user) {
-  passwd entry{};
-  passwd* found = nullptr;
-  std::array<char, 4096> buffer{};
-  ::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found);
-  const std::string number = std::to_string(user);
-  return found ? std::string(found->pw_name) + " (" + number + ")" : "user " + number;
-}
-
 Ownership ownershipOfPath(FileSystem& fileSystem, const fs::path& path, Where where) {
   Ownership found;
   if (const int error = fileSystem.ownershipOf(path, found))
@@ -138,18 +101,14 @@ Ownership ownershipOfPath(FileSystem& fileSystem, const fs::path& path, Where wh
 [[noreturn]] void refuseStrangersFile(std::string_view subject, const Ownership& file,
                                       const Ownership& directory, Where where) {
   failWithDetail(FailureKind::PermissionDenied,
-                 std::string(subject) + " belongs to " + userText(file.owner) + ", not to " +
-                     userText(runningUser()) + ", who runs kartei, in a directory " +
-                     (directory.sticky ? "with the sticky bit" : "that every user may write") +
-                     ": a file that another user may have put there is not opened",
-                 where);
+                 std::string(subject) + " " + strangersFileText(file, directory), where);
 }
 
 // What makes a journal none of ours: "belongs to kartei-other (999), neither
 // to root (0), who runs kartei, nor to alice (1000), who owns C:STOCK.DTA".
 std::string strangeJournalText(const Ownership& journal, std::uint32_t dataOwner,
                                const std::string& dataName) {
-  if (journal.type != EntryType::Regular) return "is not a regular file";
+  if (!journal.regular) return "is not a regular file";
   const std::uint32_t user = runningUser();
   const std::string owners = dataOwner == user
                                  ? userText(user) + ", who runs kartei and owns " + dataName
@@ -165,8 +124,7 @@ void requireFileOfOurs(FileSystem& fileSystem, OpenFile& file, const fs::path& p
   Ownership found;
   if (const int error = file.ownership(found)) failForErrno(error, subject, where);
   const Ownership directory = ownershipOfPath(fileSystem, orCurrent(path.parent_path()), where);
-  if (!isFileOfOurs(found, directory, std::nullopt))
-    refuseStrangersFile(subject, found, directory, where);
+  if (!isFileOfOurs(found, directory)) refuseStrangersFile(subject, found, directory, where);
 }
 
 // A file of a data directory, and the error that refused writing when the
@@ -558,7 +516,7 @@ bool Disk::journalFound(const fs::path& path, std::string_view baseName, std::st
                         Where where) const {
   const EntryType type = fileSystem_.typeOf(path);
   if (type == EntryType::Missing) return false;
-  Ownership journal{0, type, false, false};
+  Ownership journal{0, false, false, false};
   // A link or a FIFO is judged by its name: it is never opened.
   if (type == EntryType::Regular) journal = ownershipOfPath(fileSystem_, path, where);
   const std::string dataName = std::string(baseName) + ".DTA";

@@ -1,7 +1,5 @@
 #include "platform/files/file_faults.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <map>
@@ -225,7 +223,7 @@ class FaultyFileSystem::File : public OpenFile {
   int ownership(Ownership& found) override {
     if (inner_) return inner_->ownership(found);
     // A file the power cut kept from being made would have been this user's.
-    found = {static_cast<std::uint32_t>(::geteuid()), EntryType::Regular, false, false};
+    found = {runningUser(), true, false, false};
     return 0;
   }
   bool isAt(const fs::path& path) override { return inner_ && inner_->isAt(path); }
@@ -282,9 +280,8 @@ int FaultyFileSystem::open(const fs::path& path, Access access, Creation creatio
   // Once the power is cut, a name that the program removed in vain is free
   // for it all the same.
   const bool creates =
-      creation != Creation::OpenExisting &&
-      (inner_.typeOf(path) == EntryType::Missing ||
-       (creation == Creation::CreateNew && powerIsCut()));
+      creation != Creation::OpenExisting && (inner_.typeOf(path) == EntryType::Missing ||
+                                             (creation == Creation::CreateNew && powerIsCut()));
   const int id = idOf(path, creates);
   if (creates) {
     if (const std::optional<int> stopped = meet("create", path, id)) {

@@ -19,19 +19,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ground/file_owners.h"
+
 namespace kartei {
 
 // What a name of a directory is, as lstat or the directory itself tells it.
 enum class EntryType { Missing, Regular, Directory, Link, Other };
-
-// Who owns a file or a directory, and what its mode lets every user do, as
-// stat tells it.
-struct Ownership {
-  std::uint32_t owner = 0;  // the owner's user id
-  EntryType type = EntryType::Regular;
-  bool sticky = false;         // a directory whose files only their owners may rename or remove
-  bool writableByAll = false;  // every user may write it (a directory: add files to it)
-};
 
 struct DirectoryEntry {
   std::string name;  // the file name alone

@@ -1,7 +1,5 @@
 #include "platform/files/memory_file_system.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -21,9 +19,7 @@ std::optional<std::size_t> reachable(const std::string& contents, std::uint64_t 
 
 // Every file and directory in memory is the running user's, and no other
 // user may write it.
-Ownership ownedByThisUser(EntryType type) {
-  return {static_cast<std::uint32_t>(::geteuid()), type, false, false};
-}
+Ownership ownedByThisUser() { return {runningUser(), true, false, false}; }
 
 }  // namespace
 
@@ -93,7 +89,7 @@ class MemoryFileSystem::File : public OpenFile {
   }
   int lockHolder() override { return 0; }
   int ownership(Ownership& found) override {
-    found = ownedByThisUser(EntryType::Regular);
+    found = ownedByThisUser();
     return 0;
   }
   bool isAt(const fs::path& path) override { return system_.inodeAt(path) == inode_; }
@@ -192,7 +188,8 @@ EntryType MemoryFileSystem::typeOf(const fs::path& path) {
 int MemoryFileSystem::ownershipOf(const fs::path& path, Ownership& found) {
   const EntryType type = typeOf(path);
   if (type == EntryType::Missing) return ENOENT;
-  found = ownedByThisUser(type);
+  found = ownedByThisUser();
+  found.regular = type == EntryType::Regular;
   return 0;
 }
 

@@ -72,11 +72,6 @@ EntryType typeOfMode(mode_t mode) {
   return EntryType::Other;
 }
 
-Ownership ownershipOfStatus(const struct stat& status) {
-  return {static_cast<std::uint32_t>(status.st_uid), typeOfMode(status.st_mode),
-          (status.st_mode & S_ISVTX) != 0, (status.st_mode & S_IWOTH) != 0};
-}
-
 class PosixFile : public OpenFile {
  public:
   explicit PosixFile(FileDescriptor descriptor) : descriptor_(std::move(descriptor)) {}

@@ -8,10 +8,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/ground/descriptor.h"
 #include "platform/ground/failure.h"
+#include "platform/ground/file_owners.h"
 #include "platform/ground/signals.h"
 #include "platform/printing/printer_process.h"
 #include "platform/printing/printer_targets.h"
@@ -24,6 +26,21 @@ using Clock = WaitClock;  // which stands still while the program is stopped
 bool isLink(const std::string& path) {
   struct stat status {};
   return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+// A file that another user may have put in the printer file's name would
+// take the report in: it is refused as every file of a drive is.
+void refuseStrangersFile(int fd, const std::string& path) {
+  struct stat file {};
+  struct stat directory {};
+  const std::string parent = std::filesystem::path(path).parent_path().string();
+  if (::fstat(fd, &file) != 0 || ::stat(parent.empty() ? "." : parent.c_str(), &directory) != 0)
+    failAtPrinter(FailureKind::DeviceFault, path, errno);
+  const Ownership owned = ownershipOfStatus(file);
+  if (!isFileOfOurs(owned, ownershipOfStatus(directory)))
+    failWithDetail(
+        FailureKind::PermissionDenied,
+        "printer: " + path + " " + strangersFileText(owned, ownershipOfStatus(directory)));
 }
 
 // How often the opening of a FIFO that nobody reads yet is tried again.
@@ -39,7 +56,11 @@ class FileTarget : public PrinterTarget {
       // link of theirs would send the report into a file of the user's.
       fd_.reset(::open(path.c_str(),
                        O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0666));
-      if (fd_.isOpen()) return;
+      if (fd_.isOpen()) {
+        refuseStrangersFile(fd_.get(), path_);
+        return;
+      }
+      const int error = errno;
       // A link is refused with ELOOP, or with EACCES in a directory with
       // the sticky bit: the name itself tells.
       if (isLink(path))
@@ -47,7 +68,7 @@ class FileTarget : public PrinterTarget {
                        "printer: " + path_ + ": a symbolic link, not followed (name the file " +
                            "it points to)");
       // ENXIO: a FIFO that nobody reads yet.
-      if (errno != ENXIO) failAtPrinter(FailureKind::DeviceFault, path_, errno);
+      if (error != ENXIO) failAtPrinter(FailureKind::DeviceFault, path_, error);
       if (Clock::now() >= deadline)
         failWithDetail(FailureKind::DeviceTimeout, "printer: " + path_ +
                                                        ": nobody read it within " +
