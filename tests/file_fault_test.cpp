@@ -1,5 +1,5 @@
 // The programs on a disk that fails. Scripts of real work run once for
-// every fault point they pass (platform/files/file_faults.h), the fault being a
+// every fault point they pass (tests/support/file_faults.h), the fault being a
 // full disk, a media error, a power cut or a write the disk held back, or a
 // power cut after which the disk holds any subset of the changes not yet
 // flushed, or a write torn at its sectors. After each, the programs start
@@ -16,11 +16,11 @@
 
 #include "app/database.h"
 #include "app/database_modes.h"
-#include "platform/files/file_faults.h"
 #include "records/index_files.h"
 #include "records/index_scan.h"
 #include "tests/fixture.h"
 #include "tests/stock_keys.h"
+#include "tests/support/file_faults.h"
 #include "transfer/import_csv.h"
 
 namespace kartei::testing {

@@ -17,7 +17,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/files/file_faults.h"
+#include "tests/support/file_faults.h"
 #include "tests/file_test_support.h"
 #include "tests/program_binary.h"
 #include "tests/report_fixture.h"
