@@ -117,7 +117,7 @@ std::string joined(const Holdings& holdings) {
   return text;
 }
 
-class FileFaultTest : public DialogueTest,
+class CrashModelTest : public DialogueTest,
                       public ::testing::WithParamInterface<std::tuple<Script, FaultKind>> {
  protected:
   const Script& script() const { return std::get<0>(GetParam()); }
@@ -171,7 +171,7 @@ class FileFaultTest : public DialogueTest,
   }
 };
 
-TEST_P(FileFaultTest, NoFaultOfTheDiskDamagesTheDatabaseOrLosesAConfirmedRecord) {
+TEST_P(CrashModelTest, NoFaultOfTheDiskDamagesTheDatabaseOrLosesAConfirmedRecord) {
   work(script().setup);
   if (script().cutAt > 0) {
     const FaultPlan plan(faults(), script().cutAt, FileFault::PowerCut);
@@ -244,12 +244,12 @@ std::string caseName(const ::testing::TestParamInfo<std::tuple<Script, FaultKind
   return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
 }
 
-INSTANTIATE_TEST_SUITE_P(PlannedFaults, FileFaultTest,
+INSTANTIATE_TEST_SUITE_P(PlannedFaults, CrashModelTest,
                          ::testing::Combine(::testing::ValuesIn(kScripts),
                                             ::testing::ValuesIn(kFaults)),
                          caseName);
 // The states a power cut may leave beside the one the programs saw.
-INSTANTIATE_TEST_SUITE_P(CrashModel, FileFaultTest,
+INSTANTIATE_TEST_SUITE_P(CrashModel, CrashModelTest,
                          ::testing::Combine(::testing::ValuesIn(kScripts),
                                             ::testing::ValuesIn(kCrashes)),
                          caseName);
