@@ -35,7 +35,7 @@ void writePastBound(ProgramState& state, std::ostream& out) {
 }  // namespace
 
 int repairJob(ProgramState& state, std::ostream& out) {
-  state.platform.disk.existingPath(state.baseName + ".HDR");
+  refuseMissingDatabase(state);
   openDatabase(state, OpenFor::Repair);
   writePastBound(state, out);
   const RepairOutcome outcome = repairDatabase(state);
