@@ -25,11 +25,11 @@ std::vector<std::string> missingFiles(const ProgramState& state) {
 }
 
 // What the check notes beside the faults: files that a killed run left,
-// which the next opening removes (the journal as `journal` found it).
-void writeLeftFiles(ProgramState& state, JournalState journal, std::ostream& out) {
+// which the next opening removes.
+void writeLeftFiles(ProgramState& state, const JournalFinding& journal, std::ostream& out) {
   for (const auto& path : state.platform.disk.leftTemporaries(state.baseName))
     out << path.string() << " was left by a run that was killed; the next opening removes it\n";
-  if (journal == JournalState::Partial)
+  if (journal.state == JournalState::Partial)
     out << state.journal->subject()
         << " was left by a command killed before it changed anything; the next opening removes "
            "it\n";
@@ -50,7 +50,7 @@ int checkJob(ProgramState& state, std::ostream& out) {
   const std::vector<std::string> missing = missingFiles(state);
   for (const std::string& fault : missing) out << fault << "\n";
   if (!missing.empty()) return kExitFailure;
-  JournalState journal = JournalState::None;
+  JournalFinding journal;
   try {
     openDatabase(state, OpenFor::Check);
     journal = state.journal->inspect();
@@ -66,9 +66,14 @@ int checkJob(ProgramState& state, std::ostream& out) {
     return kExitFailure;
   }
   writeLeftFiles(state, journal, out);
+  if (journal.state == JournalState::Refused) {
+    out << state.journal->refusal(journal.fault)
+        << "; it is kept, and can be set aside: " << state.journal->setAsideCommand() << "\n";
+    return kExitFailure;
+  }
   // Between two states, the files say nothing of the database until the
   // opening has rolled the command back.
-  if (journal == JournalState::Complete) {
+  if (journal.state == JournalState::Complete) {
     out << state.baseName << ": a command was cut short; the next opening rolls it back\n";
     return kExitFailure;
   }

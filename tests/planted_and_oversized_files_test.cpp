@@ -17,10 +17,10 @@
 #include <chrono>
 #include <thread>
 
-#include "tests/support/file_faults.h"
 #include "tests/file_test_support.h"
 #include "tests/program_binary.h"
 #include "tests/report_fixture.h"
+#include "tests/support/file_faults.h"
 
 namespace kartei::testing {
 namespace {
@@ -157,8 +157,12 @@ class SharedDirectoryTest : public ReportTest {
       const ModeRun run = runMode(shared, c.arguments);
       return {run.status, run.out + run.err};
     }
+    // The rows of the screen one after another, so that a message that
+    // runs on from one row to the next reads as one.
     const ProgramRun run = runHeadless(shared, c.keys);
-    return {run.status, run.errors + finalScreen(run.screens)};
+    std::string screen;
+    for (const std::string& row : linesOf(finalScreen(run.screens))) screen += row;
+    return {run.status, run.errors + screen};
   }
 
  private:
@@ -173,8 +177,7 @@ TEST_F(SharedDirectoryTest, AFilePlantedByAnotherUserIsNeverOpenedNorApplied) {
        kOpenStock,
        "",
        1,
-       {"Permission Denied", "C:.STOCK.journal", "belongs to kartei-other",
-        "it is never applied, and C:STOCK is not opened while it is there"},
+       {"C:.STOCK.journal", "is never applied to C:STOCK: it belongs to kartei-other"},
        "STOCK.DTA"},
       {"the same journal, checked",
        01777,
@@ -190,7 +193,7 @@ TEST_F(SharedDirectoryTest, AFilePlantedByAnotherUserIsNeverOpenedNorApplied) {
        kOpenStock + "{F1}SCREW\n1\nY\n\n" + kEndRun,
        "",
        1,
-       {"Permission Denied", "C:.STOCK.journal", "belongs to kartei-other"},
+       {"C:.STOCK.journal", "is never applied to C:STOCK: it belongs to kartei-other"},
        "STOCK.INX"},
       {"an empty .DTA that all may write, before the owner defines PARTS",
        01777,

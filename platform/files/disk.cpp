@@ -100,7 +100,6 @@ Ownership ownershipOfPath(FileSystem& fileSystem, const fs::path& path, Where wh
 // to root (0), who runs kartei, nor to alice (1000), who owns C:STOCK.DTA".
 std::string strangeJournalText(const Ownership& journal, std::uint32_t dataOwner,
                                const std::string& dataName) {
-  if (!journal.regular) return "is not a regular file";
   const std::uint32_t user = runningUser();
   const std::string owners = dataOwner == user
                                  ? userText(user) + ", who runs kartei and owns " + dataName
@@ -524,24 +523,18 @@ fs::path Disk::hiddenPath(std::string_view baseName, std::string_view suffix) co
   return orCurrent(parsed.directory) / ("." + parsed.name + std::string(suffix));
 }
 
-bool Disk::journalFound(const fs::path& path, std::string_view baseName, std::string_view subject,
-                        Where where) const {
-  const EntryType type = fileSystem_.typeOf(path);
-  if (type == EntryType::Missing) return false;
-  Ownership journal{0, false, false, false};
-  // A link or a FIFO is judged by its name: it is never opened.
-  if (type == EntryType::Regular) journal = ownershipOfPath(fileSystem_, path, where);
+EntryType Disk::typeOf(const fs::path& path, Where) const { return fileSystem_.typeOf(path); }
+
+std::string Disk::strangeJournalFault(const fs::path& path, std::string_view baseName,
+                                      Where where) const {
+  const Ownership journal = ownershipOfPath(fileSystem_, path, where);
   const std::string dataName = std::string(baseName) + ".DTA";
   std::uint32_t dataOwner = runningUser();
   if (exists(dataName, where))
     dataOwner = ownershipOfPath(fileSystem_, existingPath(dataName, where), where).owner;
-  if (isFileOfOurs(journal, {}, dataOwner)) return true;
-  failWithDetail(
-      FailureKind::PermissionDenied,
-      std::string(subject) + " " + strangeJournalText(journal, dataOwner, dataName) +
-          ": it is never applied, and " + std::string(baseName) +
-          " is not opened while it is there (its owner or the directory's may remove it)",
-      where);
+  if (isFileOfOurs(journal, {}, dataOwner)) return {};
+  return "it " + strangeJournalText(journal, dataOwner, dataName) +
+         ", and only its owner or the directory's may remove it";
 }
 
 bool Disk::removeHidden(const fs::path& path, Where where) const {

@@ -117,13 +117,15 @@ class Disk {
   // "." + its name + `suffix` (".STOCK.journal"): no DOS name, so no
   // listing shows it and no name of the system reaches it.
   std::filesystem::path hiddenPath(std::string_view baseName, std::string_view suffix) const;
-  // True when there is a file at `path`, the journal of the database
-  // `baseName`, that it may be read as one. One that is no journal of ours
-  // (a regular file of the user who runs the program, or of the owner of
-  // the database's .DTA) is never applied: the failure "Permission Denied"
-  // names it (`subject`) and its owner.
-  bool journalFound(const std::filesystem::path& path, std::string_view baseName,
-                    std::string_view subject, Where where = Where::current()) const;
+  // What stands at `path`: nothing, an ordinary file, a directory, a
+  // symbolic link (never followed) or another kind of file.
+  EntryType typeOf(const std::filesystem::path& path, Where where = Where::current()) const;
+  // Why the regular file at `path`, the journal of the database `baseName`,
+  // is no journal of ours (a file of the user who runs the program, or of
+  // the owner of the database's .DTA), which is never applied: "it belongs
+  // to kartei-other (999), neither to ..."; "" when it is one.
+  std::string strangeJournalFault(const std::filesystem::path& path, std::string_view baseName,
+                                  Where where = Where::current()) const;
   // Removes the file at `path`; false when there was none.
   bool removeHidden(const std::filesystem::path& path, Where where = Where::current()) const;
   // Makes the names in the drive directory of `baseName` durable: a file
