@@ -259,6 +259,20 @@ TEST_F(SharedDirectoryTest, AFilePlantedByAnotherUserIsNeverOpenedNorApplied) {
   }
 }
 
+TEST_F(SharedDirectoryTest, NewFilesTakeTheUmaskSoThatTheGroupMayWriteThem) {
+  const fs::path shared = sharedDirectory(02770);
+  const mode_t before = ::umask(007);
+  const ModeRun run = runMode(shared, "--import C:PARTS --from ../stock.csv --define");
+  ::umask(before);
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* name : {"PARTS.HDR", "PARTS.INX", "PARTS.DTA"}) {
+    struct stat status {};
+    ASSERT_EQ(::stat((shared / name).c_str(), &status), 0) << name;
+    EXPECT_EQ(status.st_mode & 0777, 0660u) << name;
+    EXPECT_EQ(status.st_gid, ::getpwnam(kOtherUser)->pw_gid) << name << ": the directory's group";
+  }
+}
+
 // One file far larger than its layout's bound, and a run that reads no
 // more than the bound of it.
 struct Oversized {

@@ -65,13 +65,6 @@ int lockHolderOf(dev_t device, ino_t inode) {
   return 0;
 }
 
-EntryType typeOfMode(mode_t mode) {
-  if (S_ISREG(mode)) return EntryType::Regular;
-  if (S_ISDIR(mode)) return EntryType::Directory;
-  if (S_ISLNK(mode)) return EntryType::Link;
-  return EntryType::Other;
-}
-
 class PosixFile : public OpenFile {
  public:
   explicit PosixFile(FileDescriptor descriptor) : descriptor_(std::move(descriptor)) {}
@@ -151,6 +144,13 @@ class PosixFile : public OpenFile {
   int fd() const { return descriptor_.get(); }
   FileDescriptor descriptor_;
 };
+
+EntryType typeOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return EntryType::Regular;
+  if (S_ISDIR(mode)) return EntryType::Directory;
+  if (S_ISLNK(mode)) return EntryType::Link;
+  return EntryType::Other;
+}
 
 EntryType typeOfDirent(unsigned char type) {
   switch (type) {
