@@ -94,6 +94,21 @@ TEST_F(PrintingBinaryTest, EachReportReplacesThePdfWhole) {
         << "no file of the writing is left: " << entry.path();
 }
 
+TEST_F(PrintingBinaryTest, AReportStartsKarteiPrintOnce) {
+  // strace stands before the program, as an environment setting would;
+  // LeakSanitizer does not work under it.
+  KarteiRun result = runKartei(kPrintSales, "--printer report.pdf",
+                               "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=execve -o execs.txt");
+  ASSERT_EQ(result.status, 0) << result.finalScreen << result.errors;
+  const std::string execs = fileBytes("execs.txt");
+  const std::regex helperStart("execve\\(\"[^\"]*/kartei-print\"");
+  EXPECT_EQ(std::distance(std::sregex_iterator(execs.begin(), execs.end(), helperStart),
+                          std::sregex_iterator()),
+            1)
+      << execs;
+  EXPECT_NE(pdfText("report.pdf").find("SALES LIST"), std::string::npos);
+}
+
 TEST_F(PrintingBinaryTest, APrinterThatCannotBeOpenedFailsBeforeTheTitleIsAsked) {
   struct Case {
     const char* what;
