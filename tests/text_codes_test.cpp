@@ -44,6 +44,11 @@ TEST(TextCodes, TrailingBlanksOnly) {
   EXPECT_EQ(withoutTrailingBlanks("  A B  "), "  A B");
   EXPECT_EQ(withoutTrailingBlanks("   "), "");
   EXPECT_EQ(withoutTrailingBlanks(""), "");
+  // Longer than the words of eight blanks that it is trimmed by.
+  EXPECT_EQ(withoutTrailingBlanks("A        B" + std::string(17, ' ')), "A        B");
+  EXPECT_EQ(withoutTrailingBlanks("AB" + std::string(8, ' ')), "AB");
+  EXPECT_EQ(withoutTrailingBlanks(std::string(24, ' ')), "");
+  EXPECT_EQ(withoutTrailingBlanks(std::string(16, ' ') + "\t"), std::string(16, ' ') + "\t");
 }
 
 }  // namespace

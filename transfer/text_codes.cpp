@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/cp437.h"
 
@@ -62,8 +63,18 @@ void appendUtf8OfStored(std::string& out, std::string_view stored) {
 }
 
 std::string_view withoutTrailingBlanks(std::string_view stored) {
-  const std::size_t end = stored.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view() : stored.substr(0, end + 1);
+  // Eight blanks at a time while whole words of them end the value, then
+  // the rest byte by byte: a field is mostly blanks after a short value.
+  constexpr std::uint64_t kBlanks = 0x2020202020202020;
+  std::size_t end = stored.size();
+  while (end >= sizeof kBlanks) {
+    std::uint64_t word;
+    std::memcpy(&word, stored.data() + end - sizeof word, sizeof word);
+    if (word != kBlanks) break;
+    end -= sizeof word;
+  }
+  while (end > 0 && stored[end - 1] == ' ') --end;
+  return stored.substr(0, end);
 }
 
 StoredText storedOfUtf8(std::string_view utf8) {
