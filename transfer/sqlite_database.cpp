@@ -10,6 +10,10 @@
 namespace kartei {
 
 SqliteDatabase::SqliteDatabase(const std::filesystem::path& path) {
+  // No count of SQLite's memory, which takes a lock at every allocation
+  // (some 4 % of an export); set before the library's first use.
+  static const int counted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  static_cast<void>(counted);
   // One thread: no mutex around every call.
   const int code =
       sqlite3_open_v2(path.c_str(), &db_,
