@@ -97,25 +97,43 @@ TextKey keyOf(std::string_view text) {
   return key;
 }
 
+// A live entry's slot beside the key of its sort text, sorted together so
+// that a comparison reads neither the slot's key nor its text elsewhere.
+struct KeyedSlot {
+  TextKey key;
+  int slot;
+};
+
+// Orders the live entries by their texts, equal texts in slot order (the
+// order they are in), by one unstable sort whose last key is the slot.
+void orderTexts(IndexEntries& entries, SortOrder order) {
+  std::vector<KeyedSlot> keyed;
+  keyed.reserve(entries.live.size());
+  for (int slot : entries.live) keyed.push_back({keyOf(entries.text(slot)), slot});
+  const bool ascending = order == SortOrder::Ascending;
+  // Texts compare their characters as unsigned char.
+  std::sort(keyed.begin(), keyed.end(), [&entries, ascending](const KeyedSlot& a,
+                                                               const KeyedSlot& b) {
+    if (a.key != b.key) return ascending == (a.key < b.key);
+    if (entries.textLength > kKeyBytes) {
+      const int rest = entries.text(a.slot).substr(kKeyBytes).compare(
+          entries.text(b.slot).substr(kKeyBytes));
+      if (rest != 0) return ascending == (rest < 0);
+    }
+    return a.slot < b.slot;
+  });
+  for (std::size_t i = 0; i < keyed.size(); ++i) entries.live[i] = keyed[i].slot;
+}
+
 void orderEntries(IndexEntries& entries, bool numeric, SortOrder order) {
+  if (!numeric) return orderTexts(entries, order);
   std::vector<int>& live = entries.live;
-  auto sorted = live.end();
   // Numeric values too large to read go after all the others in either
   // order, keeping their old order among themselves.
-  if (numeric)
-    sorted = std::stable_partition(live.begin(), live.end(),
-                                   [&entries](int slot) { return entries.numbers[at(slot)]; });
-  std::vector<TextKey> keys;
-  if (!numeric) {
-    keys.resize(entries.scanned.size());
-    for (int slot : live) keys[at(slot)] = keyOf(entries.text(slot));
-  }
-  // Texts compare their characters as unsigned char.
-  auto before = [&entries, &keys, numeric](int a, int b) {
-    if (numeric) return *entries.numbers[at(a)] < *entries.numbers[at(b)];
-    if (keys[at(a)] != keys[at(b)]) return keys[at(a)] < keys[at(b)];
-    return entries.textLength > kKeyBytes &&
-           entries.text(a).substr(kKeyBytes) < entries.text(b).substr(kKeyBytes);
+  const auto sorted = std::stable_partition(
+      live.begin(), live.end(), [&entries](int slot) { return entries.numbers[at(slot)]; });
+  auto before = [&entries](int a, int b) {
+    return *entries.numbers[at(a)] < *entries.numbers[at(b)];
   };
   if (order == SortOrder::Ascending)
     std::stable_sort(live.begin(), sorted, before);
