@@ -24,10 +24,12 @@ constexpr std::size_t kReadPieceBytes = 64 * 1024;
 // The pragmas of a file written whole and then renamed into place: a crash
 // on the way leaves only the hidden new file, which is removed, so SQLite
 // needs no journal and no flush of its own (the rename's flush makes the
-// finished file durable).
+// finished file durable). The rows go in in the order of their keys, each
+// page written once it is full: a cache of four pages (256 KB) holds what
+// the writing needs, where SQLite's default of 2 MB would only fill.
 constexpr std::string_view kNewFilePragmas =
     "PRAGMA page_size=65536; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; "
-    "PRAGMA locking_mode=EXCLUSIVE";
+    "PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-256";
 
 std::string asciiUpper(std::string_view text) {
   std::string upper(text);
