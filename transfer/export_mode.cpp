@@ -8,8 +8,8 @@
 #include "app/database.h"
 #include "app/database_tools.h"
 #include "app/run.h"
-#include "platform/failure.h"
 #include "platform/files/host_files.h"
+#include "platform/ground/failure.h"
 #include "transfer/export_database.h"
 #include "transfer/transfer_tools.h"
 

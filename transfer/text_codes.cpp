@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/cp437.h"
+#include "platform/ground/cp437.h"
 
 namespace kartei {
 namespace {

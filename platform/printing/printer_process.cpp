@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <optional>
 
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
+#include "platform/ground/signals.h"
 #include "platform/printing/printer_targets.h"
-#include "platform/signals.h"
 
 namespace kartei {
 namespace {

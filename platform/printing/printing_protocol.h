@@ -33,7 +33,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 
 namespace kartei::printing {
 
