@@ -112,16 +112,16 @@ void orderTexts(IndexEntries& entries, SortOrder order) {
   for (int slot : entries.live) keyed.push_back({keyOf(entries.text(slot)), slot});
   const bool ascending = order == SortOrder::Ascending;
   // Texts compare their characters as unsigned char.
-  std::sort(keyed.begin(), keyed.end(), [&entries, ascending](const KeyedSlot& a,
-                                                               const KeyedSlot& b) {
-    if (a.key != b.key) return ascending == (a.key < b.key);
-    if (entries.textLength > kKeyBytes) {
-      const int rest = entries.text(a.slot).substr(kKeyBytes).compare(
-          entries.text(b.slot).substr(kKeyBytes));
-      if (rest != 0) return ascending == (rest < 0);
-    }
-    return a.slot < b.slot;
-  });
+  std::sort(keyed.begin(), keyed.end(),
+            [&entries, ascending](const KeyedSlot& a, const KeyedSlot& b) {
+              if (a.key != b.key) return ascending == (a.key < b.key);
+              if (entries.textLength > kKeyBytes) {
+                const int rest = entries.text(a.slot).substr(kKeyBytes).compare(
+                    entries.text(b.slot).substr(kKeyBytes));
+                if (rest != 0) return ascending == (rest < 0);
+              }
+              return a.slot < b.slot;
+            });
   for (std::size_t i = 0; i < keyed.size(); ++i) entries.live[i] = keyed[i].slot;
 }
 

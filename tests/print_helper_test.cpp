@@ -63,8 +63,7 @@ TEST_F(PrintHelperTest, EachFailureEndsWithItsStatusAndOneLineSayingWhere) {
   const SilentServer silent;
   const std::string protocol = "--protocol " + std::to_string(printing::kProtocolVersion) + " ";
   std::vector<Case> cases = {
-      {"a kartei of another build", "", "--protocol 99 --pdf report.pdf",
-       printing::kBadRequest,
+      {"a kartei of another build", "", "--protocol 99 --pdf report.pdf", printing::kBadRequest,
        "kartei-print: kartei speaks printing protocol 99, kartei-print protocol 2: the two are "
        "of different builds"},
       {"a missing font", "FONTCONFIG_FILE=" + (directory() / "no-fonts.conf").string(),
@@ -104,10 +103,10 @@ TEST_F(PrintHelperTest, EachFailureEndsWithItsStatusAndOneLineSayingWhere) {
 
 TEST_F(PrintHelperTest, AJobGivenUpBeforeItsTitlePrintsNothing) {
   writeFile("stream", "SALES\r\n");
-  const std::string command =
-      "cd " + quoted(directory().string()) + " && " +
-      quoted(builtProgram(printing::kHelperName).string()) + " --protocol " +
-      std::to_string(printing::kProtocolVersion) + " --pdf report.pdf <stream >answer.txt";
+  const std::string command = "cd " + quoted(directory().string()) + " && " +
+                              quoted(builtProgram(printing::kHelperName).string()) +
+                              " --protocol " + std::to_string(printing::kProtocolVersion) +
+                              " --pdf report.pdf <stream >answer.txt";
   EXPECT_EQ(exitStatusOf(command), printing::kPrinted);
   EXPECT_EQ(fileBytes("answer.txt"), printing::kReady);
   std::vector<std::string> left;

@@ -94,11 +94,12 @@ TEST_F(PrintingBinaryTest, EachReportReplacesThePdfWhole) {
         << "no file of the writing is left: " << entry.path();
 }
 
-TEST_F(PrintingBinaryTest, AReportStartsKarteiPrintOnce) {
+TEST_F(PrintingBinaryTest, AReportStartsKarteiPrintOnceAndABadDirectoryNotAtAll) {
   // strace stands before the program, as an environment setting would;
   // LeakSanitizer does not work under it.
-  KarteiRun result = runKartei(kPrintSales, "--printer report.pdf",
-                               "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=execve -o execs.txt");
+  const std::string countStarts =
+      "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=execve -o execs.txt";
+  KarteiRun result = runKartei(kPrintSales, "--printer report.pdf", countStarts);
   ASSERT_EQ(result.status, 0) << result.finalScreen << result.errors;
   const std::string execs = fileBytes("execs.txt");
   const std::regex helperStart("execve\\(\"[^\"]*/kartei-print\"");
@@ -107,6 +108,12 @@ TEST_F(PrintingBinaryTest, AReportStartsKarteiPrintOnce) {
             1)
       << execs;
   EXPECT_NE(pdfText("report.pdf").find("SALES LIST"), std::string::npos);
+
+  // A directory that is not there is told without it.
+  result = runKartei(kPrintSales, "--printer missing/report.pdf", countStarts);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(fileBytes("execs.txt").find("kartei-print"), std::string::npos)
+      << fileBytes("execs.txt");
 }
 
 TEST_F(PrintingBinaryTest, APrinterThatCannotBeOpenedFailsBeforeTheTitleIsAsked) {

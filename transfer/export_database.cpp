@@ -128,8 +128,8 @@ class SlotRecords {
   std::size_t length_;
   std::size_t perPiece_;
   std::unique_ptr<char[]> piece_;
-  std::vector<Wanted> wanted_;      // in the order of the file once read
-  std::vector<int> slots_;          // the live slots of the run, in order
+  std::vector<Wanted> wanted_;       // in the order of the file once read
+  std::vector<int> slots_;           // the live slots of the run, in order
   std::vector<std::size_t> places_;  // where each one's record is in the piece
 };
 

@@ -77,7 +77,7 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path& path) {
   // One thread: no mutex around every call.
   const int code =
       sqlite().open(path.c_str(), &db_,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (code != SQLITE_OK) failWithError(code);
 }
 

@@ -150,7 +150,8 @@ bool PrinterProcess::awaitAnswer(std::chrono::milliseconds wait) {
     for (;;) {
       waits[1].fd = errors_.fd();
       if (!waitUnlessBreak(waits, deadline))
-        failWithDetail(FailureKind::DeviceTimeout, "printer: " + target_ + ": did not answer within " +
+        failWithDetail(FailureKind::DeviceTimeout, "printer: " + target_ +
+                                                       ": did not answer within " +
                                                        std::to_string(wait.count()) + " ms");
       if (waits[1].revents != 0) errors_.take();
       if (waits[0].revents == 0) continue;

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -114,10 +115,19 @@ class RenderedTarget : public PrinterTarget {
   std::string job_;
 };
 
+// What can be told of a PDF target without kartei-print: a directory that
+// is not there, or that takes no new file, fails before the helper starts.
+void checkPdfDirectory(const std::string& path) {
+  const fs::path directory = fs::path(path).parent_path();
+  if (::access(directory.empty() ? "." : directory.c_str(), W_OK | X_OK) != 0)
+    failAtPrinter(FailureKind::DeviceFault, path, errno);
+}
+
 }  // namespace
 
 std::unique_ptr<PrinterTarget> openPdfTarget(const std::string& path,
                                              const PrinterSettings& settings) {
+  checkPdfDirectory(path);
   return std::make_unique<RenderedTarget>(path, std::vector<std::string>{"--pdf", path}, settings);
 }
 
