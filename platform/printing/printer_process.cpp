@@ -41,7 +41,7 @@ struct Pipe {
 [[noreturn]] void runProgram(int input, int answers, int errors, const char* program,
                              char* const* argv) {
   setpgid(0, 0);
-  restoreBrokenPipesForChild();
+  restoreSignalsForChild();
   // Closed at exec: only its copy as standard output goes on.
   const int output = answers >= 0 ? answers : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (dup2(input, STDIN_FILENO) < 0 || output < 0 || dup2(output, STDOUT_FILENO) < 0 ||
