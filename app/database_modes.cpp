@@ -12,6 +12,16 @@
 
 namespace kartei {
 
+void refuseMissingDatabase(const ProgramState& state, std::string_view more) {
+  if (!state.platform.disk.exists(state.baseName + ".HDR")) failMissingDatabase(state, more);
+}
+
+void failMissingDatabase(const ProgramState& state, std::string_view more) {
+  // The message alone: a line of "File not found" before it would say less.
+  failWithMessage(FailureKind::FileNotFound, state.baseName + " is no database: there is no " +
+                                                 state.baseName + ".HDR" + std::string(more));
+}
+
 int runDatabaseJob(const ModeCall& call, const DatabaseJob& job) {
   if (!isBaseName(call.database))
     return refuseCommandLine(call.program,

@@ -69,8 +69,7 @@ void setFieldNameRule(Console& console) { console.inputRule = fieldNameRule(); }
 
 std::string fieldNameFault(std::string_view name) {
   if (!name.empty() && ruleAccepts(fieldNameRule(), name)) return {};
-  return "not a field name: 1 to 12 characters from the blank to \"z\", no comma or double "
-         "quote, no blank at either end";
+  return "not a field name: " + std::string(kFieldNameRule);
 }
 
 }  // namespace kartei

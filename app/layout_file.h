@@ -34,6 +34,10 @@ Bytes layoutFileContents(const ProgramState& state);
 // quote, no blank at the first place, and Enter refused after a blank.
 InputRule fieldNameRule();
 void setFieldNameRule(Console& console);
+// What a field name is, in words.
+inline constexpr std::string_view kFieldNameRule =
+    "1 to 12 characters from the blank to \"z\", no comma or double quote, no blank at either "
+    "end";
 // Why `name` (stored bytes) can be no field's name: empty, or refused by
 // fieldNameRule; nothing when it can.
 std::string fieldNameFault(std::string_view name);

@@ -19,7 +19,7 @@ int runRepair(const ModeCall& call) {
 }  // namespace
 
 int repairJob(ProgramState& state, std::ostream& out) {
-  state.platform.disk.existingPath(state.baseName + ".HDR");
+  refuseMissingDatabase(state);
   openDatabase(state, OpenFor::Repair);
   const RepairOutcome outcome = repairDatabase(state);
   for (const RepairOutcome::SetAside& record : outcome.setAside)

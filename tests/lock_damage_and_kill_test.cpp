@@ -286,7 +286,7 @@ TEST_F(LockAndDamageTest, ALayoutOfAnotherRecordLengthIsRefusedByTheRepairWithBo
 TEST_F(LockAndDamageTest, ACheckOfADatabaseThatIsNotThereCreatesNothing) {
   ProgramRun check = run("", "--check C:NOPE");
   EXPECT_EQ(check.status, 1);
-  EXPECT_TRUE(contains(check.errors, "kartei: File not found")) << check.errors;
+  EXPECT_EQ(check.errors, "kartei: C:NOPE is no database: there is no C:NOPE.HDR\n");
   EXPECT_FALSE(fs::exists(path() / "NOPE.DTA"));
   // A database of which a file is missing is there, with that fault.
   fs::remove(path() / "STOCK.HDR");

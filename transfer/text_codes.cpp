@@ -62,6 +62,16 @@ void appendUtf8OfStored(std::string& out, std::string_view stored) {
   }
 }
 
+bool isUtf8Text(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t length =
+        static_cast<std::uint8_t>(bytes[0]) < 0x80 ? 1 : wellFormedLength(bytes);
+    if (length == 0) return false;
+    bytes.remove_prefix(length);
+  }
+  return true;
+}
+
 std::string_view withoutTrailingBlanks(std::string_view stored) {
   // Eight blanks at a time while whole words of them end the value, then
   // the rest byte by byte: a field is mostly blanks after a short value.
