@@ -40,6 +40,17 @@ TEST(TextCodes, WhatHasNoStoredBytes) {
             "e");
 }
 
+TEST(TextCodes, PlainAsciiIsBlankToTildeInEveryPlaceOfTheWords) {
+  // Every byte at every place of two words and a rest, among blanks and "~".
+  for (int code = 0; code < 256; ++code) {
+    for (std::size_t place = 0; place < 19; ++place) {
+      std::string bytes(19, place % 2 == 0 ? ' ' : '~');
+      bytes[place] = static_cast<char>(code);
+      EXPECT_EQ(isPlainAscii(bytes), code >= 0x20 && code <= 0x7E) << code << " at " << place;
+    }
+  }
+}
+
 TEST(TextCodes, TrailingBlanksOnly) {
   EXPECT_EQ(withoutTrailingBlanks("  A B  "), "  A B");
   EXPECT_EQ(withoutTrailingBlanks("   "), "");

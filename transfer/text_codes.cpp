@@ -46,7 +46,22 @@ std::string utf8OfStored(std::string_view stored) {
 }
 
 bool isPlainAscii(std::string_view bytes) {
-  return std::all_of(bytes.begin(), bytes.end(), isPrintableAscii);
+  // Eight bytes at a time: a byte below the blank borrows into its top
+  // bit when the blanks are taken away, one of "~" + 1 or above sets its
+  // top bit when one is added (a carry out of such a byte changes nothing:
+  // the word is refused by the byte itself).
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kTops = 0x8080808080808080;
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= bytes.size(); i += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, sizeof word);
+    const std::uint64_t belowBlank = (word - 0x20 * kOnes) & ~word & kTops;
+    const std::uint64_t aboveTilde = (word + kOnes) | word;
+    if ((belowBlank | aboveTilde) & kTops) return false;
+  }
+  return std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(),
+                     isPrintableAscii);
 }
 
 void appendUtf8OfStored(std::string& out, std::string_view stored) {
