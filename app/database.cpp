@@ -81,7 +81,7 @@ void takeLock(ProgramState& state, OpenFor purpose) {
 // Rolls back a command cut short, first of all: the rest of the opening
 // reads the files as that command found them.
 void recoverJournal(ProgramState& state, OpenFor purpose) {
-  state.journal.emplace(state.platform.disk, state.baseName);
+  state.journal.emplace(state.platform.disk, state.baseName, journalRules());
   if (purpose != OpenFor::Check) state.journal->recover();
 }
 

@@ -87,7 +87,7 @@ void defineDatabase(ProgramState& state) {
 
 void beginNewDatabase(const ProgramState& state) {
   const Disk& disk = state.platform.disk;
-  Journal(disk, state.baseName).discard();
+  Journal(disk, state.baseName, journalRules()).discard();
   const std::string dataName = state.baseName + ".DTA";
   const std::filesystem::path dataPath = disk.pathForCreate(dataName);
   RandomAccessFile data(disk, dataPath, fileSubject(dataName, dataPath));

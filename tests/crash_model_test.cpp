@@ -21,6 +21,7 @@
 #include "tests/fixture.h"
 #include "tests/stock_keys.h"
 #include "tests/support/file_faults.h"
+#include "transfer/alter_database.h"
 #include "transfer/import_csv.h"
 
 namespace kartei::testing {
@@ -42,6 +43,7 @@ struct Script {
   std::string cutShort = {};
   int cutAt = 0;
   Tool tool = {};
+  Tool cutShortTool = {};  // run in place of the keys `cutShort`
 };
 
 void importTwoRows(ProgramState& state) {
@@ -60,6 +62,42 @@ std::string manyRecords(int count) {
   for (int n = 1; n <= count; ++n)
     keys += "ITEM" + std::to_string(n) + "\n" + std::to_string(n) + "\nY\n";
   return keys + "\n" + kEndRun;
+}
+
+// Seven fields of length 10, their names as long as makes the .HDR 129
+// bytes (one past its first block), and `count` records. Cut to length 5,
+// each length line loses a digit, the .HDR a block, and the .DTA of 12
+// records 512 of its 1024 bytes.
+constexpr const char* kWideFields[] = {"ARTICLENAME", "SUPPLIERNAME", "CITYOFORIGIN", "WAREHOUSENO",
+                                       "SHELFNUMBER", "COLOURNAMES",  "QTY#"};
+std::string wideRecords(int count) {
+  std::string keys = "C\nSTOCK\nY\n";
+  for (const char* name : kWideFields) keys += std::string(name) + "\n10\n";
+  keys += "\n\n{F1}";
+  for (int n = 1; n <= count; ++n) {
+    for (const char* value : {"ARTICLE", "SUPPLIER", "CITY", "HOUSE", "SHELF", "COLOUR"})
+      keys += value + std::to_string(n) + "\n";
+    keys += std::to_string(n) + "\nY\n";
+  }
+  return keys + "\n" + kEndRun;
+}
+
+// The fault point of alterWideToFive that writes the .INX: its backups,
+// its journal, the .DTA written, cut and flushed are the 22 before it.
+constexpr int kAlterWritesTheIndex = 23;
+
+void alterWideToFive(ProgramState& state) {
+  AlterOptions shorter;
+  for (const char* name : kWideFields) shorter.lengths.push_back({name, 5});
+  shorter.force = true;
+  alterDatabase(state, shorter);
+}
+
+void alterLonger(ProgramState& state) {
+  AlterOptions longer;
+  longer.lengths.push_back({"NAME", 30});
+  longer.additions.push_back({"PLACE", 12});
+  alterDatabase(state, longer);
 }
 
 const std::vector<Script> kScripts = {
@@ -84,6 +122,18 @@ const std::vector<Script> kScripts = {
      "\n" + kEndRun},
     {"Import", kWithFreeSlot, {}, "", {}, 0, importTwoRows},
     {"RepairAfterAnAddCutShort", kThreeRecords, {}, "", kAddWashers, kAfterTheDataRecord, repair},
+    {"AlterLonger", manyRecords(20), {}, "", {}, 0, alterLonger},
+    {"AlterShorterWithForce", wideRecords(12), {}, "", {}, 0, alterWideToFive},
+    // Cut as it writes the .INX, the .DTA already half as long: the
+    // opening gives back the bytes the cut took, whatever stops it.
+    {"OpeningAfterAShorterAlterCutShort",
+     wideRecords(12),
+     {},
+     kOpenStock + kEndRun,
+     {},
+     kAlterWritesTheIndex,
+     {},
+     alterWideToFive},
 };
 
 // How the disk fails: one of the planned faults, or a power cut after which
@@ -141,24 +191,15 @@ class CrashModelTest : public DialogueTest,
 
   // What a new start finds: the database opened (at once after a sort
   // handed back, otherwise by its name), a command cut short rolled back,
-  // and checked.
+  // and checked. The text files are read once the opening has rolled back
+  // a change of the .HDR too.
   Holdings reopened() {
     dropKeys();
+    const bool opened = fileExists("STOCK.HDR") && openedAgain();
     Holdings holdings;
     for (const char* name : {"STOCK.HDR", "SALES.RPT", "STOCK.BAK"})
       holdings.push_back(name + (fileExists(name) ? ": " + fileBytes(name) : " absent"));
-    if (!fileExists("STOCK.HDR")) return holdings;
-    restart();
-    EXPECT_EQ(runProgram(), Ending::KeysRanOut) << lastFailure();
-    if (!state().indexFile) {
-      restart();
-      const Ending opened = run([](ProgramState& state) {
-        state.baseName = "C:STOCK";
-        openDatabase(state);
-      });
-      EXPECT_EQ(opened, Ending::Returned) << lastFailure();
-      if (opened != Ending::Returned) return holdings;
-    }
+    if (!opened) return holdings;
     for (const std::string& fault : databaseFaults(state())) holdings.push_back("FAULT " + fault);
     const IndexScan scan = readIndexScan(state());
     for (std::size_t slot = 1; slot <= scan.entries.size(); ++slot) {
@@ -169,13 +210,27 @@ class CrashModelTest : public DialogueTest,
     }
     return holdings;
   }
+
+  // Starts the programs again and opens the database; false when it fails.
+  bool openedAgain() {
+    restart();
+    EXPECT_EQ(runProgram(), Ending::KeysRanOut) << lastFailure();
+    if (state().indexFile) return true;
+    restart();
+    const Ending opened = run([](ProgramState& state) {
+      state.baseName = "C:STOCK";
+      openDatabase(state);
+    });
+    EXPECT_EQ(opened, Ending::Returned) << lastFailure();
+    return opened == Ending::Returned;
+  }
 };
 
 TEST_P(CrashModelTest, NoFaultOfTheDiskDamagesTheDatabaseOrLosesAConfirmedRecord) {
   work(script().setup);
   if (script().cutAt > 0) {
     const FaultPlan plan(faults(), script().cutAt, FileFault::PowerCut);
-    work(script().cutShort);
+    work(script().cutShort, script().cutShortTool);
   }
   const MemoryFileSystem::Image start = memory().image();
 
