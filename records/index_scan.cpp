@@ -109,6 +109,7 @@ void addAgreementFaults(ProgramState& state, const ScannedEntries& entries,
                         std::vector<std::string>& faults) {
   const int count = static_cast<int>(entries.size());
   const std::vector<int> slotOf = slotsByRecord(entries, count);
+  const EntryPlaces places(state);
   RecordPass data(*state.dataFile);
   for (int number = 1; number <= count; ++number) {
     const int slot = slotOf[static_cast<std::size_t>(number)];
@@ -121,7 +122,7 @@ void addAgreementFaults(ProgramState& state, const ScannedEntries& entries,
     // is no record unless it is a live one.
     const bool free = isFreeEntry(entry);
     if (free ? kind != RecordKind::Live
-             : kind == RecordKind::Live && entryAgreesWith(state, entry, record, number))
+             : kind == RecordKind::Live && places.agree(entry, record, number))
       continue;
     faults.push_back(agreementFaultText(state, entry, record, kind, number, i));
   }
