@@ -98,30 +98,28 @@ TextKey keyOf(std::string_view text) {
 }
 
 // A live entry's slot beside the key of its sort text, sorted together so
-// that a comparison reads neither the slot's key nor its text elsewhere.
+// that most comparisons read nothing elsewhere.
 struct KeyedSlot {
   TextKey key;
   int slot;
 };
 
 // Orders the live entries by their texts, equal texts in slot order (the
-// order they are in), by one unstable sort whose last key is the slot.
+// order they are in), by a stable sort.
 void orderTexts(IndexEntries& entries, SortOrder order) {
   std::vector<KeyedSlot> keyed;
   keyed.reserve(entries.live.size());
   for (int slot : entries.live) keyed.push_back({keyOf(entries.text(slot)), slot});
   const bool ascending = order == SortOrder::Ascending;
   // Texts compare their characters as unsigned char.
-  std::sort(keyed.begin(), keyed.end(),
-            [&entries, ascending](const KeyedSlot& a, const KeyedSlot& b) {
-              if (a.key != b.key) return ascending == (a.key < b.key);
-              if (entries.textLength > kKeyBytes) {
-                const int rest = entries.text(a.slot).substr(kKeyBytes).compare(
-                    entries.text(b.slot).substr(kKeyBytes));
-                if (rest != 0) return ascending == (rest < 0);
-              }
-              return a.slot < b.slot;
-            });
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [&entries, ascending](const KeyedSlot& a, const KeyedSlot& b) {
+                     if (a.key != b.key) return ascending == (a.key < b.key);
+                     if (entries.textLength <= kKeyBytes) return false;
+                     const int rest = entries.text(a.slot).substr(kKeyBytes).compare(
+                         entries.text(b.slot).substr(kKeyBytes));
+                     return rest != 0 && ascending == (rest < 0);
+                   });
   for (std::size_t i = 0; i < keyed.size(); ++i) entries.live[i] = keyed[i].slot;
 }
 
