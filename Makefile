@@ -41,7 +41,6 @@ bench: packages-build+bench
 	cmake --build $(BUILD) -j $(JOBS) --target kartei ixorder make_bench_database
 	bench/run.sh $(BUILD)
 	bench/terminal.sh $(BUILD)
-	bench/transfer.sh $(BUILD)
 
 # Every fuzz target for FUZZ_SECONDS, one after another (`make -j fuzz` runs
 # them side by side; `make fuzz-NAME` runs one). New inputs grow a corpus in

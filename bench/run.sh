@@ -1,13 +1,15 @@
 #!/bin/bash
-# The speed benchmark (make bench): the jobs of kartei in headless mode side
-# by side with sqlite3 doing the same job on the same records and with cat
-# reading the database's files once, each timed as whole processes by
-# hyperfine. Prints what a bare start of each program costs, then a table
-# of medians, the ratios kartei/sqlite3 and kartei/cat, the processor times
-# and kartei's peak memory, each median beside the one of the previous run
-# (its output, kept as BUILD_DIR/bench-last.txt), on two databases of 9,999 records: SHOP (10 fields, record length 160) and WIDE
-# (41 fields, length 970); then how each job's time grows from 2,500 to
-# 9,999 records of SHOP.
+# The speed benchmark (make bench): every job of kartei side by side with
+# its peer, sqlite3 doing the same job on the same records, and with the
+# floor, cat reading the files that the job reads once, each timed as whole
+# processes by hyperfine in the same run. Prints one table of every job on
+# two databases of 9,999 records, SHOP (10 fields, record length 160) and
+# WIDE (41 fields, length 970): the medians of kartei, sqlite3 and cat, the
+# ratios kartei/sqlite3 and kartei/cat, the processor times, and the peak
+# memory of kartei and of sqlite3 on the job, each of kartei's medians
+# beside the one of the previous run (its output, kept as
+# BUILD_DIR/bench-last.txt); then what a bare start of each program costs,
+# and how each job's time grows from 2,500 to 9,999 records of SHOP.
 #
 #   bench/run.sh BUILD_DIR
 #
@@ -45,11 +47,17 @@ make_database() {
 # durable (kartei through its rollback journal, sqlite3 in one transaction
 # of its own): set beside "open and END", what one command costs. The
 # databases are full (9,999 records), so ADD goes into the slot that a DEL
-# has freed: less the DEL job, what an ADD costs.
-jobs=(${BENCH_JOBS:-open add mod del fin scan dis lis sorted sor})
-declare -A title keys sql
+# has freed: less the DEL job, what an ADD costs. The jobs of the command
+# line (a bare start, the exports and the import) are the tools' own.
+jobs=(${BENCH_JOBS:-version open add mod del fin scan dis lis sorted sor csv sqlite import})
+declare -A title keys sql tool peer
 # job NAME TITLE KEYS SQL: one row of the table of jobs.
 job() { title[$1]=$2 keys[$1]=$3 sql[$1]=$4; }
+# tool_job NAME TITLE KARTEI PEER: a job of kartei's command line and the
+# sqlite3 command that does the same; @DB@ stands for the database's name,
+# @WORK@ for the benchmark's directory.
+tool_job() { title[$1]=$2 tool[$1]=$3 peer[$1]=$4; }
+tool_job version "--version / sqlite3 'select 1'" "--version" "sqlite3 @WORK@/@DB@.sqlite 'select 1'"
 job open "open and END" "" "SELECT count(*) FROM records;"
 job add "DEL the last slot, ADD into it" $'{F3}\\\nDELETE\n\n{F1}ZZNEW\n@ENTERS@Y\n\n' \
     "DELETE FROM records WHERE rowid = (SELECT max(rowid) FROM records);
@@ -73,6 +81,16 @@ job sorted "SOR on CITY (ixorder) / SELECT ... ORDER BY" $'{F7}CITY\nA\n' \
     "SELECT rowid FROM records ORDER BY CITY;"
 job sor "SOR on CITY (ixorder) / CREATE INDEX" "${keys[sorted]}" \
     "DROP INDEX IF EXISTS by_city; CREATE INDEX by_city ON records(CITY);"
+# The exports write a new file, the import a new database defined from the
+# CSV file: sqlite3 writing the same CSV, copying the table into a new
+# file, and importing the CSV file into a new one.
+tool_job csv "export to CSV / .mode csv" "--export C:@DB@ --to @WORK@/OUT.csv --force" \
+    "sqlite3 @WORK@/@DB@.sqlite '.headers on' '.mode csv' '.output @WORK@/OUT.csv' 'SELECT * FROM records'"
+tool_job sqlite "export to SQLite / a table copied into a new file" \
+    "--export C:@DB@ --to @WORK@/OUT.db --force" \
+    "sqlite3 @WORK@/COPY.sqlite \"ATTACH '@WORK@/@DB@.sqlite' AS old\" 'CREATE TABLE records AS SELECT * FROM old.records'"
+tool_job import "import --define / .import --csv" "--import C:COPY --from @WORK@/@DB@.csv --define" \
+    "sqlite3 @WORK@/COPY.sqlite '.import --csv @WORK@/@DB@.csv records'"
 
 # fill_in DATABASE TEXT: sets `filled` to the text with @KEY@ and @NUMBER@
 # filled in, and @ENTERS@ as one Enter for each field after the first (a
@@ -89,8 +107,20 @@ fill_in() {
     filled=${filled//@ENTERS@/$enters}
 }
 
+# fill_work DATABASE TEXT: sets `filled` to the text with @DB@ and @WORK@
+# filled in.
+fill_work() {
+    filled=${2//@DB@/$1}
+    filled=${filled//@WORK@/$work}
+}
+
 # kartei_command DATABASE JOB: the command line of kartei doing the job.
 kartei_command() {
+    if [ -n "${tool[$2]:-}" ]; then
+        fill_work "$1" "${tool[$2]}"
+        echo "$build/kartei --drive C=$drive $filled"
+        return
+    fi
     fill_in "$1" "${keys[$2]}"
     printf 'C\n%s\n%s{F10}Y\n' "$1" "$filled" >"$work/$1-$2.keys"
     echo "$build/kartei --drive C=$drive --printer $work/PRINTER.PRN --keys $work/$1-$2.keys"
@@ -98,6 +128,11 @@ kartei_command() {
 
 # sqlite_command DATABASE JOB: sqlite3 doing the same job (a report to a file).
 sqlite_command() {
+    if [ -n "${peer[$2]:-}" ]; then
+        fill_work "$1" "${peer[$2]}"
+        echo "$filled"
+        return
+    fi
     fill_in "$1" "${sql[$2]}"
     local statements=$filled
     [ "$2" = lis ] && statements=".output $work/SQLITE.PRN
@@ -106,11 +141,22 @@ $statements"
     echo "sqlite3 -batch -init $work/$1-$2.sql $work/$1.sqlite .quit"
 }
 
+# cat_command DATABASE JOB: cat reading once the files that the job reads:
+# the CSV file for the import, none for a bare start, else the database's.
+cat_command() {
+    case $2 in
+    version) echo "cat /dev/null" ;;
+    import) echo "cat $work/$1.csv" ;;
+    *) echo "cat $drive/$1.HDR $drive/$1.INX $drive/$1.DTA" ;;
+    esac
+}
+
 # Every job starts from the first files of its database (the unsorted
-# index) and an empty printer file.
+# index), an empty printer file and none of the files that the tools write.
 prepare_command() {
     echo "sh -c 'cp $work/$1.INX.unsorted $drive/$1.INX; cp $work/$1.DTA.start $drive/$1.DTA;" \
-        "cp $work/$1.sqlite.start $work/$1.sqlite; rm -f $work/PRINTER.PRN $work/SQLITE.PRN'"
+        "cp $work/$1.sqlite.start $work/$1.sqlite; rm -f $work/PRINTER.PRN $work/SQLITE.PRN" \
+        "$drive/COPY.HDR $drive/COPY.INX $drive/COPY.DTA $work/COPY.sqlite $work/OUT.csv $work/OUT.db'"
 }
 
 # median_ms CSV NAME: the median time of the named command in milliseconds.
@@ -119,18 +165,20 @@ median_ms() { awk -F, -v name="$2" '$1 == name { printf "%.1f", $4 * 1000 }' "$1
 # machine disturbs less than the time on the clock.
 cpu_ms() { awk -F, -v name="$2" '$1 == name { printf "%.1f", ($5 + $6) * 1000 }' "$1"; }
 
-# peak_kb DATABASE JOB: kartei's peak resident memory in KB (across the
-# programs that SOR passes control through).
+# peak_kb DATABASE COMMAND: the command's peak resident memory in KB, run
+# once from the job's first files (across the programs that SOR passes
+# control through).
 peak_kb() {
     eval "$(prepare_command "$1")"
-    /usr/bin/time -f %M -o "$work/peak" $(kartei_command "$1" "$2") >/dev/null
+    eval "/usr/bin/time -f %M -o $work/peak $2" >/dev/null
     cat "$work/peak"
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 # time_job DATABASE JOB: times the three commands; prints the medians of
-# kartei, sqlite3 and cat, then the processor times of kartei and sqlite3.
+# kartei, sqlite3 and cat, the processor times of kartei and sqlite3, and
+# the peak memory of both.
 time_job() {
     local csv=$work/$1-$2.csv
     local kartei sqlite
@@ -138,42 +186,52 @@ time_job() {
     sqlite=$(sqlite_command "$1" "$2")
     # A job that does not end as it should would time the wrong thing.
     eval "$(prepare_command "$1")"
-    $kartei >/dev/null || { echo "kartei did not finish the job $2 on $1" >&2; exit 1; }
+    eval "$kartei" >/dev/null || { echo "kartei did not finish the job $2 on $1" >&2; exit 1; }
     hyperfine -N --output=pipe --style=none --warmup 3 --runs "$runs" \
         --prepare "$(prepare_command "$1")" --export-csv "$csv" \
-        -n kartei "$kartei" -n sqlite3 "$sqlite" \
-        -n cat "cat $drive/$1.HDR $drive/$1.INX $drive/$1.DTA" >/dev/null 2>>"$work/hyperfine.log"
+        -n kartei "$kartei" -n sqlite3 "$sqlite" -n cat "$(cat_command "$1" "$2")" \
+        >/dev/null 2>>"$work/hyperfine.log"
     echo "$(median_ms "$csv" kartei) $(median_ms "$csv" sqlite3) $(median_ms "$csv" cat)" \
-        "$(cpu_ms "$csv" kartei) $(cpu_ms "$csv" sqlite3)"
+        "$(cpu_ms "$csv" kartei) $(cpu_ms "$csv" sqlite3)" \
+        "$(peak_kb "$1" "$kartei") $(peak_kb "$1" "$sqlite")"
 }
 
-# last_ms TABLE ROW COLUMN: the figure in that column (counted from 1 after
-# the row's name) of the row in the table under the line "TABLE: ..." of the
-# previous run's output, or "-".
+# last_ms ROW COLUMN: the figure in that column (counted from 1 after the
+# database and the job) of the row of the goal table of the previous run's
+# output whose database and job are ROW ("SHOP | open and END"), or "-".
 last_ms() {
     [ -f "$previous" ] || { echo -; return; }
-    awk -v table="$1: " -v row="| $2" -v column="$(($3 + 1))" -F' [|] ' '
-        /^[A-Za-z]/ { here = (index($0, table) == 1) }
-        here && $1 == row { print $column; found = 1; exit }
+    awk -v row="| $1 | " -v column="$(($2 + 2))" -F' [|] ' '
+        index($0, row) == 1 { print $column; found = 1; exit }
         END { if (!found) print "-" }' "$previous"
 }
 
-table() {
-    local database=$1
+# database_line DATABASE: what the database holds.
+database_line() {
+    echo "$1: $(grep -c . "$work/$1.csv" | awk '{ print $1 - 1 }') records," \
+        "$(wc -c <"$drive/$1.DTA") bytes of data, $(wc -c <"$drive/$1.INX") of index," \
+        "$(wc -c <"$work/$1.csv") of CSV"
+}
+
+# goal_table DATABASE...: every job on each database, one row each.
+goal_table() {
     echo
-    echo "$database: $(grep -c . "$work/$database.csv" | awk '{ print $1 - 1 }') records," \
-        "$(wc -c <"$drive/$database.DTA") bytes of data, $(wc -c <"$drive/$database.INX") of index"
+    echo "The jobs: kartei beside sqlite3 and cat, medians of $runs runs"
     echo
-    echo "| job | kartei ms | last run ms | sqlite3 ms | cat ms | kartei/sqlite3 | kartei/cat" \
-        "| kartei CPU ms | sqlite3 CPU ms | kartei peak KB |"
-    echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
-    local job times
-    for job in "${jobs[@]}"; do
-        read -r -a times <<<"$(time_job "$database" "$job")"
-        echo "| ${title[$job]} | ${times[0]} | $(last_ms "$database" "${title[$job]}" 1) |" \
-            "${times[1]} | ${times[2]} |" \
-            "$(ratio "${times[0]}" "${times[1]}") | $(ratio "${times[0]}" "${times[2]}") |" \
-            "${times[3]} | ${times[4]} | $(peak_kb "$database" "$job") |"
+    local database job times
+    for database in "$@"; do database_line "$database"; done
+    echo
+    echo "| database | job | kartei ms | last run ms | sqlite3 ms | cat ms | kartei/sqlite3" \
+        "| kartei/cat | kartei CPU ms | sqlite3 CPU ms | kartei peak KB | sqlite3 peak KB |"
+    echo "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+    for database in "$@"; do
+        for job in "${jobs[@]}"; do
+            read -r -a times <<<"$(time_job "$database" "$job")"
+            echo "| $database | ${title[$job]} | ${times[0]} |" \
+                "$(last_ms "$database | ${title[$job]}" 1) | ${times[1]} | ${times[2]} |" \
+                "$(ratio "${times[0]}" "${times[1]}") | $(ratio "${times[0]}" "${times[2]}") |" \
+                "${times[3]} | ${times[4]} | ${times[5]} | ${times[6]} |"
+        done
     done
 }
 
@@ -186,23 +244,25 @@ loader_cycles() {
     done | sort -n | sed -n 16p
 }
 
-# start_up: what a start costs that does nothing but print the version: the
-# shared libraries a program loads, the loader's time, and the whole
-# process, beside the last run's figures.
+# start_up: what a start costs that does nothing but print the version
+# (sqlite3: answer "select 1" on SHOP): the shared libraries a program
+# loads, the loader's time, and the whole process, beside the last run's
+# figures.
 start_up() {
     echo
-    echo "Start-up: a run of --version, medians of 1000 runs"
+    echo "Start-up: a run of --version (sqlite3: 'select 1'), medians of 1000 runs"
     echo
     echo "| program | shared libraries | loader cycles | ms | last run ms | CPU ms |"
     echo "|---|---:|---:|---:|---:|---:|"
-    local program csv=$work/start-up.csv
+    local program path csv=$work/start-up.csv
     hyperfine -N --output=pipe --style=none --warmup 50 --runs 1000 --export-csv "$csv" \
         -n kartei "$build/kartei --version" -n ixorder "$build/ixorder --version" \
-        >/dev/null 2>>"$work/hyperfine.log"
-    for program in kartei ixorder; do
-        echo "| $program | $(ldd "$build/$program" | grep -c '=>') |" \
-            "$(loader_cycles "$build/$program") | $(median_ms "$csv" "$program") |" \
-            "$(last_ms Start-up "$program" 3) | $(cpu_ms "$csv" "$program") |"
+        -n sqlite3 "sqlite3 $work/SHOP.sqlite 'select 1'" >/dev/null 2>>"$work/hyperfine.log"
+    for program in kartei ixorder sqlite3; do
+        path=$(command -v "$build/$program" || command -v "$program")
+        echo "| $program | $(ldd "$path" | grep -c '=>') |" \
+            "$(loader_cycles "$path") | $(median_ms "$csv" "$program") |" \
+            "$(last_ms "$program" 2) | $(cpu_ms "$csv" "$program") |"
     done
 }
 
@@ -216,7 +276,8 @@ growth() {
     echo "|---|---:|---:|---:|"
     local job small large
     for job in "${jobs[@]}"; do
-        [ "$job" = sorted ] && continue  # kartei's job is SOR again
+        # kartei's job is SOR again; a bare start holds no records
+        [ "$job" = sorted ] || [ "$job" = version ] && continue
         small=$(time_job QUARTER "$job" | cut -d' ' -f1)
         large=$(median_ms "$work/SHOP-$job.csv" kartei)
         echo "| ${title[$job]} | $small | $large | $(ratio "$large" "$small") |"
@@ -231,9 +292,8 @@ benchmark() {
     # directory: PRT.CTL and CHAIN.EZ are looked for there.
     cd "$drive"
     echo "kartei speed benchmark: $(nproc) cores, $(uname -sr), medians of $runs runs"
+    goal_table SHOP WIDE
     start_up
-    table SHOP
-    table WIDE
     growth
 }
 

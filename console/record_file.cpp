@@ -51,14 +51,6 @@ void RecordFile::write(int r, std::string_view bytes, Where where) {
 
 void RecordFile::flush(Where where) { file_.flush(where); }
 
-// A step back, or further than a piece, counts as a piece's length.
-void RecordPass::noteStep(int r) {
-  if (last_ == 0) return;  // a pass mostly begins where it goes on
-  const long step = static_cast<long>(r - last_) * file_.recordLength();
-  const long counted = step > 0 && step < kPieceBytes ? step : kPieceBytes;
-  stepBytes_ = (3 * stepBytes_ + counted) / 4;
-}
-
 std::span<char> RecordPass::pieceBytes(int count) {
   const auto length = static_cast<std::size_t>(file_.recordLength());
   const std::size_t wholePiece = std::max<std::size_t>(1, kPieceBytes / length) * length;
@@ -67,20 +59,14 @@ std::span<char> RecordPass::pieceBytes(int count) {
   return std::span<char>(piece_.get(), static_cast<std::size_t>(count) * length);
 }
 
-std::string_view RecordPass::view(int r, Where where) {
+void RecordPass::readPieceAt(int r, Where where) {
   const int length = file_.recordLength();
-  noteStep(r);
-  if (first_ == 0 || r < first_ || r >= first_ + count_) {
-    const int count =
-        stepBytes_ <= kCloseBytes ? std::max(1, static_cast<int>(kPieceBytes / length)) : 1;
-    first_ = 0;  // no piece while it is read (a failure leaves none)
-    file_.readRecordsInto(r, pieceBytes(count), where);
-    first_ = r;
-    count_ = count;
-  }
-  last_ = r;
-  return std::string_view(piece_.get() + static_cast<std::size_t>((r - first_) * length),
-                          static_cast<std::size_t>(length));
+  const int count =
+      stepBytes_ <= kCloseBytes ? std::max(1, static_cast<int>(kPieceBytes / length)) : 1;
+  first_ = 0;  // no piece while it is read (a failure leaves none)
+  file_.readRecordsInto(r, pieceBytes(count), where);
+  first_ = r;
+  count_ = count;
 }
 
 void RecordPass::write(int r, std::string_view bytes, Where where) {

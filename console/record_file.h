@@ -77,7 +77,15 @@ class RecordPass {
   // As RecordFile::read.
   Bytes read(int r, Where where = Where::current()) { return Bytes(view(r, where)); }
   // The same bytes, valid until the next read or write through the pass.
-  std::string_view view(int r, Where where = Where::current());
+  // Inline: a scan takes thousands of records from one piece.
+  std::string_view view(int r, Where where = Where::current()) {
+    noteStep(r);
+    if (first_ == 0 || r < first_ || r >= first_ + count_) readPieceAt(r, where);
+    last_ = r;
+    return std::string_view(piece_.get() + static_cast<std::size_t>(r - first_) *
+                                               static_cast<std::size_t>(file_.recordLength()),
+                            static_cast<std::size_t>(file_.recordLength()));
+  }
   // As RecordFile::write.
   void write(int r, std::string_view bytes, Where where = Where::current());
 
@@ -86,7 +94,16 @@ class RecordPass {
   // Records this far apart on the average, or closer, are read in pieces.
   static constexpr long kCloseBytes = kPieceBytes / 8;
 
-  void noteStep(int r);
+  // A step back, or further than a piece, counts as a piece's length.
+  void noteStep(int r) {
+    if (last_ == 0) return;  // a pass mostly begins where it goes on
+    const long step = static_cast<long>(r - last_) * file_.recordLength();
+    const long counted = step > 0 && step < kPieceBytes ? step : kPieceBytes;
+    stepBytes_ = (3 * stepBytes_ + counted) / 4;
+  }
+  // Reads the piece that record r begins: a whole piece while the steps
+  // are close, r alone otherwise.
+  void readPieceAt(int r, Where where);
   std::span<char> pieceBytes(int count);
 
   RecordFile& file_;

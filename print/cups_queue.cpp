@@ -67,8 +67,8 @@ void connect(Connection& connection) {
 }  // namespace
 
 CupsQueue::CupsQueue(const std::string& queue, std::chrono::milliseconds timeout)
-    : deadline_(Clock::now() + timeout) {
-  Connection connection(deadline_);
+    : timeout_(timeout) {
+  Connection connection(Clock::now() + timeout_);
   connect(connection);
   cups_dest_t* dest =
       cupsGetNamedDest(connection.http.get(), queue.empty() ? nullptr : queue.c_str(), nullptr);
@@ -79,7 +79,7 @@ CupsQueue::CupsQueue(const std::string& queue, std::chrono::milliseconds timeout
 }
 
 void CupsQueue::print(const std::string& pdf, const std::string& title) const {
-  Connection connection(deadline_);
+  Connection connection(Clock::now() + timeout_);
   connect(connection);
   http_t* http = connection.http.get();
   const char* name = destination_.c_str();

@@ -1,7 +1,8 @@
 // A CUPS destination, reached through libcups on the server it finds
 // (CUPS_SERVER, client.conf or the local scheduler): the default
-// destination, or a queue by its name. The exchanges with the server, all
-// together, are bounded by the printer's time-out ("Device Timeout");
+// destination, or a queue by its name. The exchanges with the server for
+// the destination, and those for a job, are each bounded by the printer's
+// time-out ("Device Timeout");
 // whatever else goes wrong is "Device Fault", with the reason as the
 // failure's detail: "no CUPS scheduler at localhost (is cups running?)" when
 // nobody answers at the server's address, the reason CUPS gave when the
@@ -22,7 +23,6 @@ class CupsQueue {
  public:
   // Asks the server for the destination: the default one when `queue` is
   // empty. Fails when the server cannot be reached or has no such queue.
-  // The time-out counts from here.
   CupsQueue(const std::string& queue, std::chrono::milliseconds timeout);
 
   // Submits `pdf` as one job named `title`.
@@ -30,7 +30,7 @@ class CupsQueue {
 
  private:
   std::string destination_;
-  std::chrono::steady_clock::time_point deadline_;
+  std::chrono::milliseconds timeout_;
 };
 
 }  // namespace kartei

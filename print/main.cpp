@@ -46,14 +46,9 @@ PrintRequest requestOf(const std::vector<std::string>& arguments) {
                      std::to_string(printing::kProtocolVersion) +
                      ": the two are of different builds"};
   PrintRequest request;
-  bool checkOnly = false;
   bool targetGiven = false;
   for (std::size_t i = 2; i < arguments.size(); ++i) {
     const std::string& option = arguments[i];
-    if (option == "--check") {
-      checkOnly = true;
-      continue;
-    }
     if (i + 1 == arguments.size()) throw BadRequest{option + " needs a value"};
     const std::string& value = arguments[++i];
     if (option == "--pdf" || option == "--cups") {
@@ -66,14 +61,11 @@ PrintRequest requestOf(const std::vector<std::string>& arguments) {
       request.paper = *paper;
     } else if (option == "--timeout-ms") {
       request.timeout = std::chrono::milliseconds(numberOf(option, value));
-    } else if (option == "--title") {
-      request.title = value;
     } else {
       throw BadRequest{"unknown option " + option};
     }
   }
   if (!targetGiven) throw BadRequest{"no target: --pdf FILE or --cups QUEUE"};
-  if (checkOnly == request.title.has_value()) throw BadRequest{"either --check or --title TITLE"};
   return request;
 }
 
@@ -91,9 +83,9 @@ void sayAndEnd(const std::string& line, int status) {
 extern "C" void endAtTimeout(int) { sayAndEnd(timeoutLine, printing::kDeviceTimeout); }
 extern "C" void endAtBreak(int) { sayAndEnd(breakLine, printing::kBreak); }
 
-// Ends the run with "Device Timeout" when it is not done within the
+// Makes the run end with "Device Timeout" when it is not done within the
 // time-out, and with "Break" at once at SIGINT, SIGTERM or SIGHUP.
-void limitRun(const PrintRequest& request) {
+void prepareEnds(const PrintRequest& request) {
   const std::string within = " within " + std::to_string(request.timeout.count()) + " ms\n";
   const bool cups = request.target == PrintRequest::Target::Cups;
   const std::string target = cups ? "CUPS: " + schedulerName() : request.where;
@@ -101,12 +93,31 @@ void limitRun(const PrintRequest& request) {
   breakLine = "printer: " + target + ": broken off by a signal\n";
   signal(SIGALRM, endAtTimeout);
   for (const int breakSignal : {SIGINT, SIGTERM, SIGHUP}) signal(breakSignal, endAtBreak);
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(request.timeout);
+}
+
+// Starts the time-out of one stage of the run (none for 0).
+void limitStage(std::chrono::milliseconds timeout) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
   itimerval timer{};
   timer.it_value.tv_sec = static_cast<time_t>(seconds.count());
   timer.it_value.tv_usec =
-      static_cast<suseconds_t>(std::chrono::microseconds(request.timeout - seconds).count());
+      static_cast<suseconds_t>(std::chrono::microseconds(timeout - seconds).count());
   setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
+// The run: the target opened within the time-out, the readiness said, the
+// job waited for as long as kartei takes to make it, then printed within
+// the time-out again.
+void run(const PrintRequest& request) {
+  prepareEnds(request);
+  limitStage(request.timeout);
+  OpenTarget target(request);
+  limitStage(std::chrono::milliseconds(0));
+  writeMessage(STDOUT_FILENO, printing::kReady);
+  const std::optional<JobInput> job = readJob(STDIN_FILENO);
+  if (!job) return;
+  limitStage(request.timeout);
+  target.print(*job);
 }
 
 int endWith(int status, const std::string& line) {
@@ -123,8 +134,7 @@ int main(int argc, char** argv) {
   signal(SIGXFSZ, SIG_IGN);
   try {
     const PrintRequest request = requestOf(std::vector<std::string>(argv + 1, argv + argc));
-    limitRun(request);
-    printJob(request, STDIN_FILENO);
+    run(request);
     return printing::kPrinted;
   } catch (const BadRequest& bad) {
     return endWith(printing::kBadRequest, std::string(printing::kHelperName) + ": " + bad.reason);

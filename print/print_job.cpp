@@ -19,20 +19,23 @@
 #include "print/sheets.h"
 
 namespace kartei {
-namespace {
 
-// All of the printer stream.
-std::string readStream(int input) {
-  std::string stream;
+std::optional<JobInput> readJob(int input) {
+  std::string all;
   std::array<char, 65536> chunk;
   for (;;) {
     const ssize_t got = ::read(input, chunk.data(), chunk.size());
-    if (got == 0) return stream;
+    if (got == 0) break;
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) failAtPrinter(FailureKind::DeviceIOError, "the printer stream", errno);
-    stream.append(chunk.data(), static_cast<std::size_t>(got));
+    all.append(chunk.data(), static_cast<std::size_t>(got));
   }
+  const std::size_t end = all.find('\0');
+  if (end == std::string::npos) return std::nullopt;
+  return JobInput{all.substr(0, end), all.substr(end + 1)};
 }
+
+namespace {
 
 // The mode a file of the user's gets: 0644 less the umask. Read before the
 // sheets are rendered, while kartei-print has one thread, so that no file
@@ -43,10 +46,12 @@ mode_t modeByUmask() {
   return 0644 & ~mask;
 }
 
-// The file that the PDF is written into, beside FILE.pdf, made when the job
-// starts (so that a directory that cannot take it fails then); removed
-// unless it took FILE.pdf's place.
-class TemporaryPdf {
+}  // namespace
+
+// The file that the PDF is written into, beside FILE.pdf, made when the
+// target opens (so that a directory that cannot take it fails then);
+// removed unless it took FILE.pdf's place.
+class OpenTarget::TemporaryPdf {
  public:
   explicit TemporaryPdf(const std::string& path) : path_(path) {
     const std::filesystem::path target(path);
@@ -80,21 +85,22 @@ class TemporaryPdf {
   mode_t mode_ = 0;
 };
 
-std::string pdfOfStream(const PrintRequest& request, int input) {
-  return pdfOfSheets(printSheets(readStream(input)), request.paper, *request.title);
+OpenTarget::OpenTarget(const PrintRequest& request) : request_(request) {
+  checkPrinterFont();
+  if (request.target == PrintRequest::Target::Pdf)
+    pdf_ = std::make_unique<TemporaryPdf>(request.where);
+  else
+    cups_.emplace(request.where, request.timeout);
 }
 
-}  // namespace
+OpenTarget::~OpenTarget() = default;
 
-void printJob(const PrintRequest& request, int input) {
-  checkPrinterFont();
-  if (request.target == PrintRequest::Target::Pdf) {
-    TemporaryPdf pdf(request.where);
-    if (request.title) pdf.replaceTarget(pdfOfStream(request, input));
-    return;
-  }
-  const CupsQueue queue(request.where, request.timeout);
-  if (request.title) queue.print(pdfOfStream(request, input), *request.title);
+void OpenTarget::print(const JobInput& job) {
+  const std::string pdf = pdfOfSheets(printSheets(job.stream), request_.paper, job.title);
+  if (pdf_)
+    pdf_->replaceTarget(pdf);
+  else
+    cups_->print(pdf, job.title);
 }
 
 }  // namespace kartei

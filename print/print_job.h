@@ -1,15 +1,17 @@
-// One run of kartei-print (platform/printing/printing_protocol.h): the target opened
-// and, unless it is only checked, the printer stream printed on it as
-// sheets. A PDF file is written beside the target and renamed over it when
-// it is complete, so that a viewer never sees half a file; a CUPS queue is
-// sent the PDF as one job.
+// One run of kartei-print (platform/printing/printing_protocol.h): the
+// target opened, then the job printed on it as sheets. A PDF file is
+// written beside the target and renamed over it when it is complete, so
+// that a viewer never sees half a file; a CUPS queue is sent the PDF as one
+// job.
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/printing/paper.h"
+#include "print/cups_queue.h"
 
 namespace kartei {
 
@@ -19,13 +21,37 @@ struct PrintRequest {
   std::string where;  // the PDF's path, or the CUPS queue ("" for the default destination)
   Paper paper = Paper::A4;
   std::chrono::milliseconds timeout{30000};
-  // The job's name; none when the target is only checked.
-  std::optional<std::string> title;
 };
 
-// Carries out `request`, the printer stream read from `input` to its end;
-// fails as the printer port says (printer_port.h), each failure's detail
-// naming the target.
-void printJob(const PrintRequest& request, int input);
+// A job as it comes on standard input: its name, then the printer stream.
+struct JobInput {
+  std::string title;
+  std::string stream;
+};
+
+// All of standard input `input`: the title up to the first NUL byte, the
+// printer stream after it; none when the input ends before a NUL (the job
+// was given up).
+std::optional<JobInput> readJob(int input);
+
+// The target of `request`, open: the font looked up, the PDF's directory
+// given a file, the CUPS queue asked for. Each step fails as the printer
+// port says (printer_port.h), each failure's detail naming the target.
+class OpenTarget {
+ public:
+  explicit OpenTarget(const PrintRequest& request);
+  ~OpenTarget();
+  OpenTarget(const OpenTarget&) = delete;
+  OpenTarget& operator=(const OpenTarget&) = delete;
+
+  // Prints `job` on the target.
+  void print(const JobInput& job);
+
+ private:
+  class TemporaryPdf;
+  PrintRequest request_;
+  std::unique_ptr<TemporaryPdf> pdf_;
+  std::optional<CupsQueue> cups_;
+};
 
 }  // namespace kartei

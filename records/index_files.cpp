@@ -138,49 +138,52 @@ bool pickAddSlot(ProgramState& state) {
   return true;
 }
 
-namespace {
-
-// Hands `put` the bytes of the entry of `dataRecord` stored as data record
-// `number`, with their places, while it returns true: the first two
-// characters of every field (a field one character long, or the end of the
-// bytes, gives blanks), then the number as four digits.
-template <typename Put>
-void forEachEntryByte(const ProgramState& state, std::string_view dataRecord, int number, Put put) {
-  auto characterAt = [dataRecord](std::size_t i) {
-    return i < dataRecord.size() ? dataRecord[i] : ' ';
-  };
+EntryPlaces::EntryPlaces(const ProgramState& state)
+    : entryLength_(static_cast<std::size_t>(state.indexEntryLength)) {
   std::size_t position = 0;
-  for (std::size_t f = 1; f <= static_cast<std::size_t>(state.fieldCount); ++f) {
-    const auto length = static_cast<std::size_t>(state.fieldLength(static_cast<int>(f)));
-    if (!put(2 * f - 2, characterAt(position))) return;
-    if (!put(2 * f - 1, length >= 2 ? characterAt(position + 1) : ' ')) return;
+  for (int f = 1; f <= state.fieldCount; ++f) {
+    const auto length = static_cast<std::size_t>(state.fieldLength(f));
+    places_.push_back(position);
+    places_.push_back(length >= 2 ? position + 1 : kBlank);
     position += length;
   }
-  const std::size_t digits = 2 * static_cast<std::size_t>(state.fieldCount);
-  for (int k = kRecordNumberDigits - 1, rest = number; k >= 0; --k, rest /= 10)
-    if (!put(digits + static_cast<std::size_t>(k), static_cast<char>('0' + rest % 10))) return;
 }
 
-}  // namespace
+// The first two characters of every field (a field one character long, or
+// the end of the bytes, gives blanks: kBlank is past every end), then the
+// number as four digits.
+template <typename Put>
+void EntryPlaces::forEachByte(std::string_view dataRecord, int number, Put put) const {
+  for (std::size_t i = 0; i < places_.size(); ++i) {
+    const std::size_t place = places_[i];
+    if (!put(i, place < dataRecord.size() ? dataRecord[place] : ' ')) return;
+  }
+  for (int k = kRecordNumberDigits - 1, rest = number; k >= 0; --k, rest /= 10)
+    if (!put(places_.size() + static_cast<std::size_t>(k), static_cast<char>('0' + rest % 10)))
+      return;
+}
 
-std::string indexEntryFor(const ProgramState& state, std::string_view dataRecord, int number) {
-  std::string entry(static_cast<std::size_t>(state.indexEntryLength), ' ');
-  forEachEntryByte(state, dataRecord, number, [&entry](std::size_t i, char c) {
+bool EntryPlaces::agree(std::string_view entry, std::string_view dataRecord, int number) const {
+  if (entry.size() != entryLength_) return false;
+  bool agrees = true;
+  forEachByte(dataRecord, number, [&](std::size_t i, char c) {
+    agrees = entry[i] == c;
+    return agrees;
+  });
+  return agrees;
+}
+
+std::string EntryPlaces::entryFor(std::string_view dataRecord, int number) const {
+  std::string entry(entryLength_, ' ');
+  forEachByte(dataRecord, number, [&entry](std::size_t i, char c) {
     entry[i] = c;
     return true;
   });
   return entry;
 }
 
-bool entryAgreesWith(const ProgramState& state, std::string_view entry, std::string_view dataRecord,
-                     int number) {
-  if (entry.size() != static_cast<std::size_t>(state.indexEntryLength)) return false;
-  bool agrees = true;
-  forEachEntryByte(state, dataRecord, number, [&](std::size_t i, char c) {
-    agrees = entry[i] == c;
-    return agrees;
-  });
-  return agrees;
+std::string indexEntryFor(const ProgramState& state, std::string_view dataRecord, int number) {
+  return EntryPlaces(state).entryFor(dataRecord, number);
 }
 
 std::string makeIndexEntry(const ProgramState& state) {

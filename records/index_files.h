@@ -125,9 +125,30 @@ std::string makeIndexEntry(const ProgramState& state);
 // data record `number`: the first two characters of every field's value
 // and the number as four digits.
 std::string indexEntryFor(const ProgramState& state, std::string_view dataRecord, int number);
-// True when `entry` is indexEntryFor(state, dataRecord, number), compared in place.
-bool entryAgreesWith(const ProgramState& state, std::string_view entry, std::string_view dataRecord,
-                     int number);
+
+// Where the bytes of an index entry come from in its data record, found
+// once for the layout so that a pass over every entry (the check at
+// opening) does not work them out again for each one.
+class EntryPlaces {
+ public:
+  explicit EntryPlaces(const ProgramState& state);
+  // indexEntryFor(state, dataRecord, number).
+  std::string entryFor(std::string_view dataRecord, int number) const;
+  // True when `entry` is entryFor(dataRecord, number), compared in place.
+  bool agree(std::string_view entry, std::string_view dataRecord, int number) const;
+
+ private:
+  // The bytes of the entry, with their places, handed to `put` while it
+  // returns true.
+  template <typename Put>
+  void forEachByte(std::string_view dataRecord, int number, Put put) const;
+
+  // The place in the record of each byte before the number; kBlank for a
+  // blank (the second of a field one character long).
+  static constexpr std::size_t kBlank = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> places_;
+  std::size_t entryLength_;
+};
 
 // Fills the data record of the entry at `slot` with "/" and marks the entry
 // free, as one change.

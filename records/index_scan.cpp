@@ -76,7 +76,7 @@ std::vector<int> slotsByRecord(const ScannedEntries& entries, int records) {
   return slotOf;
 }
 
-std::string recordFaultText(const ProgramState& state, const std::string& record, int number,
+std::string recordFaultText(const ProgramState& state, std::string_view record, int number,
                             std::size_t slotIndex) {
   const std::string place = dataName(state) + " data record " + std::to_string(number) + " (slot " +
                             std::to_string(slotIndex + 1) + ")";
@@ -90,32 +90,41 @@ std::string recordFaultText(const ProgramState& state, const std::string& record
   }
 }
 
-// The faults of the entries against the data records they name.
+// The fault of the entry in slot slotIndex + 1 against data record
+// `number`, of kind `kind`, which the entry does not agree with.
+std::string agreementFaultText(const ProgramState& state, std::string_view entry,
+                               std::string_view record, RecordKind kind, int number,
+                               std::size_t slotIndex) {
+  const std::string place = slotText(state, slotIndex);
+  const std::string named = " data record " + std::to_string(number);
+  if (kind == RecordKind::Deleted) return place + " is live but" + named + " is deleted";
+  if (kind != RecordKind::Live) return recordFaultText(state, record, number, slotIndex);
+  if (isFreeEntry(entry)) return place + " is free but" + named + " holds a record";
+  return place + " has prefixes that do not agree with" + named;
+}
+
+// The faults of the entries against the data records they name. A sound
+// pair costs no text: the texts are made for a fault alone.
 void addAgreementFaults(ProgramState& state, const ScannedEntries& entries,
                         std::vector<std::string>& faults) {
   const int count = static_cast<int>(entries.size());
   const std::vector<int> slotOf = slotsByRecord(entries, count);
+  const EntryPlaces places(state);
   RecordPass data(*state.dataFile);
   for (int number = 1; number <= count; ++number) {
     const int slot = slotOf[static_cast<std::size_t>(number)];
     if (slot == 0) continue;
     const auto i = static_cast<std::size_t>(slot - 1);
     const std::string_view entry = entries[i];
-    const std::string record = data.read(number);
+    const std::string_view record = data.view(number);
     const RecordKind kind = kindOf(record);
-    const std::string place = slotText(state, i);
-    const std::string named = " data record " + std::to_string(number);
     // A free entry's data record is room for the next ADD: what it holds
     // is no record unless it is a live one.
-    if (isFreeEntry(entry) && kind != RecordKind::Live) continue;
-    if (kind != RecordKind::Live && kind != RecordKind::Deleted)
-      faults.push_back(recordFaultText(state, record, number, i));
-    else if (kind == RecordKind::Deleted)
-      faults.push_back(place + " is live but" + named + " is deleted");
-    else if (kind == RecordKind::Live && isFreeEntry(entry))
-      faults.push_back(place + " is free but" + named + " holds a record");
-    else if (kind == RecordKind::Live && !entryAgreesWith(state, entry, record, number))
-      faults.push_back(place + " has prefixes that do not agree with" + named);
+    const bool free = isFreeEntry(entry);
+    if (free ? kind != RecordKind::Live
+             : kind == RecordKind::Live && places.agree(entry, record, number))
+      continue;
+    faults.push_back(agreementFaultText(state, entry, record, kind, number, i));
   }
 }
 

@@ -20,6 +20,25 @@ class BinaryTest : public DialogueTest {
   }
 };
 
+// The shared libraries that a program names for its start, as readelf
+// lists them, one a line.
+std::string startLibraries(const std::string& program) {
+  return outputOf("readelf -d " + quoted(builtProgram(program).string()) +
+                  " | sed -n 's/.*(NEEDED).*\\[\\(.*\\)\\]/\\1/p'");
+}
+
+TEST(StartLibraries, EachStartLoadsOnlyWhatItsProgramUses) {
+  // SQLite is loaded by the export to SQLite, the sheets' libraries by
+  // kartei-print alone.
+  for (const std::string program : {"kartei", "ixorder"}) {
+    const std::string libraries = startLibraries(program);
+    EXPECT_NE(libraries.find("libc.so"), std::string::npos) << program << ":\n" << libraries;
+    for (const char* unused : {"libsqlite3", "libcairo", "libpango", "libfontconfig", "libcups"})
+      EXPECT_EQ(libraries.find(unused), std::string::npos) << program << ":\n" << libraries;
+  }
+  EXPECT_NE(startLibraries("kartei-print").find("libcairo"), std::string::npos);
+}
+
 TEST_F(BinaryTest, EmptyKeysShowTheBannerAndTheDriveQuestion) {
   ProgramRun run = runHeadless(directory(), "");
   EXPECT_EQ(run.status, 3);

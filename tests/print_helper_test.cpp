@@ -33,12 +33,13 @@ class PrintHelperTest : public ReportTest {
  protected:
   PrintHelperTest() : ReportTest(DiskKind::SystemDirectory) {}
   // Runs kartei-print in the test's directory, the shell's `prelude` first
-  // (environment settings, limits), the stream "SALES\r\n" on its input.
+  // (environment settings, limits), the job "T" of the stream "SALES\r\n"
+  // on its input.
   HelperRun runHelper(const std::string& prelude, const std::string& arguments) {
-    writeFile("stream", "SALES\r\n");
+    writeFile("stream", std::string("T\0SALES\r\n", 10));
     const std::string command = "cd " + quoted(directory().string()) + " && " + prelude + " " +
                                 quoted(builtProgram(printing::kHelperName).string()) + " " +
-                                arguments + " <stream 2>errors.txt";
+                                arguments + " <stream >/dev/null 2>errors.txt";
     const int status = exitStatusOf(command);
     return {status, fileBytes("errors.txt")};
   }
@@ -62,30 +63,29 @@ TEST_F(PrintHelperTest, EachFailureEndsWithItsStatusAndOneLineSayingWhere) {
   const SilentServer silent;
   const std::string protocol = "--protocol " + std::to_string(printing::kProtocolVersion) + " ";
   std::vector<Case> cases = {
-      {"a kartei of another build", "", "--protocol 99 --pdf report.pdf --title T",
-       printing::kBadRequest,
-       "kartei-print: kartei speaks printing protocol 99, kartei-print protocol 1: the two are "
+      {"a kartei of another build", "", "--protocol 99 --pdf report.pdf", printing::kBadRequest,
+       "kartei-print: kartei speaks printing protocol 99, kartei-print protocol 2: the two are "
        "of different builds"},
       {"a missing font", "FONTCONFIG_FILE=" + (directory() / "no-fonts.conf").string(),
-       protocol + "--pdf report.pdf --check", printing::kDeviceFault,
+       protocol + "--pdf report.pdf", printing::kDeviceFault,
        "printer: the font DejaVu Sans Mono is not installed \\(Debian package "
        "fonts-dejavu-core\\)"},
-      {"a PDF in a missing directory", "", protocol + "--pdf nodir/report.pdf --check",
+      {"a PDF in a missing directory", "", protocol + "--pdf nodir/report.pdf",
        printing::kDeviceFault, "printer: nodir/report.pdf: No such file or directory"},
-      {"a CUPS that is not running", "CUPS_SERVER=127.0.0.1:1", protocol + "--cups '' --check",
+      {"a CUPS that is not running", "CUPS_SERVER=127.0.0.1:1", protocol + "--cups ''",
        printing::kDeviceFault,
        "printer: CUPS: no CUPS scheduler at 127.0.0.1:1 \\(is cups running\\?\\)"},
       {"a CUPS that does not answer", "CUPS_SERVER=" + silent.server(),
-       protocol + "--timeout-ms 500 --cups OFFICE --check", printing::kDeviceTimeout,
+       protocol + "--timeout-ms 500 --cups OFFICE", printing::kDeviceTimeout,
        "printer: CUPS: " + silent.server() + ": did not answer within 500 ms"},
-      {"a file size limit", "ulimit -f 1 &&", protocol + "--pdf report.pdf --title T",
+      {"a file size limit", "ulimit -f 1 &&", protocol + "--pdf report.pdf",
        printing::kOutOfPaper, "printer: report.pdf: File too large"},
   };
   if (mayMountTmpfs()) {
     cases.push_back({"a full disk",
                      "exec unshare -m sh -c \"mount -t tmpfs -o size=16k tmpfs full && "
                      "cat /dev/zero >full/filler 2>/dev/null; exec \\$0 \\$@\"",
-                     protocol + "--pdf full/report.pdf --title T", printing::kOutOfPaper,
+                     protocol + "--pdf full/report.pdf", printing::kOutOfPaper,
                      "printer: full/report.pdf: No space left on device"});
     std::filesystem::create_directory(directory() / "full");
   } else {
@@ -99,6 +99,21 @@ TEST_F(PrintHelperTest, EachFailureEndsWithItsStatusAndOneLineSayingWhere) {
   }
   EXPECT_FALSE(std::filesystem::exists(directory() / "report.pdf"))
       << "a job that failed leaves no PDF";
+}
+
+TEST_F(PrintHelperTest, AJobGivenUpBeforeItsTitlePrintsNothing) {
+  writeFile("stream", "SALES\r\n");
+  const std::string command = "cd " + quoted(directory().string()) + " && " +
+                              quoted(builtProgram(printing::kHelperName).string()) +
+                              " --protocol " + std::to_string(printing::kProtocolVersion) +
+                              " --pdf report.pdf <stream >answer.txt";
+  EXPECT_EQ(exitStatusOf(command), printing::kPrinted);
+  EXPECT_EQ(fileBytes("answer.txt"), printing::kReady);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(directory()))
+    if (entry.path().filename().string().find("report.pdf") != std::string::npos)
+      left.push_back(entry.path().filename().string());
+  EXPECT_TRUE(left.empty()) << "neither the PDF nor the file of its writing: " << left.front();
 }
 
 TEST_F(PrintHelperTest, AHelperThatIsKilledOrBrokenOffIsAFailureReportOfKartei) {

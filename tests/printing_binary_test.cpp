@@ -96,6 +96,28 @@ TEST_F(PrintingBinaryTest, EachReportReplacesThePdfWhole) {
         << "no file of the writing is left: " << entry.path();
 }
 
+TEST_F(PrintingBinaryTest, AReportStartsKarteiPrintOnceAndABadDirectoryNotAtAll) {
+  // strace stands before the program, as an environment setting would;
+  // LeakSanitizer does not work under it.
+  const std::string countStarts =
+      "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=execve -o execs.txt";
+  KarteiRun result = runKartei(kPrintSales, "--printer report.pdf", countStarts);
+  ASSERT_EQ(result.status, 0) << result.finalScreen << result.errors;
+  const std::string execs = fileBytes("execs.txt");
+  const std::regex helperStart("execve\\(\"[^\"]*/kartei-print\"");
+  EXPECT_EQ(std::distance(std::sregex_iterator(execs.begin(), execs.end(), helperStart),
+                          std::sregex_iterator()),
+            1)
+      << execs;
+  EXPECT_NE(pdfText("report.pdf").find("SALES LIST"), std::string::npos);
+
+  // A directory that is not there is told without it.
+  result = runKartei(kPrintSales, "--printer missing/report.pdf", countStarts);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(fileBytes("execs.txt").find("kartei-print"), std::string::npos)
+      << fileBytes("execs.txt");
+}
+
 // The PDF gets the mode every file of the user's gets: 0644 less the umask.
 TEST_F(PrintingBinaryTest, ThePdfTakesTheUmask) {
   for (const auto& [umask, mode] : {std::pair{"077", 0600}, {"027", 0640}, {"022", 0644}}) {

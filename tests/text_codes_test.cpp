@@ -40,10 +40,26 @@ TEST(TextCodes, WhatHasNoStoredBytes) {
             "e");
 }
 
+TEST(TextCodes, PlainAsciiIsBlankToTildeInEveryPlaceOfTheWords) {
+  // Every byte at every place of two words and a rest, among blanks and "~".
+  for (int code = 0; code < 256; ++code) {
+    for (std::size_t place = 0; place < 19; ++place) {
+      std::string bytes(19, place % 2 == 0 ? ' ' : '~');
+      bytes[place] = static_cast<char>(code);
+      EXPECT_EQ(isPlainAscii(bytes), code >= 0x20 && code <= 0x7E) << code << " at " << place;
+    }
+  }
+}
+
 TEST(TextCodes, TrailingBlanksOnly) {
   EXPECT_EQ(withoutTrailingBlanks("  A B  "), "  A B");
   EXPECT_EQ(withoutTrailingBlanks("   "), "");
   EXPECT_EQ(withoutTrailingBlanks(""), "");
+  // Longer than the words of eight blanks that it is trimmed by.
+  EXPECT_EQ(withoutTrailingBlanks("A        B" + std::string(17, ' ')), "A        B");
+  EXPECT_EQ(withoutTrailingBlanks("AB" + std::string(8, ' ')), "AB");
+  EXPECT_EQ(withoutTrailingBlanks(std::string(24, ' ')), "");
+  EXPECT_EQ(withoutTrailingBlanks(std::string(16, ' ') + "\t"), std::string(16, ' ') + "\t");
 }
 
 }  // namespace

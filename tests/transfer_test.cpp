@@ -85,6 +85,25 @@ TEST_F(TransferTest, CsvExportOfSmallDatabases) {
   }
 }
 
+TEST_F(TransferTest, AnIndexInAnotherOrderExportsInSlotOrderOverManyPieces) {
+  // Data records in a shuffled order, in runs of four neighbours, over more
+  // records than one piece of the data file holds; every seventh slot free.
+  constexpr int kSlots = 6000;
+  constexpr int kRun = 4;
+  std::vector<TestSlot> slots;
+  std::string csv = "NAME,QTY#,NOTE\r\n";
+  for (int s = 1; s <= kSlots; ++s) {
+    const int run = (s - 1) / kRun * 7919 % (kSlots / kRun);
+    const int record = run * kRun + (s - 1) % kRun + 1;
+    const std::string name = "N" + std::to_string(record);
+    const bool free = s % 7 == 0;
+    slots.push_back({{name, std::to_string(s), ""}, record, free});
+    if (!free) csv += name + "," + std::to_string(s) + ",\r\n";
+  }
+  openDatabase(kStock, slots);
+  EXPECT_TRUE(exportedCsv() == csv) << "compared whole, and not printed: it is large";
+}
+
 TEST_F(TransferTest, ImportRefusalsWriteNothing) {
   const std::vector<TestSlot> slots = {{{"BOLT", "5", ""}, 1}};
   struct Case {

@@ -28,10 +28,12 @@ constexpr std::size_t kReadPieceBytes = 64 * 1024;
 // The pragmas of a file written whole and then renamed into place: a crash
 // on the way leaves only the hidden new file, which is removed, so SQLite
 // needs no journal and no flush of its own (the rename's flush makes the
-// finished file durable).
+// finished file durable). The rows go in in the order of their keys, each
+// page written once it is full: a cache of four pages (256 KB) holds what
+// the writing needs, where SQLite's default of 2 MB would only fill.
 constexpr std::string_view kNewFilePragmas =
     "PRAGMA page_size=65536; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; "
-    "PRAGMA locking_mode=EXCLUSIVE";
+    "PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-256";
 
 // The name of the SQLite table and of the sheet: the database's, in capitals.
 std::string exportedTableName(const ProgramState& state) {
@@ -78,23 +80,73 @@ std::string insertSql(const ProgramState& state, const std::string& table) {
   return sql + ")";
 }
 
-// The data records of slots 1 to slotCount, read in the order of the file in
-// pieces of 64 KB. An index that SOR has sorted names them in another order,
-// in which a pass would read each alone.
-std::unique_ptr<char[]> allDataRecords(ProgramState& state) {
-  const auto length = static_cast<std::size_t>(state.dataFile->recordLength());
-  const std::size_t perPiece = std::max<std::size_t>(1, kReadPieceBytes / length);
-  // Not filled before it is read into.
-  auto records =
-      std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(state.slotCount) * length);
-  for (std::size_t first = 0; first < static_cast<std::size_t>(state.slotCount);
-       first += perPiece) {
-    const std::size_t count = std::min(perPiece, static_cast<std::size_t>(state.slotCount) - first);
-    state.dataFile->readRecordsInto(static_cast<int>(first) + 1,
-                                    std::span(records.get() + first * length, count * length));
+// The data records of the live slots, a run of slots at a time: as many as
+// a piece of about 64 KB holds, read in runs of records that stand together
+// in the file. An unsorted index names them in the order of the file, read
+// so in whole pieces; an index that SOR has sorted names them in another,
+// and they are still read in the order of the file, each run at once.
+class SlotRecords {
+ public:
+  explicit SlotRecords(ProgramState& state)
+      : state_(state),
+        index_(*state.indexFile),
+        length_(static_cast<std::size_t>(state.dataFile->recordLength())),
+        perPiece_(std::max<std::size_t>(1, kReadPieceBytes / length_)),
+        piece_(std::make_unique_for_overwrite<char[]>(perPiece_ * length_)) {}
+
+  // Calls `take(slot, stored)` for every live slot in slot order.
+  template <typename Take>
+  void forEach(Take&& take) {
+    for (int next = 1; next <= state_.slotCount;) {
+      next = load(next);
+      for (std::size_t k = 0; k < wanted_.size(); ++k)
+        take(slots_[k], std::string_view(piece_.get() + places_[k] * length_, length_));
+    }
   }
-  return records;
-}
+
+ private:
+  // Reads the records of the live slots from `first` on, as many as a piece
+  // holds; the slot after the last one looked at.
+  int load(int first) {
+    wanted_.clear();
+    slots_.clear();
+    int slot = first;
+    for (; slot <= state_.slotCount && wanted_.size() < perPiece_; ++slot) {
+      const std::string_view entry = index_.view(slot);
+      if (isFreeEntry(entry)) continue;
+      wanted_.push_back({entryDataRecord(entry), wanted_.size()});
+      slots_.push_back(slot);
+    }
+    std::sort(wanted_.begin(), wanted_.end());
+    places_.resize(wanted_.size());
+    for (std::size_t i = 0; i < wanted_.size();) {
+      std::size_t run = 1;
+      while (i + run < wanted_.size() &&
+             wanted_[i + run].record == wanted_[i].record + static_cast<int>(run))
+        ++run;
+      state_.dataFile->readRecordsInto(wanted_[i].record,
+                                       std::span(piece_.get() + i * length_, run * length_));
+      for (std::size_t j = i; j < i + run; ++j) places_[wanted_[j].order] = j;
+      i += run;
+    }
+    return slot;
+  }
+
+  struct Wanted {
+    int record;
+    std::size_t order;  // its place among the slots of the run
+    auto operator<=>(const Wanted&) const = default;
+  };
+
+  ProgramState& state_;
+  RecordPass index_;
+  std::size_t length_;
+  std::size_t perPiece_;
+  std::unique_ptr<char[]> piece_;
+  std::vector<Wanted> wanted_;       // in the order of the file once read
+  std::vector<int> slots_;           // the live slots of the run, in order
+  std::vector<std::size_t> places_;  // where each one's record is in the piece
+};
 
 // A number field's value as a spreadsheet number: its value and the digits
 // after its point.
@@ -152,21 +204,12 @@ std::vector<std::string> exportedFieldNames(const ProgramState& state) {
 
 void forEachExportedRecord(ProgramState& state,
                            const std::function<void(const ExportedRecord&)>& take) {
-  RecordPass index(*state.indexFile);
-  const auto dataLength = static_cast<std::size_t>(state.dataFile->recordLength());
-  const std::unique_ptr<char[]> records = allDataRecords(state);
-  const std::string_view data(records.get(),
-                              static_cast<std::size_t>(state.slotCount) * dataLength);
   ExportedRecord record;
   record.values.resize(static_cast<std::size_t>(state.fieldCount));
   // The UTF-8 of values that are not plain ASCII, which is their own.
   std::vector<std::string> converted(static_cast<std::size_t>(state.fieldCount));
-  for (int slot = 1; slot <= state.slotCount; ++slot) {
+  SlotRecords(state).forEach([&](int slot, std::string_view stored) {
     if (breakRequested()) fail(FailureKind::Break);
-    const std::string_view entry = index.view(slot);
-    if (isFreeEntry(entry)) continue;
-    const std::string_view stored =
-        data.substr(static_cast<std::size_t>(entryDataRecord(entry) - 1) * dataLength, dataLength);
     record.slot = slot;
     std::size_t position = 0;
     for (int f = 1; f <= state.fieldCount; ++f) {
@@ -186,7 +229,7 @@ void forEachExportedRecord(ProgramState& state,
     // empty line); a blank first field, which ADD takes, keeps one blank.
     if (record.values[0].empty()) record.values[0] = " ";
     take(record);
-  }
+  });
 }
 
 void writeCsvExport(ProgramState& state, char separator,

@@ -38,10 +38,10 @@ struct ExportedRecord {
 std::vector<std::string> exportedFieldNames(const ProgramState& state);
 
 // Calls `take` for every live record of the open database in slot order:
-// the index is read in the pieces of one pass, the data file whole (it is
-// held for the call) in the order of the file, in pieces of 64 KB, however
-// the index orders its records. A Break (a signal) ends it between two
-// records as the failure "Break".
+// the index is read in the pieces of one pass, the data file in pieces of
+// about 64 KB, the records of each run of slots in the order of the file,
+// however the index orders them; no more of either is held. A Break (a
+// signal) ends it between two records as the failure "Break".
 void forEachExportedRecord(ProgramState& state,
                            const std::function<void(const ExportedRecord&)>& take);
 

@@ -1,5 +1,6 @@
 #include "transfer/sqlite_database.h"
 
+#include <dlfcn.h>
 #include <sqlite3.h>
 
 #include <limits>
@@ -8,24 +9,87 @@
 #include "platform/ground/failure.h"
 
 namespace kartei {
+namespace {
+
+constexpr const char* kSqliteLibraryName = "libsqlite3.so.0";
+
+// libsqlite3, loaded when the first SQLite file is opened rather than at
+// every start: linking it costs a start of kartei some 1,600 symbol
+// look-ups, about a third of them all, for the one mode that uses it.
+struct SqliteLibrary {
+  decltype(&sqlite3_config) config;
+  decltype(&sqlite3_open_v2) open;
+  decltype(&sqlite3_close) close;
+  decltype(&sqlite3_close_v2) closeLater;
+  decltype(&sqlite3_exec) exec;
+  decltype(&sqlite3_errmsg) errorMessage;
+  decltype(&sqlite3_errstr) errorText;
+  decltype(&sqlite3_prepare_v2) prepare;
+  decltype(&sqlite3_finalize) finalize;
+  decltype(&sqlite3_bind_int64) bindInteger;
+  decltype(&sqlite3_bind_text) bindText;
+  decltype(&sqlite3_step) step;
+  decltype(&sqlite3_reset) reset;
+};
+
+// The library's function `name` as a pointer of the type of `function`.
+template <typename Function>
+void bind(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(dlsym(library, name));
+  if (function == nullptr)
+    failWithDetail(FailureKind::DeviceIOError,
+                   std::string("SQLite: ") + name + " is not in " + kSqliteLibraryName);
+}
+
+SqliteLibrary loadSqlite() {
+  void* library = dlopen(kSqliteLibraryName, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr)
+    failWithDetail(FailureKind::DeviceIOError, std::string("SQLite: ") + dlerror());
+  SqliteLibrary sqlite{};
+  bind(library, "sqlite3_config", sqlite.config);
+  bind(library, "sqlite3_open_v2", sqlite.open);
+  bind(library, "sqlite3_close", sqlite.close);
+  bind(library, "sqlite3_close_v2", sqlite.closeLater);
+  bind(library, "sqlite3_exec", sqlite.exec);
+  bind(library, "sqlite3_errmsg", sqlite.errorMessage);
+  bind(library, "sqlite3_errstr", sqlite.errorText);
+  bind(library, "sqlite3_prepare_v2", sqlite.prepare);
+  bind(library, "sqlite3_finalize", sqlite.finalize);
+  bind(library, "sqlite3_bind_int64", sqlite.bindInteger);
+  bind(library, "sqlite3_bind_text", sqlite.bindText);
+  bind(library, "sqlite3_step", sqlite.step);
+  bind(library, "sqlite3_reset", sqlite.reset);
+  // No count of SQLite's memory, which takes a lock at every allocation
+  // (some 4 % of an export); set before the library's first use.
+  sqlite.config(SQLITE_CONFIG_MEMSTATUS, 0);
+  return sqlite;
+}
+
+// Loaded once, at the first use; it stays for the run.
+const SqliteLibrary& sqlite() {
+  static const SqliteLibrary library = loadSqlite();
+  return library;
+}
+
+}  // namespace
 
 SqliteDatabase::SqliteDatabase(const std::filesystem::path& path) {
   // One thread: no mutex around every call.
   const int code =
-      sqlite3_open_v2(path.c_str(), &db_,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+      sqlite().open(path.c_str(), &db_,
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (code != SQLITE_OK) failWithError(code);
 }
 
-SqliteDatabase::~SqliteDatabase() { sqlite3_close_v2(db_); }
+SqliteDatabase::~SqliteDatabase() { sqlite().closeLater(db_); }
 
 void SqliteDatabase::execute(const std::string& sql) {
-  const int code = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+  const int code = sqlite().exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
   if (code != SQLITE_OK) failWithError(code);
 }
 
 void SqliteDatabase::close() {
-  const int code = sqlite3_close(db_);
+  const int code = sqlite().close(db_);
   if (code != SQLITE_OK) failWithError(code);
   db_ = nullptr;
 }
@@ -33,17 +97,17 @@ void SqliteDatabase::close() {
 void SqliteDatabase::failWithError(int code) const {
   if (code == SQLITE_NOMEM) throw std::bad_alloc();
   if (code == SQLITE_FULL) fail(FailureKind::DiskFull);
-  const char* message = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+  const char* message = db_ != nullptr ? sqlite().errorMessage(db_) : sqlite().errorText(code);
   failWithDetail(FailureKind::DeviceIOError, std::string("SQLite: ") + message);
 }
 
 SqliteStatement::SqliteStatement(SqliteDatabase& database, const std::string& sql)
     : database_(database) {
-  const int code = sqlite3_prepare_v2(database_.db_, sql.c_str(), -1, &statement_, nullptr);
+  const int code = sqlite().prepare(database_.db_, sql.c_str(), -1, &statement_, nullptr);
   if (code != SQLITE_OK) database_.failWithError(code);
 }
 
-SqliteStatement::~SqliteStatement() { sqlite3_finalize(statement_); }
+SqliteStatement::~SqliteStatement() { sqlite().finalize(statement_); }
 
 void SqliteStatement::run(const std::vector<SqliteValue>& values) {
   int parameter = 0;
@@ -51,20 +115,20 @@ void SqliteStatement::run(const std::vector<SqliteValue>& values) {
     ++parameter;
     int code = SQLITE_OK;
     if (const auto* number = std::get_if<std::int64_t>(&value)) {
-      code = sqlite3_bind_int64(statement_, parameter, *number);
+      code = sqlite().bindInteger(statement_, parameter, *number);
     } else {
       const std::string_view text = std::get<std::string_view>(value);
       if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         throw std::bad_alloc();
       // An empty text is bound as one, not as NULL (which a null pointer
       // would give); the text is not copied, since it lasts the run.
-      code = sqlite3_bind_text(statement_, parameter, text.empty() ? "" : text.data(),
+      code = sqlite().bindText(statement_, parameter, text.empty() ? "" : text.data(),
                                static_cast<int>(text.size()), SQLITE_STATIC);
     }
     if (code != SQLITE_OK) database_.failWithError(code);
   }
-  const int code = sqlite3_step(statement_);
-  sqlite3_reset(statement_);
+  const int code = sqlite().step(statement_);
+  sqlite().reset(statement_);
   if (code != SQLITE_DONE) database_.failWithError(code);
 }
 

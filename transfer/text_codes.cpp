@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/ground/cp437.h"
 
@@ -45,7 +46,22 @@ std::string utf8OfStored(std::string_view stored) {
 }
 
 bool isPlainAscii(std::string_view bytes) {
-  return std::all_of(bytes.begin(), bytes.end(), isPrintableAscii);
+  // Eight bytes at a time: a byte below the blank borrows into its top
+  // bit when the blanks are taken away, one of "~" + 1 or above sets its
+  // top bit when one is added (a carry out of such a byte changes nothing:
+  // the word is refused by the byte itself).
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kTops = 0x8080808080808080;
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= bytes.size(); i += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, sizeof word);
+    const std::uint64_t belowBlank = (word - 0x20 * kOnes) & ~word & kTops;
+    const std::uint64_t aboveTilde = (word + kOnes) | word;
+    if ((belowBlank | aboveTilde) & kTops) return false;
+  }
+  return std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(),
+                     isPrintableAscii);
 }
 
 void appendUtf8OfStored(std::string& out, std::string_view stored) {
@@ -72,8 +88,18 @@ bool isUtf8Text(std::string_view bytes) {
 }
 
 std::string_view withoutTrailingBlanks(std::string_view stored) {
-  const std::size_t end = stored.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view() : stored.substr(0, end + 1);
+  // Eight blanks at a time while whole words of them end the value, then
+  // the rest byte by byte: a field is mostly blanks after a short value.
+  constexpr std::uint64_t kBlanks = 0x2020202020202020;
+  std::size_t end = stored.size();
+  while (end >= sizeof kBlanks) {
+    std::uint64_t word;
+    std::memcpy(&word, stored.data() + end - sizeof word, sizeof word);
+    if (word != kBlanks) break;
+    end -= sizeof word;
+  }
+  while (end > 0 && stored[end - 1] == ' ') --end;
+  return stored.substr(0, end);
 }
 
 StoredText storedOfUtf8(std::string_view utf8) {

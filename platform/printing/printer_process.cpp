@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <optional>
 
 #include "platform/ground/failure.h"
 #include "platform/ground/signals.h"
@@ -34,14 +35,16 @@ struct Pipe {
   FileDescriptor writeEnd;
 };
 
-// The child side: the pipe becomes standard input, the output goes nowhere
-// and the error output to the port. Only async-signal-safe calls here.
-[[noreturn]] void runProgram(int input, int errors, const char* program, char* const* argv) {
+// The child side: the pipe becomes standard input, the output goes to
+// `answers` or nowhere and the error output to the port. Only
+// async-signal-safe calls here.
+[[noreturn]] void runProgram(int input, int answers, int errors, const char* program,
+                             char* const* argv) {
   setpgid(0, 0);
   restoreSignalsForChild();
   // Closed at exec: only its copy as standard output goes on.
-  const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (dup2(input, STDIN_FILENO) < 0 || nowhere < 0 || dup2(nowhere, STDOUT_FILENO) < 0 ||
+  const int output = answers >= 0 ? answers : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (dup2(input, STDIN_FILENO) < 0 || output < 0 || dup2(output, STDOUT_FILENO) < 0 ||
       dup2(errors, STDERR_FILENO) < 0)
     _exit(127);
   execv(program, argv);
@@ -110,11 +113,13 @@ std::string ErrorOutput::lastLine() const {
 
 PrinterProcess::PrinterProcess(const std::string& program,
                                const std::vector<std::string>& arguments, std::string target,
-                               std::chrono::milliseconds timeout)
+                               std::chrono::milliseconds timeout, bool answers)
     : target_(std::move(target)), timeout_(timeout) {
   ignoreBrokenPipes();
   Pipe input(target_);
   Pipe errors(target_);
+  std::optional<Pipe> output;
+  if (answers) output.emplace(target_);
   // Everything that may fail is done before the fork, and the child
   // allocates nothing.
   makeNonBlocking(input.writeEnd.get(), target_);
@@ -124,15 +129,40 @@ PrinterProcess::PrinterProcess(const std::string& program,
   argv.push_back(nullptr);
   child_ = fork();
   if (child_ == 0)
-    runProgram(input.readEnd.get(), errors.writeEnd.get(), program.c_str(), argv.data());
+    runProgram(input.readEnd.get(), output ? output->writeEnd.get() : -1, errors.writeEnd.get(),
+               program.c_str(), argv.data());
   if (child_ < 0) failAtPrinter(FailureKind::DeviceFault, target_, errno);
   setpgid(child_, child_);  // as the child does, whichever comes first
   input_ = std::move(input.writeEnd);
+  if (output) answers_ = std::move(output->readEnd);
   childEnd_ = openChildEnd(child_);
   if (!childEnd_.isOpen()) {
     const int error = errno;
     stop();
     failAtPrinter(FailureKind::DeviceFault, target_, error);
+  }
+}
+
+bool PrinterProcess::awaitAnswer(std::chrono::milliseconds wait) {
+  const auto deadline = Clock::now() + wait;
+  std::array<pollfd, 2> waits{pollfd{answers_.get(), POLLIN, 0}, pollfd{-1, POLLIN, 0}};
+  try {
+    for (;;) {
+      waits[1].fd = errors_.fd();
+      if (!waitUnlessBreak(waits, deadline))
+        failWithDetail(FailureKind::DeviceTimeout, "printer: " + target_ +
+                                                       ": did not answer within " +
+                                                       std::to_string(wait.count()) + " ms");
+      if (waits[1].revents != 0) errors_.take();
+      if (waits[0].revents == 0) continue;
+      char answer = 0;
+      const ssize_t got = ::read(answers_.get(), &answer, 1);
+      if (got < 0 && errno == EINTR) continue;
+      return got > 0;
+    }
+  } catch (const Failure&) {
+    stop();
+    throw;
   }
 }
 

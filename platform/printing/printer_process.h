@@ -2,8 +2,9 @@
 // kartei-print for the targets printed as sheets (printing_protocol.h). It
 // runs in a process group of its own, so that stopping it stops what it
 // started; its standard input is a pipe from the port, its standard output
-// goes nowhere (it would write over the screen) and its error output is
-// kept for the failure's detail. Every wait on it is bounded and ends at a
+// goes nowhere (it would write over the screen) or, for kartei-print, to a
+// pipe that the port reads its answer from, and its error output is kept
+// for the failure's detail. Every wait on it is bounded and ends at a
 // Break ("Break"), as every wait on the printer.
 #pragma once
 
@@ -57,13 +58,19 @@ class PrinterProcess {
  public:
   // Starts `program` (a path) with `arguments` (the first one its name) for
   // the printer `target`, which the failures' details name; "Device Fault"
-  // when it cannot be started.
+  // when it cannot be started. With `answers`, its standard output is read
+  // by awaitAnswer.
   PrinterProcess(const std::string& program, const std::vector<std::string>& arguments,
-                 std::string target, std::chrono::milliseconds timeout);
+                 std::string target, std::chrono::milliseconds timeout, bool answers = false);
   ~PrinterProcess() { abandon(); }
   PrinterProcess(const PrinterProcess&) = delete;
   PrinterProcess& operator=(const PrinterProcess&) = delete;
 
+  // Waits at most `wait` for a byte on its standard output: true when one
+  // came, false when the output ended first. When neither happens in time
+  // it is stopped and the wait fails with "Device Timeout"; a Break stops
+  // it too.
+  bool awaitAnswer(std::chrono::milliseconds wait);
   // Writes to its standard input, as writeToPrinter does.
   void write(std::string_view bytes);
   // Ends its input and waits for it to end, at most `wait`: its status as
@@ -92,6 +99,7 @@ class PrinterProcess {
   std::chrono::milliseconds timeout_;
   pid_t child_ = -1;
   FileDescriptor input_;
+  FileDescriptor answers_;   // its standard output, when it answers
   FileDescriptor childEnd_;  // readable when the child has ended (its pidfd)
   ErrorOutput errors_;
 };

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -42,30 +43,44 @@ fs::path findHelper(const std::string& target) {
                      places[0].parent_path().string() + " nor " + places[1].parent_path().string());
 }
 
+// A job of kartei-print's, which is started when the target opens and
+// prints at the finish (printing_protocol.h).
 class RenderedTarget : public PrinterTarget {
  public:
   // `where` is how kartei-print is told the target ("--pdf" FILE, "--cups"
-  // QUEUE); it is checked at once.
-  RenderedTarget(std::string target, std::vector<std::string> where,
+  // QUEUE); it is opened at once.
+  RenderedTarget(std::string target, const std::vector<std::string>& where,
                  const PrinterSettings& settings)
       : target_(std::move(target)),
         settings_(settings),
-        helper_(findHelper(target_)),
-        where_(std::move(where)) {
-    run({"--check"}, "");
+        helperPath_(findHelper(target_)),
+        helper_(helperPath_.string(), argumentsFor(where), target_, settings_.timeout, true) {
+    if (helper_.awaitAnswer(settings_.timeout + kHelperGrace)) return;
+    end(std::nullopt);
+    failWithDetail(FailureKind::DeviceFault, "printer: " + target_ + ": " + helperPath_.string() +
+                                                 " ended before the target was open");
   }
 
   void write(std::string_view bytes) override { job_ += bytes; }
 
-  void finish(const std::string& title) override { run({"--title", title}, job_); }
+  void finish(const std::string& title) override {
+    std::optional<Failure> writeFailure;
+    try {
+      helper_.write(title + '\0');
+      helper_.write(job_);
+    } catch (const Failure& failure) {
+      // It stopped reading: its end says why.
+      if (failure.kind() != FailureKind::DeviceIOError) throw;
+      writeFailure = failure;
+    }
+    end(writeFailure);
+  }
 
-  // Nothing has gone out: kartei-print runs only within open and finish.
-  void abandon() noexcept override {}
+  // Its input ends without a title: nothing is printed.
+  void abandon() noexcept override { helper_.abandon(); }
 
  private:
-  // Runs kartei-print with `request`, `stream` on its standard input, and
-  // fails as its end says.
-  void run(const std::vector<std::string>& request, const std::string& stream) {
+  std::vector<std::string> argumentsFor(const std::vector<std::string>& where) const {
     std::vector<std::string> arguments = {printing::kHelperName,
                                           "--protocol",
                                           std::to_string(printing::kProtocolVersion),
@@ -73,41 +88,46 @@ class RenderedTarget : public PrinterTarget {
                                           paperName(settings_.paper),
                                           "--timeout-ms",
                                           std::to_string(settings_.timeout.count())};
-    arguments.insert(arguments.end(), where_.begin(), where_.end());
-    arguments.insert(arguments.end(), request.begin(), request.end());
-    PrinterProcess helper(helper_.string(), arguments, target_, settings_.timeout);
-    std::optional<Failure> writeFailure;
-    try {
-      helper.write(stream);
-    } catch (const Failure& failure) {
-      // It stopped reading: its end says why.
-      if (failure.kind() != FailureKind::DeviceIOError) throw;
-      writeFailure = failure;
-    }
-    const int status = helper.finish(settings_.timeout + kHelperGrace);
+    arguments.insert(arguments.end(), where.begin(), where.end());
+    return arguments;
+  }
+
+  // Waits for kartei-print's end and fails as it says; `writeFailure` is
+  // what the job's write met, if anything.
+  void end(const std::optional<Failure>& writeFailure) {
+    const int status = helper_.finish(settings_.timeout + kHelperGrace);
     if (WIFEXITED(status) && WEXITSTATUS(status) == printing::kPrinted) {
       if (writeFailure) throw *writeFailure;
       return;
     }
-    const std::string said = helper.errors().lastLine();
+    const std::string said = helper_.errors().lastLine();
     if (WIFEXITED(status) && printing::isFailureStatus(WEXITSTATUS(status)) && !said.empty())
       failWithDetail(printing::failureOfStatus(WEXITSTATUS(status)), said);
-    const std::string end =
-        "printer: " + target_ + ": " + helper_.string() + " " + PrinterProcess::endOf(status);
-    failWithDetail(FailureKind::DeviceFault, said.empty() ? end : end + ": " + said);
+    const std::string ended =
+        "printer: " + target_ + ": " + helperPath_.string() + " " + PrinterProcess::endOf(status);
+    failWithDetail(FailureKind::DeviceFault, said.empty() ? ended : ended + ": " + said);
   }
 
   std::string target_;
   PrinterSettings settings_;
-  fs::path helper_;
-  std::vector<std::string> where_;
+  fs::path helperPath_;
+  PrinterProcess helper_;
   std::string job_;
 };
+
+// What can be told of a PDF target without kartei-print: a directory that
+// is not there, or that takes no new file, fails before the helper starts.
+void checkPdfDirectory(const std::string& path) {
+  const fs::path directory = fs::path(path).parent_path();
+  if (::access(directory.empty() ? "." : directory.c_str(), W_OK | X_OK) != 0)
+    failAtPrinter(FailureKind::DeviceFault, path, errno);
+}
 
 }  // namespace
 
 std::unique_ptr<PrinterTarget> openPdfTarget(const std::string& path,
                                              const PrinterSettings& settings) {
+  checkPdfDirectory(path);
   return std::make_unique<RenderedTarget>(path, std::vector<std::string>{"--pdf", path}, settings);
 }
 

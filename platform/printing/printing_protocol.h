@@ -1,21 +1,23 @@
 // What kartei and kartei-print, the program that prints a job as sheets
-// (print/), say to each other. kartei starts it for a job whose target is a
-// PDF file or a CUPS queue:
+// (print/), say to each other. kartei starts it once for a job whose target
+// is a PDF file or a CUPS queue, when the port opens:
 //
-//   kartei-print --protocol 1 --paper a4 --timeout-ms 30000
-//                (--pdf report.pdf | --cups QUEUE) (--check | --title "C:STOCK SALES LIST")
+//   kartei-print --protocol 2 --paper a4 --timeout-ms 30000 (--pdf report.pdf | --cups QUEUE)
 //
 // --pdf FILE.pdf is a PDF file, --cups QUEUE a CUPS queue ("" for the
 // default destination); --protocol comes first.
 //
-// --check opens the target as a job would (the font looked up, the PDF's
-// directory given a file, the CUPS queue asked for) and prints nothing:
-// kartei runs it when the port opens, so that a target that cannot be
-// printed to fails before the report asks anything. --title prints: the
-// printer stream comes whole on standard input, and at its end the sheets
-// go to the target. Standard output is not used. A run that is not done
-// within the time-out ends with kDeviceTimeout, and one that is sent
-// SIGINT, SIGTERM or SIGHUP with kBreak, both at once.
+// It opens the target as the job needs it (the font looked up, the PDF's
+// directory given a file, the CUPS queue asked for) and then writes
+// kReady on standard output: kartei waits for that, so that a target that
+// cannot be printed to fails before the report asks anything. Then it
+// waits, as long as kartei takes, for the job on standard input: its title
+// ("C:STOCK SALES LIST") up to a NUL byte, then the printer stream whole;
+// at the input's end the sheets go to the target. An input that ends
+// before the NUL is a job given up: nothing is printed, and the status is
+// kPrinted. Opening the target and printing the job are each to be done
+// within the time-out, or the run ends with kDeviceTimeout; one that is
+// sent SIGINT, SIGTERM or SIGHUP ends with kBreak, both at once.
 //
 // It ends with one of the statuses below; any but kPrinted comes with one
 // line on standard error that says what went wrong and where ("printer:
@@ -28,14 +30,17 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 #include <utility>
 
 #include "platform/ground/failure.h"
 
 namespace kartei::printing {
 
-inline constexpr int kProtocolVersion = 1;
+inline constexpr int kProtocolVersion = 2;
 inline constexpr const char* kHelperName = "kartei-print";
+// What it says on standard output once the target is open.
+inline constexpr std::string_view kReady = "ready\n";
 
 // The exit statuses: values both sides rely on, never renumbered.
 inline constexpr int kPrinted = 0;
