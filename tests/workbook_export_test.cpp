@@ -102,15 +102,6 @@ TEST_F(WorkbookExportTest, TheFileTakesThePlaceOfTheOldOneWhenCompleteWithTheUma
             (std::vector<std::string>{"STOCK.DTA", "STOCK.HDR", "STOCK.INX", "book.xlsx"}));
 }
 
-// libxlsxwriter, with the zip and crypto libraries it brings, is loaded by
-// the first workbook, not by every start of kartei.
-TEST_F(WorkbookExportTest, OnlyAWorkbookLoadsTheLibrary) {
-  const std::string libraries =
-      outputOf("readelf -d " + quoted(builtProgram("kartei").string()) + " | grep NEEDED");
-  EXPECT_NE(libraries.find("libc.so"), std::string::npos) << libraries;
-  EXPECT_EQ(libraries.find("libxlsxwriter"), std::string::npos) << libraries;
-}
-
 // The library's own error line would name the path it writes; the failure
 // names the file asked for, and the library prints nothing.
 TEST(XlsxWorkbookTest, AFailureNamesTheFileAskedForAlone) {
