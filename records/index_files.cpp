@@ -6,6 +6,7 @@
 #include "console/record_file.h"
 #include "platform/failure.h"
 #include "records/index_scan.h"
+#include "records/set_aside.h"
 
 namespace kartei {
 namespace {
@@ -30,6 +31,10 @@ void DatabaseChange::stage(FileChange& change, char tag, const RecordFile& file,
 }
 
 void DatabaseChange::writeData(int record, std::string_view bytes) {
+  if (record > state_.slotCount) {
+    outsideFirst_ = outsideFirst_ == 0 ? record : std::min(outsideFirst_, record);
+    outsideLast_ = std::max(outsideLast_, record);
+  }
   stage(change_, kDataTag, *state_.dataFile, record, bytes);
 }
 
@@ -37,7 +42,29 @@ void DatabaseChange::writeIndex(int slot, std::string_view entry) {
   stage(change_, kIndexTag, *state_.indexFile, slot, entry);
 }
 
-void DatabaseChange::commit() { change_.commit(); }
+void DatabaseChange::setAsideOutsideRecords() {
+  RecordFile& data = *state_.dataFile;
+  const auto length = static_cast<std::uint64_t>(data.recordLength());
+  const auto begun = static_cast<int>(
+      std::min<std::uint64_t>((data.size() + length - 1) / length,
+                              static_cast<std::uint64_t>(outsideLast_)));
+  const std::string endRecord = dataEndRecord(state_);
+  const std::string deleted = deletedRecord(state_);
+  RecordPass pass(data);
+  Bytes held;
+  for (int r = outsideFirst_; r <= begun; ++r) {
+    const std::string_view record = pass.view(r);
+    const bool holdsNothing = record == endRecord || record == deleted ||
+                              record.find_first_not_of('\0') == std::string_view::npos;
+    if (!holdsNothing) held += record;
+  }
+  if (!held.empty()) setAsideBytes(state_, held);
+}
+
+void DatabaseChange::commit() {
+  if (outsideLast_ > 0) setAsideOutsideRecords();
+  change_.commit();
+}
 
 std::string dataEndRecord(const ProgramState& state) {
   return kEndMark + std::string(static_cast<std::size_t>(state.recordLength), ' ');

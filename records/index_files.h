@@ -33,7 +33,11 @@ namespace kartei {
 // One change of the open database's .DTA and .INX, done wholly or not at all
 // through its journal (platform/files/journal.h): the records and entries written
 // are collected, and commit() puts them on the disk, durable. The files
-// grow in whole blocks as RecordFile's do.
+// grow in whole blocks as RecordFile's do. Data records past slotCount lie
+// outside the database until the change puts its own there: those it
+// writes over that hold anything (not zeros, the data end record or a
+// deleted record) first go whole to the set-aside series
+// (records/set_aside.h), so that no byte stored there is lost either.
 class DatabaseChange {
  public:
   explicit DatabaseChange(ProgramState& state);
@@ -44,9 +48,14 @@ class DatabaseChange {
  private:
   static void stage(FileChange& change, char tag, const RecordFile& file, int r,
                     std::string_view bytes);
+  // Sets aside the data records outside the database that the change
+  // writes over and that hold anything.
+  void setAsideOutsideRecords();
 
   ProgramState& state_;
   FileChange change_;
+  int outsideFirst_ = 0;  // the lowest and highest data record written past
+  int outsideLast_ = 0;   // slotCount; 0 for none
 };
 
 inline constexpr char kFreeMark = '/';

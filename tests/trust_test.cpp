@@ -138,16 +138,22 @@ TEST_F(TrustTest, TheMomentsBetweenTheProgramsOfASortAreCovered) {
   EXPECT_FALSE(fs::exists(path() / "CHAIN.EZ"));
 }
 
+// A live record of C:STOCK (NAME 20, QTY# 5): 26 bytes.
+std::string stockRecord(const std::string& name, const std::string& quantity) {
+  return name + std::string(20 - name.size(), ' ') + quantity +
+         std::string(5 - quantity.size(), ' ') + "\r";
+}
+
 // A database that breaks what a sound one keeps, made by changing a few
 // bytes of C:STOCK (entries of 8 bytes, data records of 26) or by removing
-// or emptying a file. No journal explains any of them: the opening refuses
+// or cutting a file. No journal explains any of them: the opening refuses
 // each and writes nothing, the check names it and changes nothing, the
 // repair keeps every record that is still one.
 struct Damage {
   const char* what;
   std::string file;
   std::size_t offset;
-  std::optional<std::string> bytes;  // none: the file is removed
+  std::optional<std::string> bytes;  // none: the file is removed; "": it ends at offset
   std::string fault;                 // the first fault --check names
   std::vector<std::string> kept;     // the keys shown after the repair
   std::string repairLine = {};       // a line the repair's report begins with
@@ -175,10 +181,13 @@ TEST_F(TrustTest, DamagedDatabasesAreCheckedAndRefusedUntilRepairedWithoutLosing
        "C:STOCK.INX slot 2 is live but data record 2 is deleted", both},
       {"a free entry of a stored record", "STOCK.INX", 16, "/",
        "C:STOCK.INX slot 3 is free but data record 3 holds a record", both},
-      {"no data end record", "STOCK.DTA", 78, std::string(26, '\0'),
-       "C:STOCK.DTA has no end record at data record 4", both},
-      {"no index end record", "STOCK.INX", 24, std::string(8, '\0'),
-       "C:STOCK.INX has no end record at slot 4", both},
+      {"a live record where the data end record belongs",
+       "STOCK.DTA",
+       78,
+       stockRecord("WASHERS", "9"),
+       "C:STOCK.DTA holds a record at data record 4, where its end record belongs, which no "
+       "entry of the index names",
+       {"NUTS", "SCREWS", "WASHERS"}},
       {"a missing index", "STOCK.INX", 0, std::nullopt, "C:STOCK.INX is missing", both},
       {"an empty index", "STOCK.INX", 0, "",
        "C:STOCK.DTA holds data record 1, but the index has no entries", both},
@@ -196,6 +205,14 @@ TEST_F(TrustTest, DamagedDatabasesAreCheckedAndRefusedUntilRepairedWithoutLosing
        "C:STOCK.DTA data record 1 (slot 1) is an end record",
        {"SCREWS"},
        setAside},
+      {"a data file cut inside its last record",
+       "STOCK.DTA",
+       62,
+       "",
+       "C:STOCK.DTA data record 3 (slot 3) is not a record: it does not end in a carriage return",
+       {"NUTS"},
+       "C:STOCK.DTA data record 3 is cut short by the end of the file: its slot is free, its "
+       "bytes are set aside in C:STOCK.SAV: \"SCREWS    \"\n"},
   };
   const std::map<std::string, std::string> sound = {{"STOCK.HDR", bytes("STOCK.HDR")},
                                                     {"STOCK.INX", bytes("STOCK.INX")},
@@ -207,7 +224,7 @@ TEST_F(TrustTest, DamagedDatabasesAreCheckedAndRefusedUntilRepairedWithoutLosing
     if (!damage.bytes)
       fs::remove(path() / damage.file);
     else if (damage.bytes->empty())
-      write(damage.file, "");
+      write(damage.file, bytes(damage.file).substr(0, damage.offset));
     else
       patch(damage.file, damage.offset, *damage.bytes);
     const std::map<std::string, std::string> damaged = directoryFiles();
@@ -223,17 +240,79 @@ TEST_F(TrustTest, DamagedDatabasesAreCheckedAndRefusedUntilRepairedWithoutLosing
     EXPECT_TRUE(contains(opened.errors, "kartei --repair C:STOCK")) << opened.errors;
     EXPECT_EQ(directoryFiles(), damaged) << "the opening writes nothing";
 
+    // An index of no bytes leaves nothing to keep.
+    const bool indexHeld = damaged.contains("STOCK.INX") && !damaged.at("STOCK.INX").empty();
     ProgramRun repaired = run("", "--repair C:STOCK");
     EXPECT_EQ(repaired.status, 0) << repaired.output << repaired.errors;
     EXPECT_TRUE(repaired.output.starts_with(damage.repairLine)) << repaired.output;
     EXPECT_TRUE(repaired.output.ends_with("C:STOCK: no faults\n")) << repaired.output;
-    // An index of no bytes leaves nothing to keep.
-    EXPECT_EQ(fs::exists(path() / "STOCK.BAK"), damage.bytes && !damage.bytes->empty());
+    EXPECT_EQ(fs::exists(path() / "STOCK.BAK"), indexHeld);
     EXPECT_EQ(run("", "--check C:STOCK").output, "C:STOCK: no faults\n");
     for (const std::string& key : damage.kept) {
       ProgramRun shown = run(kOpenStock + "{F4}" + key + "\n{SNAP}\n" + kEndRun);
       EXPECT_TRUE(contains(shown.screens, "NAME         " + key)) << shown.screens;
     }
+  }
+}
+
+// Shapes of C:STOCK that the scan of the index reads as it stands, and
+// bytes of the .DTA past its data end record, which lie outside the
+// database (its .DTA already holds an extra end record at data record 5,
+// written by the last ADD's empty form). Each opens unchanged and passes
+// the check, a record past the end being a notice; ADDs work on it (into
+// the free slot 2, then at the end, whose empty form writes the data end
+// record at 6), and what they write over past the end is set aside first.
+struct Patch {
+  std::string file;
+  std::size_t offset;
+  std::string bytes;  // "": the file ends at offset
+};
+struct Shape {
+  const char* what;
+  std::vector<Patch> patches;
+  std::string notices = {};  // the lines --check writes before "no faults"
+  std::string setAside = {};  // what STOCK.SAV holds after the ADDs
+};
+
+TEST_F(TrustTest, TheShapesThatTheScanReadsOpenAndNothingPastTheEndIsLost) {
+  const std::string old = stockRecord("OLD", "1");
+  const std::string oldNotice =
+      "C:STOCK.DTA data record 6 lies past the end record and holds a record that no entry "
+      "names: it is outside the database and kept (kartei --repair would take it in)\n";
+  const std::vector<Shape> shapes = {
+      {"an index that ends after its last entry", {{"STOCK.INX", 24, ""}}},
+      {"zero bytes after the last entry", {{"STOCK.INX", 24, std::string(8, '\0')}}},
+      {"an end record with more than blanks after its mark", {{"STOCK.INX", 25, "END0001"}}},
+      {"a data file without its end record", {{"STOCK.DTA", 78, std::string(26, '\0')}}},
+      {"a data file that ends after its last record", {{"STOCK.DTA", 78, ""}}},
+      {"a live record past the end", {{"STOCK.DTA", 130, old}}, oldNotice, old},
+      {"both", {{"STOCK.INX", 24, ""}, {"STOCK.DTA", 130, old}}, oldNotice, old},
+  };
+  const std::map<std::string, std::string> sound = directoryFiles();
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    emptyDirectory(path());
+    for (const auto& [name, contents] : sound) write(name, contents);
+    for (const Patch& change : shape.patches) {
+      std::string contents = bytes(change.file);
+      contents.resize(std::max(contents.size(), change.offset + change.bytes.size()), '\0');
+      if (change.bytes.empty()) contents.resize(change.offset);
+      write(change.file, contents.replace(change.offset, change.bytes.size(), change.bytes));
+    }
+    const std::map<std::string, std::string> shaped = directoryFiles();
+
+    ProgramRun check = run("", "--check C:STOCK");
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_EQ(check.output, shape.notices + "C:STOCK: no faults\n");
+    EXPECT_EQ(run(kOpenStock + kEndRun).status, 0);
+    EXPECT_EQ(directoryFiles(), shaped) << "the opening writes nothing";
+
+    ProgramRun added = run(kOpenStock + "{F1}NAILS\n5\nY\nTACKS\n3\nY\n\n" + kEndRun);
+    EXPECT_EQ(added.status, 0) << lastScreenRows(added);
+    EXPECT_EQ(run("", "--check C:STOCK").output, "C:STOCK: no faults\n");
+    EXPECT_EQ(fs::exists(path() / "STOCK.SAV") ? bytes("STOCK.SAV") : "", shape.setAside);
+    ProgramRun shown = run(kOpenStock + "{F4}TACKS\n{SNAP}\n" + kEndRun);
+    EXPECT_TRUE(contains(shown.screens, "NAME         TACKS")) << shown.screens;
   }
 }
 
