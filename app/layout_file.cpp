@@ -29,7 +29,23 @@ void writeLayout(const ProgramState& state, TextFileWriter& file) {
 
 }  // namespace
 
+bool isDefined(const ProgramState& state) {
+  const Disk& disk = state.platform.disk;
+  const std::string name = layoutFileName(state);
+  if (!disk.exists(name)) return false;
+  const std::filesystem::path path = disk.existingPath(name);
+  return RandomAccessFile(disk, path, fileSubject(name, path), RandomAccessFile::Mode::ReadOnly)
+             .size() > 0;
+}
+
+void requireDefined(const ProgramState& state) {
+  if (!isDefined(state))
+    failWithDetail(FailureKind::FileNotFound,
+                   layoutFileName(state) + ": " + state.baseName + " is not defined");
+}
+
 void readLayoutFile(ProgramState& state) {
+  if (state.platform.disk.exists(layoutFileName(state))) requireDefined(state);
   TextFileReader file(state.platform.disk, layoutFileName(state));
   state.fieldCount = 0;
   while (!file.atEndOfText()) {

@@ -15,8 +15,15 @@ namespace kartei {
 inline constexpr int kMaxFieldLength = 99;
 inline constexpr int kMaxFieldNameLength = 12;
 
+// True when baseName.HDR holds bytes: a .HDR of none (what a definition
+// cut short leaves once it is rolled back) defines no database.
+bool isDefined(const ProgramState& state);
+// The failure "File not found", "C:NAME.HDR: C:NAME is not defined", unless
+// isDefined.
+void requireDefined(const ProgramState& state);
+
 // Reads baseName.HDR into the layout (fieldCount, names, lengths,
-// recordLength, indexEntryLength). A file the layout cannot hold (more than
+// recordLength, indexEntryLength); requireDefined refuses one of no bytes. A file the layout cannot hold (more than
 // 42 fields, a length outside 1 to 99, a name without its length line) is
 // the failure BadLayout with a message naming the fault.
 void readLayoutFile(ProgramState& state);

@@ -4,6 +4,7 @@
 
 #include "app/database.h"
 #include "app/database_tools.h"
+#include "app/layout_file.h"
 #include "app/run.h"
 #include "records/index_scan.h"
 
@@ -19,7 +20,7 @@ int runRepair(const ModeCall& call) {
 }  // namespace
 
 int repairTool(ProgramState& state, std::ostream& out) {
-  state.platform.disk.existingPath(state.baseName + ".HDR");
+  requireDefined(state);
   openDatabase(state, OpenFor::Repair);
   const RepairOutcome outcome = repairDatabase(state);
   for (const RepairOutcome::SetAside& record : outcome.setAside)

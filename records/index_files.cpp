@@ -15,13 +15,24 @@ constexpr char kRecordEnd = '\r';
 constexpr int kRecordNumberDigits = 4;
 constexpr char kDataTag = 'D';
 constexpr char kIndexTag = 'I';
+constexpr char kLayoutTag = 'H';
+
+std::vector<JournalledFile> changedFiles(ProgramState& state, RandomAccessFile* layout) {
+  std::vector<JournalledFile> files{{kDataTag, &state.dataFile->file()},
+                                    {kIndexTag, &state.indexFile->file()}};
+  if (layout) files.push_back({kLayoutTag, layout});
+  return files;
+}
 
 }  // namespace
 
-DatabaseChange::DatabaseChange(ProgramState& state)
-    : state_(state),
-      change_(*state.journal,
-              {{kDataTag, &state.dataFile->file()}, {kIndexTag, &state.indexFile->file()}}) {}
+DatabaseChange::DatabaseChange(ProgramState& state, RandomAccessFile* layout)
+    : state_(state), change_(*state.journal, changedFiles(state, layout)) {}
+
+void DatabaseChange::writeLayout(std::string_view bytes) {
+  change_.write(kLayoutTag, 0, bytes);
+  change_.setLength(kLayoutTag, bytes.size(), true);
+}
 
 void DatabaseChange::stage(FileChange& change, char tag, const RecordFile& file, int r,
                            std::string_view bytes) {
@@ -221,7 +232,8 @@ void storeRecord(ProgramState& state) {
   state.slotCount = slotCount;
 }
 
-std::vector<int> storeNewRecords(ProgramState& state, const std::vector<std::string>& records) {
+std::vector<int> storeNewRecords(ProgramState& state, const std::vector<std::string>& records,
+                                 std::optional<NewLayout> layout) {
   struct Placed {
     int slot;
     int number;
@@ -240,7 +252,8 @@ std::vector<int> storeNewRecords(ProgramState& state, const std::vector<std::str
       places.push_back({count, count});
     }
   }
-  DatabaseChange change(state);
+  DatabaseChange change(state, layout ? layout->file : nullptr);
+  if (layout) change.writeLayout(layout->bytes);
   for (std::size_t i = 0; i < records.size(); ++i)
     change.writeData(places[i].number, records[i] + kRecordEnd);
   change.writeData(count + 1, dataEndRecord(state));

@@ -21,6 +21,7 @@
 // once; no free entry lies below firstFreeSlot.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,9 +41,12 @@ namespace kartei {
 // (records/set_aside.h), so that no byte stored there is lost either.
 class DatabaseChange {
  public:
-  explicit DatabaseChange(ProgramState& state);
+  // With `layout`, the .HDR is one more file of the change.
+  explicit DatabaseChange(ProgramState& state, RandomAccessFile* layout = nullptr);
   void writeData(int record, std::string_view bytes);
   void writeIndex(int slot, std::string_view entry);
+  // The .HDR (given to the constructor) becomes exactly `bytes`.
+  void writeLayout(std::string_view bytes);
   void commit();
 
  private:
@@ -120,12 +124,21 @@ bool endsIndex(std::string_view record);
 // one change.
 void storeRecord(ProgramState& state);
 
+// The .HDR of a database being defined, and the bytes it is to hold.
+struct NewLayout {
+  RandomAccessFile* file;
+  std::string_view bytes;
+};
+
 // Stores many new records (each the bytes of its data record, without the
 // carriage return) where ADD would put them one after another: free entries
 // from firstFreeSlot on, then at the end; the caller has made sure there is
 // room. All of it is one change: the records and entries in large pieces,
-// one flush of each file. Returns the slots, in the order of `records`.
-std::vector<int> storeNewRecords(ProgramState& state, const std::vector<std::string>& records);
+// one flush of each file, and with `layout` the .HDR written whole, so that
+// a database being defined appears with its records or not at all.
+// Returns the slots, in the order of `records`.
+std::vector<int> storeNewRecords(ProgramState& state, const std::vector<std::string>& records,
+                                 std::optional<NewLayout> layout = std::nullopt);
 
 // The index entry of the current fieldValues and dataRecordNo.
 std::string makeIndexEntry(const ProgramState& state);

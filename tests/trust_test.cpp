@@ -515,10 +515,11 @@ TEST(KillTest, ARunKilledAtAnyMomentLosesNothingThatWasConfirmed) {
 }
 
 // What a directory holds of C:KILL: its records as exported, or that
-// there is no such database.
+// there is no such database (a definition cut short being rolled back by
+// the export's opening).
 std::string killDatabase(const TemporaryDirectory& directory) {
-  if (!fs::exists(directory / "KILL.HDR")) return "no database";
   ProgramRun run = runHeadless(directory.path(), "", "--export C:KILL --to -");
+  if (contains(run.errors, "C:KILL is not defined")) return "no database";
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(runHeadless(directory.path(), "", "--check C:KILL").output, "C:KILL: no faults\n");
   return run.output;

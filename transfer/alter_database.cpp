@@ -234,10 +234,7 @@ void replaceFiles(ProgramState& state, const AlteredFiles& files, int backup) {
 
 AlterOutcome alterDatabase(ProgramState& state, const AlterOptions& changes) {
   AlterOutcome outcome;
-  const std::string layoutName = state.baseName + ".HDR";
-  if (!state.platform.disk.exists(layoutName))
-    failWithDetail(FailureKind::FileNotFound,
-                   layoutName + ": " + state.baseName + " is not defined");
+  requireDefined(state);
   const ScannedEntries entries = openDatabase(state);
   const Layout old = layoutOf(state);
   const Layout layout =

@@ -7,6 +7,7 @@
 
 #include "app/database.h"
 #include "app/database_tools.h"
+#include "app/layout_file.h"
 #include "app/run.h"
 #include "platform/failure.h"
 #include "platform/files/host_files.h"
@@ -106,10 +107,7 @@ constexpr std::string_view kUsage[] = {"--export C:NAME --to FILE",
 int exportTool(ProgramState& state, const TransferOptions& options, std::ostream& out) {
   // Opening takes the lock on the data file, creating it when it is missing:
   // a database that is not defined is left without one.
-  const std::string layoutFile = state.baseName + ".HDR";
-  if (!state.platform.disk.exists(layoutFile))
-    failWithDetail(FailureKind::FileNotFound,
-                   layoutFile + ": " + state.baseName + " is not defined");
+  requireDefined(state);
   openDatabase(state);
   refuseDatabaseFile(state, options.file);
   try {
