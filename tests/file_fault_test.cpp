@@ -16,6 +16,7 @@
 
 #include "app/database.h"
 #include "app/database_tools.h"
+#include "app/define_database.h"
 #include "platform/files/file_faults.h"
 #include "records/index_files.h"
 #include "records/index_scan.h"
@@ -42,10 +43,17 @@ struct Script {
   std::string cutShort = {};
   int cutAt = 0;
   Tool tool = {};
+  const char* lost = nullptr;  // a file removed after the setup
 };
 
 void importTwoRows(ProgramState& state) {
   importCsv(state, "NAME,QTY#\r\nWASHERS,9\r\nPINS,3000\r\n", ImportRequest{});
+}
+
+void importDefining(ProgramState& state) {
+  ImportRequest request;
+  request.define = true;
+  importCsv(state, "NAME,QTY#\r\nWASHERS,9\r\nPINS,3000\r\n", request);
 }
 
 void repair(ProgramState& state) {
@@ -64,6 +72,14 @@ std::string manyRecords(int count) {
 
 const std::vector<Script> kScripts = {
     {"Define", "", {kDefineStock, "{F1}NUTS\n40\nY\n"}, "\n" + kEndRun},
+    {"DefineOverTheRecordsOfALostLayout",
+     kThreeRecords,
+     {kDefineStock, "{F1}WASHERS\n9\nY\n"},
+     "\n" + kEndRun,
+     {},
+     0,
+     {},
+     "STOCK.HDR"},
     {"AddAtTheEnd", kThreeRecords, {kAddWashers}, "\n" + kEndRun},
     {"AddIntoAFreeSlot", kWithFreeSlot, {kOpenStock + "{F1}WASHERS\n9\nY\n"}, "\n" + kEndRun},
     {"ModOfTheKeyField", kThreeRecords, {kOpenStock + "{F2}#1\nM\nNAILS\n\nY\n"}, "\n" + kEndRun},
@@ -83,6 +99,7 @@ const std::vector<Script> kScripts = {
      {kOpenStock + "{F2}#20\nM\nNAILS\n\nY\n"},
      "\n" + kEndRun},
     {"Import", kWithFreeSlot, {}, "", {}, 0, importTwoRows},
+    {"ImportDefining", "", {}, "", {}, 0, importDefining},
     {"RepairAfterAnAddCutShort", kThreeRecords, {}, "", kAddWashers, kAfterTheDataRecord, repair},
 };
 
@@ -144,10 +161,22 @@ class FileFaultTest : public DialogueTest,
   // and checked.
   Holdings reopened() {
     dropKeys();
+    // As every opening does first, whether the name is defined or not (a
+    // .HDR of no bytes, which the rollback of a definition leaves, is none).
+    restart();
+    EXPECT_EQ(run([](ProgramState& state) {
+                state.baseName = "C:STOCK";
+                state.lockDatabase();
+                rollBackCutShortChange(state);
+              }),
+              Ending::Returned)
+        << lastFailure();
     Holdings holdings;
     for (const char* name : {"STOCK.HDR", "SALES.RPT", "STOCK.BAK"})
-      holdings.push_back(name + (fileExists(name) ? ": " + fileBytes(name) : " absent"));
-    if (!fileExists("STOCK.HDR")) return holdings;
+      holdings.push_back(name + (fileExists(name) && !fileBytes(name).empty()
+                                     ? ": " + fileBytes(name)
+                                     : " absent"));
+    if (holdings.front() == "STOCK.HDR absent") return holdings;
     restart();
     EXPECT_EQ(runProgram(), Ending::KeysRanOut) << lastFailure();
     if (!state().indexFile) {
@@ -173,6 +202,7 @@ class FileFaultTest : public DialogueTest,
 
 TEST_P(FileFaultTest, NoFaultOfTheDiskDamagesTheDatabaseOrLosesAConfirmedRecord) {
   work(script().setup);
+  if (script().lost) removeFile(script().lost);
   if (script().cutAt > 0) {
     const FaultPlan plan(faults(), script().cutAt, FileFault::PowerCut);
     work(script().cutShort);

@@ -316,6 +316,74 @@ TEST_F(TrustTest, TheShapesThatTheScanReadsOpenAndNothingPastTheEndIsLost) {
   }
 }
 
+// A definition over the files of C:STOCK whose .HDR was lost (and maybe
+// more): it cuts and writes over nothing that holds anything. The same
+// layout finds its records again, at once or through the repair; another
+// layout leaves the old bytes where they are; a definition from a file
+// refuses, naming what is in its way.
+struct Definition {
+  const char* what;
+  std::vector<std::string> lost;  // removed with the .HDR
+  std::string keys;               // the definition at the screen, or
+  std::string arguments = {};     // the import that defines
+  std::string refusal = {};       // what the opening or the import says
+};
+
+TEST_F(TrustTest, ADefinitionKeepsTheRecordsItFinds) {
+  const std::string itemLayout = "C\nSTOCK\nY\nITEM\n10\n\n\n";
+  const std::vector<Definition> definitions = {
+      {"the same layout at the screen", {}, kDefineStock},
+      {"the same layout at the screen, the index lost too",
+       {"STOCK.INX"},
+       kDefineStock,
+       {},
+       "C:STOCK.DTA holds data record 1, but the index has no entries"},
+      {"another layout at the screen",
+       {},
+       itemLayout,
+       {},
+       "C:STOCK is damaged: kartei --check C:STOCK lists its faults"},
+      {"the import", {}, "", "--import C:STOCK --from new.csv --define",
+       "C:STOCK.DTA holds data, but C:STOCK.HDR, its layout, is missing"},
+      {"the import, the data lost", {"STOCK.DTA"}, "", "--import C:STOCK --from new.csv --define",
+       "C:STOCK.INX holds index entries, but C:STOCK.HDR, its layout, is missing"},
+  };
+  write("new.csv", "ITEM\r\nNEW\r\n");
+  const std::map<std::string, std::string> sound = directoryFiles();
+  for (const Definition& definition : definitions) {
+    SCOPED_TRACE(definition.what);
+    emptyDirectory(path());
+    for (const auto& [name, contents] : sound) write(name, contents);
+    fs::remove(path() / "STOCK.HDR");
+    for (const std::string& name : definition.lost) fs::remove(path() / name);
+    std::map<std::string, std::string> kept = directoryFiles();
+
+    ProgramRun defined = run(definition.keys + kEndRun, definition.arguments);
+    const std::string said = lastScreenRows(defined) + defined.errors;
+    EXPECT_EQ(defined.status, definition.refusal.empty() ? 0 : 1) << said;
+    EXPECT_TRUE(contains(said, definition.refusal)) << said;
+    if (!definition.keys.empty()) kept["STOCK.HDR"] = bytes("STOCK.HDR");
+    // What it writes where nothing was (the .DTA that the lock creates, an
+    // index of no entries) takes nothing away.
+    std::map<std::string, std::string> after = directoryFiles();
+    std::erase_if(after, [&kept](const auto& file) {
+      return !kept.contains(file.first) &&
+             (file.second.empty() || file.second.starts_with("\\\r\n\x1a"));
+    });
+    EXPECT_EQ(after, kept) << "nothing it found is cut or written over";
+    if (definition.keys != kDefineStock) continue;
+
+    if (!definition.refusal.empty()) {
+      EXPECT_EQ(run("", "--repair C:STOCK").status, 0);
+    }
+    EXPECT_EQ(run("", "--check C:STOCK").output, "C:STOCK: no faults\n");
+    for (const char* key : {"NUTS", "SCREWS"}) {
+      ProgramRun shown = run(kOpenStock + "{F4}" + key + "\n{SNAP}\n" + kEndRun);
+      EXPECT_TRUE(contains(shown.screens, std::string("NAME         ") + key)) << shown.screens;
+    }
+  }
+}
+
 TEST_F(TrustTest, ARepairSetsAsideWhatIsNoRecordBeforeAnAddMayWriteOverIt) {
   patch("STOCK.DTA", 0, std::string(26, 'x'));
   const std::string notARecord = bytes("STOCK.DTA").substr(0, 26);
