@@ -23,9 +23,10 @@ bool isDefined(const ProgramState& state);
 void requireDefined(const ProgramState& state);
 
 // Reads baseName.HDR into the layout (fieldCount, names, lengths,
-// recordLength, indexEntryLength); requireDefined refuses one of no bytes. A file the layout cannot hold (more than
-// 42 fields, a length outside 1 to 99, a name without its length line) is
-// the failure BadLayout with a message naming the fault.
+// recordLength, indexEntryLength); requireDefined refuses one of no bytes.
+// A file the layout cannot hold (more than 42 fields, a length outside 1 to
+// 99, a name without its length line) is the failure BadLayout with a
+// message naming the fault.
 void readLayoutFile(ProgramState& state);
 
 // Sets recordLength and indexEntryLength for the fields of the layout.

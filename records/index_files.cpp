@@ -56,9 +56,8 @@ void DatabaseChange::writeIndex(int slot, std::string_view entry) {
 void DatabaseChange::setAsideOutsideRecords() {
   RecordFile& data = *state_.dataFile;
   const auto length = static_cast<std::uint64_t>(data.recordLength());
-  const auto begun = static_cast<int>(
-      std::min<std::uint64_t>((data.size() + length - 1) / length,
-                              static_cast<std::uint64_t>(outsideLast_)));
+  const auto begun = static_cast<int>(std::min<std::uint64_t>(
+      (data.size() + length - 1) / length, static_cast<std::uint64_t>(outsideLast_)));
   const std::string endRecord = dataEndRecord(state_);
   const std::string deleted = deletedRecord(state_);
   RecordPass pass(data);

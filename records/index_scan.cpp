@@ -143,11 +143,11 @@ void addDataLengthFault(ProgramState& state, int count, std::vector<std::string>
 void addEndFaults(ProgramState& state, int count, std::vector<std::string>& faults) {
   addDataLengthFault(state, count, faults);
   if (kindOf(state.dataFile->read(count + 1)) != RecordKind::Live) return;
-  faults.push_back(count == 0 ? dataName(state) + " holds data record 1, but the index has no entries"
-                              : dataName(state) + " holds a record at data record " +
-                                    std::to_string(count + 1) +
-                                    ", where its end record belongs, which no entry of the index "
-                                    "names");
+  faults.push_back(
+      count == 0 ? dataName(state) + " holds data record 1, but the index has no entries"
+                 : dataName(state) + " holds a record at data record " + std::to_string(count + 1) +
+                       ", where its end record belongs, which no entry of the index "
+                       "names");
 }
 
 }  // namespace
@@ -265,17 +265,17 @@ std::vector<int> rebuiltOrder(const ScannedEntries& oldEntries, int count) {
   return order;
 }
 
-}  // namespace
-
-RepairOutcome repairDatabase(ProgramState& state) {
-  const int count = lastStoredRecord(state);
-  refuseForeignLength(state, count);
-  const std::vector<int> order = rebuiltOrder(readIndexScan(state).entries, count);
-  RepairOutcome outcome;
-  RecordPass data(*state.dataFile);
-  const int whole = wholeDataRecords(state);
+// The entries of the rebuilt index for the data records in `order`, its
+// end record after them, and the bytes of the records set aside; counts
+// them in `outcome`.
+struct Rebuilt {
   Bytes index;
   Bytes setAside;
+};
+Rebuilt rebuild(ProgramState& state, const std::vector<int>& order, RepairOutcome& outcome) {
+  RecordPass data(*state.dataFile);
+  const int whole = wholeDataRecords(state);
+  Rebuilt rebuilt;
   for (int number : order) {
     const std::string record = data.read(number);
     std::string entry = indexEntryFor(state, record, number);
@@ -289,16 +289,27 @@ RepairOutcome repairDatabase(ProgramState& state) {
       } else {
         // A record cut short by the end of the file: the bytes it has.
         const bool cut = number > whole;
-        const std::string kept = cut ? record.substr(0, state.dataFile->size() % record.size())
-                                     : record;
+        const std::string kept =
+            cut ? record.substr(0, state.dataFile->size() % record.size()) : record;
         outcome.setAside.push_back({number, shownBytes(kept), cut});
-        setAside += kept;
+        rebuilt.setAside += kept;
       }
     }
-    index += entry;
+    rebuilt.index += entry;
   }
-  index += indexEndRecord(state);
-  index.resize(static_cast<std::size_t>(wholeBlocks(index.size())), '\0');
+  rebuilt.index += indexEndRecord(state);
+  rebuilt.index.resize(static_cast<std::size_t>(wholeBlocks(rebuilt.index.size())), '\0');
+  return rebuilt;
+}
+
+}  // namespace
+
+RepairOutcome repairDatabase(ProgramState& state) {
+  const int count = lastStoredRecord(state);
+  refuseForeignLength(state, count);
+  const std::vector<int> order = rebuiltOrder(readIndexScan(state).entries, count);
+  RepairOutcome outcome;
+  const auto [index, setAside] = rebuild(state, order, outcome);
 
   // Every name is chosen before anything is written.
   const Disk& disk = state.platform.disk;
@@ -310,7 +321,7 @@ RepairOutcome repairDatabase(ProgramState& state) {
   // The bytes set aside are safe before a free entry lets an ADD reuse them.
   if (!setAside.empty()) disk.replaceWhole(outcome.setAsideFile, setAside);
   if (hadIndex) disk.replaceWhole(outcome.backup, disk.readAll(indexName(state)));
-  if (count > 0 && data.read(count + 1) != dataEndRecord(state)) {
+  if (count > 0 && state.dataFile->read(count + 1) != dataEndRecord(state)) {
     DatabaseChange change(state);
     change.writeData(count + 1, dataEndRecord(state));
     change.commit();

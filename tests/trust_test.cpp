@@ -270,7 +270,7 @@ struct Patch {
 struct Shape {
   const char* what;
   std::vector<Patch> patches;
-  std::string notices = {};  // the lines --check writes before "no faults"
+  std::string notices = {};   // the lines --check writes before "no faults"
   std::string setAside = {};  // what STOCK.SAV holds after the ADDs
 };
 
@@ -329,28 +329,34 @@ struct Definition {
   std::string refusal = {};       // what the opening or the import says
 };
 
+const std::vector<Definition> kLostLayoutDefinitions = {
+    {"the same layout at the screen", {}, kDefineStock},
+    {"the same layout at the screen, the index lost too",
+     {"STOCK.INX"},
+     kDefineStock,
+     {},
+     "C:STOCK.DTA holds data record 1, but the index has no entries"},
+    {"another layout at the screen",
+     {},
+     "C\nSTOCK\nY\nITEM\n10\n\n\n",
+     {},
+     "C:STOCK is damaged: kartei --check C:STOCK lists its faults"},
+    {"the import",
+     {},
+     "",
+     "--import C:STOCK --from new.csv --define",
+     "C:STOCK.DTA holds data, but C:STOCK.HDR, its layout, is missing"},
+    {"the import, the data lost",
+     {"STOCK.DTA"},
+     "",
+     "--import C:STOCK --from new.csv --define",
+     "C:STOCK.INX holds index entries, but C:STOCK.HDR, its layout, is missing"},
+};
+
 TEST_F(TrustTest, ADefinitionKeepsTheRecordsItFinds) {
-  const std::string itemLayout = "C\nSTOCK\nY\nITEM\n10\n\n\n";
-  const std::vector<Definition> definitions = {
-      {"the same layout at the screen", {}, kDefineStock},
-      {"the same layout at the screen, the index lost too",
-       {"STOCK.INX"},
-       kDefineStock,
-       {},
-       "C:STOCK.DTA holds data record 1, but the index has no entries"},
-      {"another layout at the screen",
-       {},
-       itemLayout,
-       {},
-       "C:STOCK is damaged: kartei --check C:STOCK lists its faults"},
-      {"the import", {}, "", "--import C:STOCK --from new.csv --define",
-       "C:STOCK.DTA holds data, but C:STOCK.HDR, its layout, is missing"},
-      {"the import, the data lost", {"STOCK.DTA"}, "", "--import C:STOCK --from new.csv --define",
-       "C:STOCK.INX holds index entries, but C:STOCK.HDR, its layout, is missing"},
-  };
   write("new.csv", "ITEM\r\nNEW\r\n");
   const std::map<std::string, std::string> sound = directoryFiles();
-  for (const Definition& definition : definitions) {
+  for (const Definition& definition : kLostLayoutDefinitions) {
     SCOPED_TRACE(definition.what);
     emptyDirectory(path());
     for (const auto& [name, contents] : sound) write(name, contents);
