@@ -7,7 +7,7 @@
 #include "app/database.h"
 #include "app/database_tools.h"
 #include "app/run.h"
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 #include "records/index_scan.h"
 
 namespace kartei {

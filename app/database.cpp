@@ -8,7 +8,7 @@
 #include "app/layout_file.h"
 #include "console/line_editor.h"
 #include "console/listing.h"
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 #include "records/index_files.h"
 #include "records/index_scan.h"
 

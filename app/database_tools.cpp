@@ -6,9 +6,9 @@
 
 #include "app/hand_off.h"
 #include "app/run.h"
-#include "platform/failure.h"
-#include "platform/runtime.h"
-#include "platform/standard_streams.h"
+#include "platform/assembly/runtime.h"
+#include "platform/ground/failure.h"
+#include "platform/ground/standard_streams.h"
 
 namespace kartei {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "console/text_file.h"
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 
 namespace kartei {
 namespace {

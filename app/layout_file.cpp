@@ -5,7 +5,7 @@
 #include "console/device.h"
 #include "console/line_editor.h"
 #include "console/text_file.h"
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 
 namespace kartei {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "console/numbers.h"
 #include "console/text_file.h"
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 
 namespace kartei {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "app/run.h"
-#include "platform/standard_streams.h"
+#include "platform/ground/standard_streams.h"
 
 namespace kartei {
 

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/options.h"
+#include "platform/assembly/options.h"
 
 namespace kartei {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "console/failure_report.h"
-#include "platform/failure.h"
-#include "platform/runtime.h"
-#include "platform/standard_streams.h"
+#include "platform/assembly/runtime.h"
+#include "platform/ground/failure.h"
+#include "platform/ground/standard_streams.h"
 
 namespace kartei {
 namespace {

@@ -12,9 +12,9 @@
 
 #include "app/program_mode.h"
 #include "app/program_state.h"
-#include "platform/failure.h"
-#include "platform/options.h"
-#include "platform/platform.h"
+#include "platform/assembly/options.h"
+#include "platform/assembly/platform.h"
+#include "platform/ground/failure.h"
 
 namespace kartei {
 

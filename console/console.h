@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/screen.h"
-#include "platform/platform.h"
+#include "platform/assembly/platform.h"
 
 namespace kartei {
 

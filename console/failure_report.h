@@ -2,7 +2,7 @@
 #pragma once
 
 #include "console/console.h"
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 
 namespace kartei {
 

@@ -16,7 +16,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 
 namespace kartei {
 

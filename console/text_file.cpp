@@ -5,7 +5,7 @@
 
 #include "console/numbers.h"
 #include "console/record_file.h"
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 
 namespace kartei {
 

@@ -7,7 +7,7 @@
 #include "app/database_tools.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/scratch_platform.h"
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 
 using namespace kartei;
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz/fuzz_target.h"
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 #include "platform/terminal/headless.h"
 
 using namespace kartei;

@@ -3,7 +3,7 @@
 #include "app/layout_file.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/scratch_platform.h"
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 
 using namespace kartei;
 

@@ -6,7 +6,7 @@
 #include "app/database.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/scratch_platform.h"
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 #include "records/index_files.h"
 
 using namespace kartei;

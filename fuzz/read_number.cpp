@@ -4,7 +4,7 @@
 
 #include "console/numbers.h"
 #include "fuzz/fuzz_target.h"
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 
 using namespace kartei;
 

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 
 namespace kartei::fuzzing {
 

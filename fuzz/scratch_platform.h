@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/program_state.h"
-#include "platform/terminal/headless.h"
+#include "platform/assembly/platform.h"
 #include "platform/files/memory_file_system.h"
-#include "platform/platform.h"
+#include "platform/terminal/headless.h"
 
 namespace kartei::fuzzing {
 

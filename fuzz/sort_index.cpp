@@ -11,7 +11,7 @@
 #include "fuzz/fuzz_target.h"
 #include "fuzz/scratch_platform.h"
 #include "ixorder/sort_index.h"
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 #include "records/index_files.h"
 
 using namespace kartei;

@@ -3,7 +3,7 @@
 // chooses (two bits an item), until the data ends or an item fails.
 #include "console/text_file.h"
 #include "fuzz/fuzz_target.h"
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 
 using namespace kartei;
 

@@ -8,7 +8,7 @@
 #include "app/layout_file.h"
 #include "console/line_editor.h"
 #include "ixorder/sort_index.h"
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 #include "records/record_form.h"
 
 namespace kartei {

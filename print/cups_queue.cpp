@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 
 namespace kartei {
 namespace {

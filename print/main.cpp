@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
+#include "platform/ground/signals.h"
+#include "platform/ground/standard_streams.h"
 #include "platform/printing/printing_protocol.h"
-#include "platform/signals.h"
-#include "platform/standard_streams.h"
 #include "print/cups_queue.h"
 #include "print/print_job.h"
 

@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "platform/cp437.h"
-#include "platform/failure.h"
+#include "platform/ground/cp437.h"
+#include "platform/ground/failure.h"
 
 namespace kartei {
 namespace {

@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/descriptor.h"
-#include "platform/failure.h"
+#include "platform/ground/descriptor.h"
+#include "platform/ground/failure.h"
+#include "platform/ground/standard_streams.h"
 #include "platform/printing/printer_targets.h"
-#include "platform/standard_streams.h"
 #include "print/cups_queue.h"
 #include "print/pdf_sheets.h"
 #include "print/sheets.h"

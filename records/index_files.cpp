@@ -4,7 +4,7 @@
 
 #include "console/numbers.h"
 #include "console/record_file.h"
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 #include "records/index_scan.h"
 #include "records/set_aside.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "console/record_file.h"
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 #include "records/index_files.h"
 #include "records/set_aside.h"
 

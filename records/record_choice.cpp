@@ -7,7 +7,7 @@
 #include "console/line_editor.h"
 #include "console/numbers.h"
 #include "console/record_file.h"
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 #include "records/index_files.h"
 #include "records/record_form.h"
 

@@ -8,7 +8,7 @@
 #include "console/line_editor.h"
 #include "console/listing.h"
 #include "console/numbers.h"
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 #include "records/record_form.h"
 #include "reports/format_file.h"
 

@@ -1,5 +1,5 @@
 // The date of a run: the system's, or in headless mode the one KARTEI_TODAY gives.
-#include "platform/clock.h"
+#include "platform/ground/clock.h"
 
 #include <gtest/gtest.h>
 

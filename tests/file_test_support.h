@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/failure.h"
 #include "platform/files/disk.h"
+#include "platform/ground/failure.h"
 
 namespace kartei::testing {
 

@@ -3,7 +3,7 @@
 #include "app/start_up.h"
 #include "console/failure_report.h"
 #include "ixorder/sort_program.h"
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 #include "tests/stock_keys.h"
 
 namespace kartei::testing {

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "app/program_state.h"
+#include "platform/assembly/platform.h"
 #include "platform/files/file_faults.h"
 #include "platform/files/memory_file_system.h"
-#include "platform/platform.h"
 #include "platform/terminal/headless.h"
 #include "tests/file_test_support.h"
 

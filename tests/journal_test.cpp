@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/database_tools.h"
-#include "platform/failure.h"
 #include "platform/files/file_faults.h"
 #include "platform/files/memory_file_system.h"
+#include "platform/ground/failure.h"
 #include "tests/fixture.h"
 #include "tests/stock_keys.h"
 

@@ -5,7 +5,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include "platform/descriptor.h"
+#include "platform/ground/descriptor.h"
 
 namespace kartei::testing {
 

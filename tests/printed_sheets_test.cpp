@@ -11,7 +11,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "platform/cp437.h"
+#include "platform/ground/cp437.h"
 #include "platform/printing/printer_port.h"
 #include "tests/program_binary.h"
 #include "tests/report_fixture.h"

@@ -2,7 +2,7 @@
 // hand-over to the other program.
 #include <gtest/gtest.h>
 
-#include "platform/options.h"
+#include "platform/assembly/options.h"
 
 namespace kartei {
 namespace {

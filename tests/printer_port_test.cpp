@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 #include "tests/file_test_support.h"
 
 namespace kartei {

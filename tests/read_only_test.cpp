@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/failure.h"
 #include "platform/files/file_faults.h"
+#include "platform/ground/failure.h"
 #include "tests/fixture.h"
 #include "tests/stock_keys.h"
 

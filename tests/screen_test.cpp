@@ -5,7 +5,7 @@
 #include "console/device.h"
 #include "console/failure_report.h"
 #include "console/listing.h"
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 #include "tests/fixture.h"
 
 namespace kartei::testing {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp437.h"
+#include "platform/ground/cp437.h"
 
 namespace kartei {
 namespace {

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/descriptor.h"
-#include "platform/standard_streams.h"
+#include "platform/ground/descriptor.h"
+#include "platform/ground/standard_streams.h"
 #include "tests/file_test_support.h"
 #include "tests/program_binary.h"
 #include "tests/record_database.h"

@@ -7,10 +7,10 @@
 #include <optional>
 #include <sstream>
 
-#include "transfer/csv_reader.h"
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 #include "tests/file_test_support.h"
 #include "tests/record_database.h"
+#include "transfer/csv_reader.h"
 #include "transfer/export_database.h"
 #include "transfer/import_csv.h"
 #include "transfer/transfer_tools.h"
@@ -261,7 +261,11 @@ TEST_F(TransferTest, ValuesSeparatedByAComma_ASemicolonOrATab) {
        ',',
        false},
       {"blank lines before the header", "\r\n\r\nNAME;NOTE\r\nA;x\r\n", {}, {}, ';', true},
-      {"a comma in double quotes is a value's", "\"NAME\";NOTE\r\n\"A, B\";x\r\n", {}, {}, ';',
+      {"a comma in double quotes is a value's",
+       "\"NAME\";NOTE\r\n\"A, B\";x\r\n",
+       {},
+       {},
+       ';',
        true},
       {"both a semicolon and a tab: commas",
        "NAME;NOTE\tQTY#\r\n",

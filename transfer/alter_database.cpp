@@ -8,8 +8,8 @@
 #include "app/layout_file.h"
 #include "app/run.h"
 #include "console/record_file.h"
-#include "platform/failure.h"
 #include "platform/files/journal.h"
+#include "platform/ground/failure.h"
 #include "records/index_files.h"
 #include "transfer/text_codes.h"
 

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "console/record_file.h"
-#include "platform/failure.h"
 #include "platform/files/host_files.h"
-#include "platform/signals.h"
+#include "platform/ground/failure.h"
+#include "platform/ground/signals.h"
 #include "records/index_files.h"
 #include "transfer/csv_writer.h"
 #include "transfer/sqlite_database.h"

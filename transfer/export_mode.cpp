@@ -9,8 +9,8 @@
 #include "app/database_tools.h"
 #include "app/layout_file.h"
 #include "app/run.h"
-#include "platform/failure.h"
 #include "platform/files/host_files.h"
+#include "platform/ground/failure.h"
 #include "transfer/export_database.h"
 #include "transfer/transfer_tools.h"
 

@@ -8,7 +8,7 @@
 #include "app/layout_file.h"
 #include "console/line_editor.h"
 #include "console/record_file.h"
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 #include "records/index_files.h"
 #include "records/record_form.h"
 #include "transfer/csv_reader.h"

@@ -8,7 +8,7 @@
 #include "app/database_tools.h"
 #include "app/run.h"
 #include "platform/files/host_files.h"
-#include "platform/standard_streams.h"
+#include "platform/ground/standard_streams.h"
 #include "transfer/import_csv.h"
 #include "transfer/transfer_tools.h"
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <new>
 
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 
 namespace kartei {
 

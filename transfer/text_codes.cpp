@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/cp437.h"
+#include "platform/ground/cp437.h"
 
 namespace kartei {
 namespace {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 
 namespace kartei {
 

@@ -9,9 +9,9 @@
 #include <span>
 #include <utility>
 
-#include "platform/failure.h"
-#include "platform/signals.h"
-#include "platform/standard_streams.h"
+#include "platform/ground/failure.h"
+#include "platform/ground/signals.h"
+#include "platform/ground/standard_streams.h"
 
 namespace kartei {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/descriptor.h"
 #include "platform/files/disk.h"
+#include "platform/ground/descriptor.h"
 
 namespace kartei {
 

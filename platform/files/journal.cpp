@@ -6,7 +6,7 @@
 #include <map>
 #include <optional>
 
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 
 namespace kartei {
 namespace {

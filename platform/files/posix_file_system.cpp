@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/descriptor.h"
 #include "platform/files/file_system.h"
+#include "platform/ground/descriptor.h"
 
 namespace kartei {
 

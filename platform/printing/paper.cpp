@@ -7,7 +7,7 @@
 #include <cctype>
 #include <string>
 
-#include "platform/descriptor.h"
+#include "platform/ground/descriptor.h"
 
 namespace kartei {
 

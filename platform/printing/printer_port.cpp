@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 #include "platform/printing/printer_targets.h"
 
 namespace kartei {

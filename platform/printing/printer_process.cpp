@@ -9,9 +9,9 @@
 #include <array>
 #include <cerrno>
 
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
+#include "platform/ground/signals.h"
 #include "platform/printing/printer_targets.h"
-#include "platform/signals.h"
 
 namespace kartei {
 namespace {

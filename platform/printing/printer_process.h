@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/descriptor.h"
-#include "platform/signals.h"
+#include "platform/ground/descriptor.h"
+#include "platform/ground/signals.h"
 
 namespace kartei {
 

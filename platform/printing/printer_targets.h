@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 #include "platform/printing/printer_port.h"
 
 namespace kartei {

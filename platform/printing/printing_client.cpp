@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
+#include "platform/ground/own_directory.h"
 #include "platform/printing/printer_process.h"
 #include "platform/printing/printer_targets.h"
 #include "platform/printing/printing_protocol.h"
-#include "platform/runtime.h"
 
 namespace kartei {
 namespace {

@@ -30,7 +30,7 @@
 #include <array>
 #include <utility>
 
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 
 namespace kartei::printing {
 

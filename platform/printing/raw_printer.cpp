@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "platform/descriptor.h"
-#include "platform/failure.h"
+#include "platform/ground/descriptor.h"
+#include "platform/ground/failure.h"
+#include "platform/ground/signals.h"
 #include "platform/printing/printer_process.h"
 #include "platform/printing/printer_targets.h"
-#include "platform/signals.h"
 
 namespace kartei {
 namespace {

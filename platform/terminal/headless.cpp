@@ -1,7 +1,7 @@
 #include "platform/terminal/headless.h"
 
-#include "platform/failure.h"
-#include "platform/signals.h"
+#include "platform/ground/failure.h"
+#include "platform/ground/signals.h"
 
 namespace kartei {
 

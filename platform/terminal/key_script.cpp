@@ -7,8 +7,8 @@
 #include <charconv>
 #include <string_view>
 
-#include "platform/failure.h"
-#include "platform/signals.h"
+#include "platform/ground/failure.h"
+#include "platform/ground/signals.h"
 
 namespace kartei {
 namespace {

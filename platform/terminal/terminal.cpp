@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cp437.h"
-#include "platform/failure.h"
-#include "platform/signals.h"
+#include "platform/ground/cp437.h"
+#include "platform/ground/failure.h"
+#include "platform/ground/signals.h"
 
 // Last: curses and terminfo define many macros (move, erase, lines, ...).
 #define NCURSES_WIDECHAR 1

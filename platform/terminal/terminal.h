@@ -80,7 +80,7 @@ class Terminal : public Display, public Keyboard {
   std::deque<Key> keys_;  // decoded keys not yet taken
   bool utf8_ = false;
   int suspendCharacter_ = -1;  // the terminal's suspend character, -1 for none
-  bool active_ = false;  // curses has the terminal
+  bool active_ = false;        // curses has the terminal
 };
 
 }  // namespace kartei

@@ -1,6 +1,6 @@
 #include "platform/terminal/virtual_screen.h"
 
-#include "platform/cp437.h"
+#include "platform/ground/cp437.h"
 
 namespace kartei {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "console/numbers.h"
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 
 namespace {
 

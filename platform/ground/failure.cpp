@@ -1,4 +1,4 @@
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 
 namespace kartei {
 

@@ -1,11 +1,11 @@
-#include "platform/clock.h"
+#include "platform/ground/clock.h"
 
 #include <charconv>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 
 namespace kartei {
 namespace {

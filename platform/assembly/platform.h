@@ -3,10 +3,10 @@
 // directory.
 #pragma once
 
-#include "platform/clock.h"
+#include "platform/assembly/program_starter.h"
 #include "platform/files/disk.h"
+#include "platform/ground/clock.h"
 #include "platform/printing/printer_port.h"
-#include "platform/program_starter.h"
 #include "platform/terminal/terminal_io.h"
 
 namespace kartei {

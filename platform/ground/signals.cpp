@@ -1,4 +1,4 @@
-#include "platform/signals.h"
+#include "platform/ground/signals.h"
 
 #include <signal.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 
 namespace kartei {
 namespace {

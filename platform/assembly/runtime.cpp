@@ -1,4 +1,4 @@
-#include "platform/runtime.h"
+#include "platform/assembly/runtime.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -12,20 +12,15 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/descriptor.h"
-#include "platform/failure.h"
+#include "platform/ground/descriptor.h"
+#include "platform/ground/failure.h"
+#include "platform/ground/own_directory.h"
+#include "platform/ground/signals.h"
+#include "platform/ground/standard_streams.h"
 #include "platform/terminal/headless.h"
-#include "platform/signals.h"
-#include "platform/standard_streams.h"
 #include "platform/terminal/terminal.h"
 
 namespace kartei {
-
-std::filesystem::path ownDirectory() {
-  std::error_code error;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::current_path() : self.parent_path();
-}
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/options.h"
+#include "platform/assembly/options.h"
 
 #include <cctype>
 #include <string_view>

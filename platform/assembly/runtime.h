@@ -6,15 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/options.h"
-#include "platform/platform.h"
+#include "platform/assembly/options.h"
+#include "platform/assembly/platform.h"
 
 namespace kartei {
-
-// The directory of the running program's executable (where the other
-// program and kartei-print are found); the current directory when
-// the system does not tell it.
-std::filesystem::path ownDirectory();
 
 class PlatformRuntime {
  public:
