@@ -9,8 +9,8 @@
 #include "console/line_editor.h"
 #include "console/numbers.h"
 #include "console/text_file.h"
-#include "platform/failure.h"
 #include "platform/files/journal.h"
+#include "platform/ground/failure.h"
 #include "records/index_files.h"
 
 namespace kartei {

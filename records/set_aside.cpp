@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/failure.h"
+#include "platform/ground/failure.h"
 
 namespace kartei {
 namespace {
