@@ -51,6 +51,7 @@ void importTwoRows(ProgramState& state) {
 }
 
 void importDefining(ProgramState& state) {
+  state.baseName = "C:STOCK";
   ImportRequest request;
   request.define = true;
   importCsv(state, "NAME,QTY#\r\nWASHERS,9\r\nPINS,3000\r\n", request);
@@ -283,6 +284,30 @@ INSTANTIATE_TEST_SUITE_P(CrashModel, FileFaultTest,
                          ::testing::Combine(::testing::ValuesIn(kScripts),
                                             ::testing::ValuesIn(kCrashes)),
                          caseName);
+
+// A definition from a file cut short after its .HDR was written, before
+// its commit: the screen rolls it back before it looks the name up, and
+// finds a new name, not a layout of no records.
+class CutShortDefinitionTest : public DialogueTest {};
+
+TEST_F(CutShortDefinitionTest, TheScreenRollsItBackBeforeLookingTheNameUp) {
+  const MemoryFileSystem::Image start = memory().image();
+  auto cutShort = [this]() {
+    const Journal journal(state().platform.disk, "C:STOCK");
+    return journal.inspect() == JournalState::Complete && !fileBytes("STOCK.HDR").empty();
+  };
+  for (int point = 1; !cutShort(); ++point) {
+    memory().load(start);
+    const FaultPlan plan(faults(), point, FileFault::PowerCut);
+    run(importDefining);
+    ASSERT_TRUE(faults().struck()) << "no fault point leaves the .HDR written and uncommitted";
+  }
+  restart();
+  typeKeys(kOpenStock);
+  EXPECT_EQ(runProgram(), Ending::KeysRanOut) << lastFailure();
+  EXPECT_TRUE(screenShows("STOCK IS A NEW FILE"));
+  EXPECT_EQ(fileBytes("STOCK.HDR"), "");
+}
 
 }  // namespace
 }  // namespace kartei::testing
