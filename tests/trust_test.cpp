@@ -259,9 +259,9 @@ TEST_F(TrustTest, DamagedDatabasesAreCheckedAndRefusedUntilRepairedWithoutLosing
 // bytes of the .DTA past its data end record, which lie outside the
 // database (its .DTA already holds an extra end record at data record 5,
 // written by the last ADD's empty form). Each opens unchanged and passes
-// the check, a record past the end being a notice; ADDs work on it (into
-// the free slot 2, then at the end, whose empty form writes the data end
-// record at 6), and what they write over past the end is set aside first.
+// the check, a record past the end being a notice; SOR works on it, and so
+// do ADDs (into the free slot, then at the end, whose empty form writes the
+// data end record at 6), which set aside what they write over past the end.
 struct Patch {
   std::string file;
   std::size_t offset;
@@ -306,6 +306,7 @@ TEST_F(TrustTest, TheShapesThatTheScanReadsOpenAndNothingPastTheEndIsLost) {
     EXPECT_EQ(check.output, shape.notices + "C:STOCK: no faults\n");
     EXPECT_EQ(run(kOpenStock + kEndRun).status, 0);
     EXPECT_EQ(directoryFiles(), shaped) << "the opening writes nothing";
+    EXPECT_EQ(run(kOpenStock + "{F7}NAME\nA\n" + kEndRun).status, 0) << "SOR works on it";
 
     ProgramRun added = run(kOpenStock + "{F1}NAILS\n5\nY\nTACKS\n3\nY\n\n" + kEndRun);
     EXPECT_EQ(added.status, 0) << lastScreenRows(added);
