@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "app/database.h"
-#include "app/database_tools.h"
+#include "app/database_modes.h"
 #include "app/run.h"
 #include "platform/ground/failure.h"
 #include "records/index_scan.h"
@@ -37,8 +37,8 @@ void writeLeftFiles(ProgramState& state, std::ostream& out) {
 }
 
 int runCheck(const ModeCall& call) {
-  return runDatabaseTool(call, [](ProgramState& state, std::ostream& out, std::ostream&) {
-    return checkTool(state, out);
+  return runDatabaseJob(call, [](ProgramState& state, std::ostream& out, std::ostream&) {
+    return checkJob(state, out);
   });
 }
 
@@ -47,7 +47,7 @@ constexpr std::string_view kUsage[] = {"--check C:NAME | --repair C:NAME"};
 
 }  // namespace
 
-int checkTool(ProgramState& state, std::ostream& out) {
+int checkJob(ProgramState& state, std::ostream& out) {
   const std::vector<std::string> missing = missingFiles(state);
   for (const std::string& fault : missing) out << fault << "\n";
   if (!missing.empty()) return kExitFailure;

@@ -54,7 +54,7 @@ void commandMenu(ProgramState& state) {
     state.screen.moveTo(row++, state.halfWidth - 15);
     state.screen.putText(command.menuLine);
   }
-  setInputRule(state, "AYay", 303, true);
+  setInputRule(state, "AYay", exactly(3), Case::upper);
   std::string answer = askQuestion(state, "Your Command:");
   for (const Command& command : kCommands) {
     if (answer == command.word) {

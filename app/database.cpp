@@ -18,7 +18,7 @@ namespace {
 std::string databaseName(const ProgramState& state) { return state.baseName.substr(2); }
 
 void askDrive(ProgramState& state) {
-  setInputRule(state, "ADad", 101, true);
+  setInputRule(state, "ADad", exactly(1), Case::upper);
   state.baseName = askQuestion(state, "Which drive (ABCD) has the Data:") + ":";
 }
 

@@ -15,7 +15,7 @@ void chooseDatabase(ProgramState& state);
 // that may only be read and holds such a journal is refused, naming it),
 // reads the layout and opens the index as file 2 and the data as file 3.
 enum class OpenFor {
-  // The screen, and the tools that read or change the database: "Opening"
+  // The screen, and the modes that read or change the database: "Opening"
   // and the name at the cursor, F1 to F10 programmed with the command
   // words; a database that breaks what a sound one keeps is refused
   // ("Damaged database", with the repair hint) and nothing is written. A

@@ -30,7 +30,7 @@ std::string askFieldName(ProgramState& state) {
 int askFieldLength(ProgramState& state) {
   for (;;) {
     state.screen.putText(" FIELD LENGTH:");
-    setInputRule(state, "09", 102);
+    setInputRule(state, "09", between(1, 2));
     int length = roundToInteger(readNumber(editLine(state)));
     state.screen.lineEnd();
     if (length >= 1) return length;

@@ -1,9 +1,9 @@
 // kartei: a menu-driven manager for flat-file databases.
-#include "app/database_tools.h"
+#include "app/database_modes.h"
 #include "app/run.h"
 #include "app/start_up.h"
 #include "transfer/alter_database.h"
-#include "transfer/transfer_tools.h"
+#include "transfer/transfer_modes.h"
 
 int main(int argc, char** argv) {
   // The modes beside the screen, in the order --help shows them.

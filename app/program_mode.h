@@ -7,7 +7,7 @@
 //
 // The runner reads the command line against the platform's options and
 // every mode's, and refuses before any mode runs: two modes at a time ("one
-// tool at a time"), and an option that the mode chosen (or the screen, when
+// mode at a time"), and an option that the mode chosen (or the screen, when
 // none is) does not take ("--to belongs to --export").
 #pragma once
 

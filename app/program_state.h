@@ -80,13 +80,13 @@ struct ProgramState : Console {
   // of its files in place goes.
   std::optional<Journal> journal;
 
-  // Index bookkeeping.
-  int slotCount = 0;
-  int firstFreeSlot = 0;
-  int currentSlot = 0;
-  int chosenSlot = 0;
-  int slotNo = 0;
-  int dataRecordNo = 0;
+  // The slots of the index, counted from 1.
+  int slotCount = 0;      // slots in use, live and free: those before the index end record
+  int firstFreeSlot = 0;  // where the search for a free entry begins; none lies below it
+  int currentSlot = 0;    // the record last chosen or found (DIS, MOD, DEL, FIN); 0 for none
+  int chosenSlot = 0;     // what choosing a record gave; 0 for none
+  int slotNo = 0;         // the slot of the record about to be written
+  int dataRecordNo = 0;   // and its data record number, which never changes once given
 
   // The current record, each value exactly its field's length.
   std::array<std::string, kMaxFields + 1> fieldValues{};
@@ -99,7 +99,9 @@ struct ProgramState : Console {
   int nextSlot = 0;
 
   // Report format and report settings (LIS).
-  std::array<int, kMaxEntries + 2> formatEntry{};  // entries 1..entryCount
+  // Entries 1 to entryCount; entry 0 and entry entryCount + 1 are the line
+  // breaks around the format that the record lines read, hence two more.
+  std::array<int, kMaxEntries + 2> formatEntry{};
   int entryCount = 0;
   int columnCounter = 0;
   bool multiLine = false;

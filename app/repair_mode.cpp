@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "app/database.h"
-#include "app/database_tools.h"
+#include "app/database_modes.h"
 #include "app/layout_file.h"
 #include "app/run.h"
 #include "records/index_scan.h"
@@ -12,14 +12,14 @@ namespace kartei {
 namespace {
 
 int runRepair(const ModeCall& call) {
-  return runDatabaseTool(call, [](ProgramState& state, std::ostream& out, std::ostream&) {
-    return repairTool(state, out);
+  return runDatabaseJob(call, [](ProgramState& state, std::ostream& out, std::ostream&) {
+    return repairJob(state, out);
   });
 }
 
 }  // namespace
 
-int repairTool(ProgramState& state, std::ostream& out) {
+int repairJob(ProgramState& state, std::ostream& out) {
   requireDefined(state);
   openDatabase(state, OpenFor::Repair);
   const RepairOutcome outcome = repairDatabase(state);
@@ -34,7 +34,7 @@ int repairTool(ProgramState& state, std::ostream& out) {
       << "; data records set aside: " << outcome.setAside.size();
   if (!outcome.backup.empty()) out << "; the old index is " << outcome.backup;
   out << "\n";
-  return checkTool(state, out);
+  return checkJob(state, out);
 }
 
 // Its line of the synopsis is --check's.

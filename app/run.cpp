@@ -140,7 +140,7 @@ ModeChoice chooseMode(const std::string& program, const CommandLine& commandLine
       choice.call.given.push_back(given);
       continue;
     }
-    if (choice.mode) return {nullptr, {}, "one tool at a time"};
+    if (choice.mode) return {nullptr, {}, "one mode at a time"};
     choice.mode = &*mode;
     choice.call.database = given.value;
   }

@@ -56,7 +56,7 @@ std::vector<ProgramOption> modeOptions(std::span<const ProgramMode> modes);
 
 // The mode that a command line read with modeOptions chooses, if any, and
 // what it is given; or the error that refuses the line: two modes ("one
-// tool at a time"), or an option that the mode chosen (or the screen, when
+// mode at a time"), or an option that the mode chosen (or the screen, when
 // none is) does not take ("--to belongs to --export").
 struct ModeChoice {
   const ProgramMode* mode = nullptr;

@@ -71,8 +71,14 @@ bool endsAnswer(const InputRule& rule, int minimum, std::string_view answer) {
 
 }  // namespace
 
-void setInputRule(Console& console, std::string_view allowedPairs, int lengthCode, bool upperCase) {
-  console.inputRule = InputRule{std::string(allowedPairs), lengthCode, upperCase, {}, false, false};
+void setInputRule(Console& console, std::string_view allowedPairs, AnswerLength length,
+                  Case letters) {
+  console.inputRule = InputRule{std::string(allowedPairs),
+                                length.minimum * 100 + length.maximum,
+                                letters == Case::upper,
+                                {},
+                                false,
+                                false};
 }
 
 bool ruleAccepts(const InputRule& rule, std::string_view answer) {
@@ -148,12 +154,12 @@ std::string askPressEnter(Console& console, std::string_view question) {
 }
 
 std::string askYesNo(Console& console, std::string_view question) {
-  setInputRule(console, "YYyyNNnn", 101, true);
+  setInputRule(console, "YYyyNNnn", exactly(1), Case::upper);
   return askQuestion(console, question);
 }
 
 std::string waitForEnter(Console& console, std::string_view message) {
-  setInputRule(console, "BA", 1);
+  setInputRule(console, "BA", upTo(1));
   return askPressEnter(console, message);
 }
 
@@ -164,7 +170,7 @@ std::string askShortText(Console& console, std::string_view question) {
 }
 
 std::string askFileName(Console& console, std::string_view question) {
-  setInputRule(console, "azAZ09", 108);
+  setInputRule(console, "azAZ09", between(1, 8));
   return askQuestion(console, question);
 }
 

@@ -52,8 +52,22 @@ std::string askShortText(Console& console, std::string_view question);
 // 1 to 8 letters or digits, in the case typed.
 std::string askFileName(Console& console, std::string_view question);
 
-// The rule setters the questions share.
-void setInputRule(Console& console, std::string_view allowedPairs, int lengthCode,
-                  bool upperCase = false);
+// How many characters an answer has: from `minimum` (0 lets Enter alone
+// answer) to `maximum`, at most 99.
+struct AnswerLength {
+  int minimum = 0;
+  int maximum = 0;
+};
+constexpr AnswerLength upTo(int maximum) { return {0, maximum}; }
+constexpr AnswerLength exactly(int length) { return {length, length}; }
+constexpr AnswerLength between(int minimum, int maximum) { return {minimum, maximum}; }
+
+// Whether askQuestion upper-cases the answer.
+enum class Case { asTyped, upper };
+
+// Puts a new rule in force: the allowed pairs, the answer's length and its
+// case, with none of the one-question refusals.
+void setInputRule(Console& console, std::string_view allowedPairs, AnswerLength length,
+                  Case letters = Case::asTyped);
 
 }  // namespace kartei

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "app/database.h"
-#include "app/database_tools.h"
+#include "app/database_modes.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/scratch_platform.h"
 #include "platform/ground/failure.h"
@@ -17,9 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ProgramState& state = platform.state();
   std::ostringstream report;
   try {
-    if (checkTool(state, report) == 0) return 0;
+    if (checkJob(state, report) == 0) return 0;
     state.closeAllFiles();
-    repairTool(state, report);
+    repairJob(state, report);
   } catch (const Failure&) {
     return 0;
   }

@@ -7,7 +7,7 @@
 namespace {
 
 int refuseKarteiMode(const kartei::ModeCall& call) {
-  return kartei::refuseCommandLine(call.program, "the tools are kartei's");
+  return kartei::refuseCommandLine(call.program, "the modes are kartei's");
 }
 
 // The sort program has no mode beside the screen: kartei's are refused by

@@ -48,7 +48,7 @@ void showHeading(ProgramState& state) {
 // The field to sort on, or kNoField for Enter alone.
 int askSortField(ProgramState& state) {
   for (;;) {
-    setInputRule(state, " z", 12);
+    setInputRule(state, " z", upTo(12));
     std::string name = askQuestion(state, "Sort on which field:");
     if (name.empty()) return kNoField;
     int field = state.fieldNamed(name);
@@ -58,7 +58,7 @@ int askSortField(ProgramState& state) {
 }
 
 SortOrder askSortOrder(ProgramState& state) {
-  setInputRule(state, "AAaaDDdd", 101, true);
+  setInputRule(state, "AAaaDDdd", exactly(1), Case::upper);
   return askQuestion(state, "Ascending or Descending (A or D):") == "D" ? SortOrder::Descending
                                                                         : SortOrder::Ascending;
 }

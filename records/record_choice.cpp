@@ -53,7 +53,8 @@ int answeredSlot(ProgramState& state, const std::string& answer) {
 
 std::string askRecord(ProgramState& state) {
   // A key is a value of the first field: it takes the letters a record does.
-  setInputRule(state, kValueCharacters, std::max(state.fieldLength(1), kShortestRecordAnswer));
+  setInputRule(state, kValueCharacters,
+               upTo(std::max(state.fieldLength(1), kShortestRecordAnswer)));
   return askQuestion(state, kRecordQuestion);
 }
 

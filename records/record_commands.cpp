@@ -18,7 +18,7 @@ void modifyChosenRecord(ProgramState& state) {
 
 void deleteChosenRecord(ProgramState& state) {
   showChosenRecord(state);
-  setInputRule(state, "DEdeLLllTTtt", 6, true);
+  setInputRule(state, "DEdeLLllTTtt", upTo(6), Case::upper);
   if (askPressEnter(state, "Type 'DELETE', or") == "DELETE") deleteEntry(state, state.chosenSlot);
 }
 

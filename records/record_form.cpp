@@ -115,7 +115,7 @@ void modifyFields(ProgramState& state) {
   for (int f = 1; f <= state.fieldCount; ++f) {
     if (!placeField(state, f)) continue;
     state.screen.putText(valueOf(state, f));
-    setInputRule(state, "MMmm", 1, true);
+    setInputRule(state, "MMmm", upTo(1), Case::upper);
     if (askPressEnter(state, "Press 'M' to modify, or") == "M") {
       state.screen.moveTo(fieldPlace(f).row, fieldPlace(f).valueColumn);
       enterField(state, f);

@@ -16,7 +16,7 @@ constexpr std::string_view kTitleLabel = "Title of Report:";
 void askTitle(ProgramState& state) {
   state.screen.moveTo(kTitleRow, 1);
   state.screen.putText(kTitleLabel);
-  setInputRule(state, " z", 39);
+  setInputRule(state, " z", upTo(39));
   state.reportTitle = askQuestion(state, "");
   state.screen.moveTo(kTitleRow, 1);
   state.screen.putText(std::string(kTitleLabel.size(), ' '));
@@ -25,7 +25,7 @@ void askTitle(ProgramState& state) {
 }  // namespace
 
 ReportChannel chooseDestination(ProgramState& state) {
-  setInputRule(state, "PPppSSss", 101, true);
+  setInputRule(state, "PPppSSss", exactly(1), Case::upper);
   if (askQuestion(state, "List on Printer or Screen (P or S):") != "P") {
     state.reportDevice = kScreenDevice;
     state.pageLength = kScreenPageLength;

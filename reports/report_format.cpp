@@ -72,7 +72,7 @@ void offerToSave(ProgramState& state) {
 
 void chooseFormat(ProgramState& state) {
   if (listSavedFormats(state)) {
-    setInputRule(state, "AZaz09", 8, true);
+    setInputRule(state, "AZaz09", upTo(8), Case::upper);
     std::string name = askPressEnter(state, "Which format, or");
     if (!name.empty() && loadFormat(state, name)) return;
   }
@@ -111,7 +111,7 @@ void composeFormat(ProgramState& state) {
   startEmptyFormat(state);
   const int maxEntries = state.halfWidth + 2;
   while (state.entryCount < maxEntries) {
-    setInputRule(state, " z", 12);
+    setInputRule(state, " z", upTo(12));
     std::string answer =
         askQuestion(state, "Column=" + integerText(state.columnCounter) + ". Field to List:");
     if (answer.empty()) break;

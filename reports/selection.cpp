@@ -15,7 +15,7 @@ constexpr std::string_view kAllRecords = "X";
 
 int askSelectField(ProgramState& state) {
   for (;;) {
-    setInputRule(state, " z", 112);
+    setInputRule(state, " z", between(1, 12));
     int field = state.fieldNamed(askQuestion(state, "Field to Select on:"));
     if (field != 0) return field;
   }
@@ -23,7 +23,7 @@ int askSelectField(ProgramState& state) {
 
 std::string askOperator(ProgramState& state) {
   for (;;) {
-    setInputRule(state, "<>", 102);
+    setInputRule(state, "<>", between(1, 2));
     std::string answer = askQuestion(state, "Compare how?   >,<,=,<> ");
     if (answer.size() == 1 || answer == "<>") return answer;
   }
@@ -41,7 +41,7 @@ bool compare(std::string_view op, const T& a, const T& b) {
 }  // namespace
 
 void askSelection(ProgramState& state) {
-  setInputRule(state, "AAaaSSss", 101, true);
+  setInputRule(state, "AAaaSSss", exactly(1), Case::upper);
   std::string answer = askQuestion(state, "List All records or Selected (A or S):");
   state.screen.clear();
   if (answer == "A") {
@@ -56,7 +56,7 @@ void askSelection(ProgramState& state) {
   state.compareOperator = askOperator(state);
   // The editor takes no more characters than the field holds.
   const int length = state.fieldLength(state.selectField);
-  setInputRule(state, kValueCharacters, 100 + length);
+  setInputRule(state, kValueCharacters, between(1, length));
   // A compare value that is no number could not be compared.
   state.inputRule.refuseNonNumber = state.isNumericField(state.selectField);
   state.compareValue = askQuestion(state, "Compared to value:");

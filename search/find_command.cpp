@@ -20,7 +20,7 @@ void runSearch(ProgramState& state) {
     state.currentSlot = candidate->slot;
     if (!matchesSearch(state, data, candidate->dataRecord)) continue;
     showRecord(state);
-    setInputRule(state, "SSss", 1, true);
+    setInputRule(state, "SSss", upTo(1), Case::upper);
     if (askPressEnter(state, "'S' to Stop, or") == "S") return;
   }
 }
@@ -50,7 +50,7 @@ std::string askSearchText(ProgramState& state) {
   state.screen.moveTo(kHintRow, 1);
   state.screen.putText("'>xxx' scans full field. (slow)");
   const int length = state.fieldLength(state.searchField);
-  setInputRule(state, kValueCharacters, 100 + length);
+  setInputRule(state, kValueCharacters, between(1, length));
   std::string answer = askQuestion(state, "Look for:");
   state.fullScan = answer.starts_with(kFullScanMark);
   state.searchText = state.fullScan ? answer.substr(1) : answer;

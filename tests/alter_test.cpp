@@ -59,7 +59,7 @@ class AlterTest : public ReportTest {
     restart();
     EXPECT_EQ(run([&](ProgramState& state) {
                 state.baseName = kBase;
-                result.status = alterTool(state, asked, out, err);
+                result.status = alterJob(state, asked, out, err);
               }),
               Ending::Returned)
         << lastFailure();
@@ -277,19 +277,19 @@ TEST_F(AlterTest, TheBuiltProgram) {
   };
   RecordDatabaseTest::writeDatabase(kLayout, kSlots);
   for (const Case& c : cases) {
-    const ToolRun run = runTool(directory(), c.arguments);
+    const ModeRun run = runMode(directory(), c.arguments);
     EXPECT_EQ(run.status, 2) << c.arguments;
     EXPECT_EQ(run.err, "kartei: " + std::string(c.error) + "\nTry 'kartei --help'.\n")
         << c.arguments;
   }
-  ToolRun run = runTool(directory(), "--alter C:STOCK --length CITY=4 --force --add 'TEL NO=9'");
+  ModeRun run = runMode(directory(), "--alter C:STOCK --length CITY=4 --force --add 'TEL NO=9'");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             "C:STOCK: altered, 1 value cut; the old files are kept as STOCK.HD1, STOCK.IN1 and "
             "STOCK.DT1\n");
-  run = runTool(directory(), "--check C:STOCK");
+  run = runMode(directory(), "--check C:STOCK");
   EXPECT_EQ(run.status, 0) << run.out;
-  run = runTool(directory(), "--export C:STOCK --to -");
+  run = runMode(directory(), "--export C:STOCK --to -");
   EXPECT_EQ(run.out,
             "NAME,CITY,QTY#,TEL NO\r\nM\u00fcller,K\u00f6ln,12,\r\nSMITH,D\u00fcss,3,\r\n");
 }

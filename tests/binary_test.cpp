@@ -99,10 +99,10 @@ TEST_F(BinaryTest, CommandLine) {
        "kartei: --drive wants X=DIR with X one of A to D\nTry 'kartei --help'.\n"},
       {"kartei", "--printer", 2, "kartei: --printer needs a value\nTry 'kartei --help'.\n"},
       {"ixorder", "--bogus", 2, "ixorder: unknown option: --bogus\nTry 'ixorder --help'.\n"},
-      {"ixorder", "--check C:STOCK", 2, "ixorder: the tools are kartei's\nTry 'ixorder --help'.\n"},
+      {"ixorder", "--check C:STOCK", 2, "ixorder: the modes are kartei's\nTry 'ixorder --help'.\n"},
   };
   for (const Case& c : cases) {
-    ToolRun run = runTool(directory(), c.arguments, builtProgram(c.program));
+    ModeRun run = runMode(directory(), c.arguments, builtProgram(c.program));
     EXPECT_EQ(run.status, c.status) << c.program << " " << c.arguments;
     EXPECT_EQ(run.err, c.errors) << c.program << " " << c.arguments;
     EXPECT_EQ(run.out.empty(), c.status != 0) << c.program << " " << c.arguments;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/database.h"
-#include "app/database_tools.h"
+#include "app/database_modes.h"
 #include "app/define_database.h"
 #include "platform/files/file_faults.h"
 #include "records/index_files.h"
@@ -59,7 +59,7 @@ void importDefining(ProgramState& state) {
 
 void repair(ProgramState& state) {
   std::ostringstream report;
-  repairTool(state, report);
+  repairJob(state, report);
 }
 
 // A database of `count` records ITEM1, ITEM2, ...: with data records of 26

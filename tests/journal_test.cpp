@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/database_tools.h"
+#include "app/database_modes.h"
 #include "platform/files/file_faults.h"
 #include "platform/files/memory_file_system.h"
 #include "platform/ground/failure.h"
@@ -172,7 +172,7 @@ TEST_F(CutShortCommandTest, TheCheckNamesItAndTheNextOpeningRollsItBack) {
     restart();
     run([&out](ProgramState& state) {
       state.baseName = "C:STOCK";
-      checkTool(state, out);
+      checkJob(state, out);
     });
     return out.str();
   };

@@ -10,10 +10,10 @@ namespace {
 class LineEditorTest : public DialogueTest {
  protected:
   // Asks `question` under the rule and returns the answer.
-  std::string ask(const std::string& pairs, int lengthCode, bool upperCase, const std::string& keys,
-                  const std::string& question = "Q:") {
+  std::string ask(const std::string& pairs, AnswerLength length, Case letters,
+                  const std::string& keys, const std::string& question = "Q:") {
     typeKeys(keys);
-    setInputRule(state(), pairs, lengthCode, upperCase);
+    setInputRule(state(), pairs, length, letters);
     std::string answer;
     EXPECT_EQ(run([&](ProgramState& s) { answer = askQuestion(s, question); }), Ending::Returned);
     return answer;
@@ -22,7 +22,7 @@ class LineEditorTest : public DialogueTest {
 
 TEST_F(LineEditorTest, QuestionInBrightFieldInNormalColour) {
   typeKeys("ab");
-  setInputRule(state(), " z", 5);
+  setInputRule(state(), " z", upTo(5));
   EXPECT_EQ(run([](ProgramState& s) { askQuestion(s, "Name:"); }), Ending::KeysRanOut);
   EXPECT_EQ(screenText(25), "Name:ab___");
   EXPECT_EQ(cell(25, 1).colour, kBrightColour);
@@ -32,39 +32,43 @@ TEST_F(LineEditorTest, QuestionInBrightFieldInNormalColour) {
 }
 
 TEST_F(LineEditorTest, AnswersUnderTheRules) {
-  struct Case {
+  struct Row {
     const char* pairs;
-    int lengthCode;
-    bool upperCase;
+    AnswerLength length;
+    Case letters;
     const char* keys;
     const char* answer;
     int beeps;
     const char* shows;
   };
-  const Case cases[] = {
-      {"AYay", 303, true, "ad\nd\n", "ADD", 1, "too short beeps; upper-cased after Enter"},
-      {"AYay", 303, true, "addd\n", "ADD", 1, "a fourth letter beeps"},
-      {"AYay", 303, true, "zadx{BS}d\n", "ADD", 1, "z cannot be typed; Backspace frees a place"},
-      {"09", 102, false, "\n12\n", "12", 1, "Enter on an empty field beeps"},
-      {"09", 102, false, "1x2\n", "12", 1, "a letter beeps"},
-      {"BA", 1, false, "xy\n", "", 2, "BA allows nothing"},
-      {" z", 3, false, "abc{BS}d\n", "abd", 0, "backspace at the maximum frees a place"},
-      {" z", 3, false, "ab{LEFT}c\n", "ac", 0, "Left arrow is Backspace"},
-      {" z", 3, false, "{BS}{RIGHT}{HOME}{ESC}{F1}{TAB}a\n", "a", 6, "refused keys beep"},
-      {"azAZ09", 108, false, "MixEd9\n", "MixEd9", 0, "the case typed stays"},
-      {"AZaz09", 8, true, "MixEd9\n", "MIXED9", 0, "upper-casing leaves digits"},
-      {" z", 12, true, "a`{|}\n", "A`", 3, "only codes above 96 are upper-cased"},
+  const Row cases[] = {
+      {"AYay", exactly(3), Case::upper, "ad\nd\n", "ADD", 1,
+       "too short beeps; upper-cased after Enter"},
+      {"AYay", exactly(3), Case::upper, "addd\n", "ADD", 1, "a fourth letter beeps"},
+      {"AYay", exactly(3), Case::upper, "zadx{BS}d\n", "ADD", 1,
+       "z cannot be typed; Backspace frees a place"},
+      {"09", between(1, 2), Case::asTyped, "\n12\n", "12", 1, "Enter on an empty field beeps"},
+      {"09", between(1, 2), Case::asTyped, "1x2\n", "12", 1, "a letter beeps"},
+      {"BA", upTo(1), Case::asTyped, "xy\n", "", 2, "BA allows nothing"},
+      {" z", upTo(3), Case::asTyped, "abc{BS}d\n", "abd", 0,
+       "backspace at the maximum frees a place"},
+      {" z", upTo(3), Case::asTyped, "ab{LEFT}c\n", "ac", 0, "Left arrow is Backspace"},
+      {" z", upTo(3), Case::asTyped, "{BS}{RIGHT}{HOME}{ESC}{F1}{TAB}a\n", "a", 6,
+       "refused keys beep"},
+      {"azAZ09", between(1, 8), Case::asTyped, "MixEd9\n", "MixEd9", 0, "the case typed stays"},
+      {"AZaz09", upTo(8), Case::upper, "MixEd9\n", "MIXED9", 0, "upper-casing leaves digits"},
+      {" z", upTo(12), Case::upper, "a`{|}\n", "A`", 3, "only codes above 96 are upper-cased"},
   };
-  for (const Case& c : cases) {
+  for (const Row& c : cases) {
     takeBeeps();
-    EXPECT_EQ(ask(c.pairs, c.lengthCode, c.upperCase, c.keys), c.answer) << c.shows;
+    EXPECT_EQ(ask(c.pairs, c.length, c.letters, c.keys), c.answer) << c.shows;
     EXPECT_EQ(takeBeeps(), c.beeps) << c.shows;
   }
 }
 
 TEST_F(LineEditorTest, EnterBlanksTheUnusedUnderscores) {
   typeKeys("ab\n");
-  setInputRule(state(), " z", 6);
+  setInputRule(state(), " z", upTo(6));
   EXPECT_EQ(run([](ProgramState& s) {
               s.screen.moveTo(3, 10);
               editLine(s);
@@ -76,14 +80,14 @@ TEST_F(LineEditorTest, EnterBlanksTheUnusedUnderscores) {
 
 TEST_F(LineEditorTest, BackspaceRestoresTheUnderscore) {
   typeKeys("abc{BS}");
-  setInputRule(state(), " z", 4);
+  setInputRule(state(), " z", upTo(4));
   EXPECT_EQ(run([](ProgramState& s) { askQuestion(s, "Q:"); }), Ending::KeysRanOut);
   EXPECT_EQ(screenText(25), "Q:ab__");
   EXPECT_EQ(cursor(), std::make_pair(25, 5));
 }
 
 TEST_F(LineEditorTest, TheMinimumHoldsForOneQuestion) {
-  setInputRule(state(), " z", 112);
+  setInputRule(state(), " z", between(1, 12));
   typeKeys("a\n\n");
   EXPECT_EQ(run([](ProgramState& s) {
               askQuestion(s, "first");
@@ -125,15 +129,15 @@ TEST_F(LineEditorTest, PromptLineShapes) {
 
 TEST_F(LineEditorTest, FunctionKeysTypeTheirTexts) {
   state().programFunctionKey(6, "SOR\r");
-  EXPECT_EQ(ask("AYay", 303, true, "{F7}"), "SOR");
-  EXPECT_EQ(ask("AYay", 303, true, "{F8}add\n"), "ADD") << "an empty key beeps";
+  EXPECT_EQ(ask("AYay", exactly(3), Case::upper, "{F7}"), "SOR");
+  EXPECT_EQ(ask("AYay", exactly(3), Case::upper, "{F8}add\n"), "ADD") << "an empty key beeps";
   EXPECT_EQ(takeBeeps(), 1);
 }
 
 TEST_F(LineEditorTest, AFieldPastTheLastColumnWrapsWithoutLosingCharacters) {
   std::string typed(30, 'k');
   typeKeys(typed + "\n");
-  setInputRule(state(), " z", 30);
+  setInputRule(state(), " z", upTo(30));
   std::string answer;
   EXPECT_EQ(run([&](ProgramState& s) {
               s.screen.moveTo(23, 70);
@@ -147,7 +151,7 @@ TEST_F(LineEditorTest, AFieldPastTheLastColumnWrapsWithoutLosingCharacters) {
 
 TEST_F(LineEditorTest, RefusedFirstCharactersAndTrailingBlanks) {
   typeKeys("/a/\n");
-  setInputRule(state(), " z", 5);
+  setInputRule(state(), " z", upTo(5));
   state().inputRule.refusedFirst = "/\\";
   std::string answer;
   EXPECT_EQ(run([&](ProgramState& s) { answer = editLine(s); }), Ending::Returned);
@@ -156,7 +160,7 @@ TEST_F(LineEditorTest, RefusedFirstCharactersAndTrailingBlanks) {
   EXPECT_TRUE(state().inputRule.refusedFirst.empty()) << "for one question only";
 
   typeKeys("ab \n{BS}\n");
-  setInputRule(state(), " z", 5);
+  setInputRule(state(), " z", upTo(5));
   state().inputRule.refuseTrailingBlank = true;
   EXPECT_EQ(run([&](ProgramState& s) { answer = editLine(s); }), Ending::Returned);
   EXPECT_EQ(answer, "ab");

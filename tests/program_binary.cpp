@@ -53,14 +53,14 @@ ProgramRun runHeadless(const std::filesystem::path& directory, const std::string
   return run;
 }
 
-ToolRun runTool(const std::filesystem::path& directory, const std::string& arguments,
+ModeRun runMode(const std::filesystem::path& directory, const std::string& arguments,
                 const std::filesystem::path& program) {
   const std::filesystem::path out = directory / "tool.out";
   const std::filesystem::path err = directory / "tool.err";
   std::string command = "cd " + quoted(directory.string()) + " && " + quoted(program.string()) +
                         " " + arguments + " >" + quoted(out.string()) + " 2>" +
                         quoted(err.string()) + " </dev/null";
-  ToolRun run;
+  ModeRun run;
   run.status = exitStatusOf(command);
   run.out = readFile(out);
   run.err = readFile(err);

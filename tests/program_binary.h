@@ -26,7 +26,7 @@ ProgramRun runHeadless(const std::filesystem::path& directory, const std::string
                        const std::string& arguments = "",
                        const std::filesystem::path& program = builtProgram("kartei"));
 
-struct ToolRun {
+struct ModeRun {
   int status = -1;
   std::string out;  // standard output
   std::string err;  // standard error
@@ -34,7 +34,7 @@ struct ToolRun {
 
 // Runs `program` in `directory` with the arguments of a tool (no keys,
 // no terminal), standard input from /dev/null, both outputs captured.
-ToolRun runTool(const std::filesystem::path& directory, const std::string& arguments,
+ModeRun runMode(const std::filesystem::path& directory, const std::string& arguments,
                 const std::filesystem::path& program = builtProgram("kartei"));
 
 // kartei running in `directory` in the background on keys fed through a

@@ -81,7 +81,7 @@ TEST_P(StandardDescriptorsTest, AClosedOneTakesNoFileOfTheRun) {
       continue;
     }
     EXPECT_EQ(filesOf(directory.path()), expected);
-    EXPECT_EQ(runTool(directory.path(), "--check C:STOCK").out, "C:STOCK: no faults\n");
+    EXPECT_EQ(runMode(directory.path(), "--check C:STOCK").out, "C:STOCK: no faults\n");
   }
 }
 

@@ -13,7 +13,7 @@
 #include "transfer/csv_reader.h"
 #include "transfer/export_database.h"
 #include "transfer/import_csv.h"
-#include "transfer/transfer_tools.h"
+#include "transfer/transfer_modes.h"
 
 namespace kartei::testing {
 namespace {
@@ -402,7 +402,7 @@ TEST_F(TransferTest, TheToolListsTwentyRefusalsThenACount) {
   std::ostringstream err;
   TransferOptions options;
   options.file = (directory() / "IN.CSV").string();
-  EXPECT_EQ(importTool(state(), options, out, err), 1);
+  EXPECT_EQ(importJob(state(), options, out, err), 1);
   EXPECT_EQ(out.str(), "");
   std::vector<std::string> lines;
   std::istringstream errLines(err.str());
@@ -428,7 +428,7 @@ TEST_F(TransferTest, ExportAndImportWaitForNoLock) {
   std::ostringstream out;
   TransferOptions options;
   options.file = (directory() / "OUT.CSV").string();
-  EXPECT_EQ(failureOf([&] { exportTool(state(), options, out); }), FailureKind::DatabaseInUse);
+  EXPECT_EQ(failureOf([&] { exportJob(state(), options, out); }), FailureKind::DatabaseInUse);
   EXPECT_FALSE(fileExists("OUT.CSV"));
 }
 

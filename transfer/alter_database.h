@@ -58,10 +58,10 @@ struct AlterOutcome {
 // lock held from then on).
 AlterOutcome alterDatabase(ProgramState& state, const AlterOptions& changes);
 
-// The tool: alterDatabase, then one line on `out` naming the backups, or
+// The job of --alter: alterDatabase, then one line on `out` naming the backups, or
 // the refusals on `err` (the first 20, then how many more).
-int alterTool(ProgramState& state, const AlterOptions& changes, std::ostream& out,
-              std::ostream& err);
+int alterJob(ProgramState& state, const AlterOptions& changes, std::ostream& out,
+             std::ostream& err);
 
 // The changes that `call` asks for into `changes`: empty when they are
 // right, otherwise what is wrong.

@@ -4,10 +4,10 @@
 #include <string_view>
 #include <utility>
 
-#include "app/database_tools.h"
+#include "app/database_modes.h"
 #include "app/run.h"
 #include "transfer/alter_database.h"
-#include "transfer/transfer_tools.h"
+#include "transfer/transfer_modes.h"
 
 namespace kartei {
 namespace {
@@ -38,7 +38,7 @@ std::string readAlterOptions(const ModeCall& call, AlterOptions& changes) {
 namespace {
 
 int runAlter(const ModeCall& call) {
-  return runWithOptions<AlterOptions>(call, readAlterOptions, alterTool);
+  return runWithOptions<AlterOptions>(call, readAlterOptions, alterJob);
 }
 
 constexpr ModeOption kOptions[] = {
@@ -53,8 +53,8 @@ constexpr std::string_view kUsage[] = {"--alter C:NAME [--length FIELD=N]...",
 
 }  // namespace
 
-int alterTool(ProgramState& state, const AlterOptions& changes, std::ostream& out,
-              std::ostream& err) {
+int alterJob(ProgramState& state, const AlterOptions& changes, std::ostream& out,
+             std::ostream& err) {
   const AlterOutcome outcome = alterDatabase(state, changes);
   if (!outcome.refusals.empty()) {
     writeRefusals(err, outcome.refusals, outcome.refusals.size());

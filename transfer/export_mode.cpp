@@ -6,13 +6,13 @@
 #include <string_view>
 
 #include "app/database.h"
-#include "app/database_tools.h"
+#include "app/database_modes.h"
 #include "app/layout_file.h"
 #include "app/run.h"
 #include "platform/files/host_files.h"
 #include "platform/ground/failure.h"
 #include "transfer/export_database.h"
-#include "transfer/transfer_tools.h"
+#include "transfer/transfer_modes.h"
 
 namespace kartei {
 namespace {
@@ -87,7 +87,7 @@ int runExport(const ModeCall& call) {
   return runWithOptions<TransferOptions>(
       call, readExportOptions,
       [](ProgramState& state, const TransferOptions& options, std::ostream& out, std::ostream&) {
-        return exportTool(state, options, out);
+        return exportJob(state, options, out);
       });
 }
 
@@ -104,7 +104,7 @@ constexpr std::string_view kUsage[] = {"--export C:NAME --to FILE",
 
 }  // namespace
 
-int exportTool(ProgramState& state, const TransferOptions& options, std::ostream& out) {
+int exportJob(ProgramState& state, const TransferOptions& options, std::ostream& out) {
   // Opening takes the lock on the data file, creating it when it is missing:
   // a database that is not defined is left without one.
   requireDefined(state);

@@ -5,12 +5,12 @@
 #include <ostream>
 #include <string_view>
 
-#include "app/database_tools.h"
+#include "app/database_modes.h"
 #include "app/run.h"
 #include "platform/files/host_files.h"
 #include "platform/ground/standard_streams.h"
 #include "transfer/import_csv.h"
-#include "transfer/transfer_tools.h"
+#include "transfer/transfer_modes.h"
 
 namespace kartei {
 namespace {
@@ -59,7 +59,7 @@ std::string readImportOptions(const ModeCall& call, TransferOptions& options) {
 }
 
 int runImport(const ModeCall& call) {
-  return runWithOptions<TransferOptions>(call, readImportOptions, importTool);
+  return runWithOptions<TransferOptions>(call, readImportOptions, importJob);
 }
 
 constexpr ModeOption kOptions[] = {
@@ -74,8 +74,8 @@ constexpr std::string_view kUsage[] = {"--import C:NAME --from FILE.csv",
 
 }  // namespace
 
-int importTool(ProgramState& state, const TransferOptions& options, std::ostream& out,
-               std::ostream& err) {
+int importJob(ProgramState& state, const TransferOptions& options, std::ostream& out,
+              std::ostream& err) {
   HostFileReader file(options.file);
   ProgressLine progress;
   const ImportOutcome outcome = importCsv(

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/database_tools.h"
+#include "app/database_modes.h"
 #include "app/program_mode.h"
 
 namespace kartei {
@@ -66,15 +66,15 @@ void writeRefusals(std::ostream& err, const std::vector<std::string>& shown, std
 
 // Runs a mode of these options: `read` takes them from the call into an
 // Options (empty when they are right, otherwise what is wrong, which is
-// the refusal of the command line), then `tool` works on the database
+// the refusal of the command line), then `job` works on the database
 // with them and its standard output and error.
-template <typename Options, typename Read, typename Tool>
-int runWithOptions(const ModeCall& call, Read read, Tool tool) {
+template <typename Options, typename Read, typename Job>
+int runWithOptions(const ModeCall& call, Read read, Job job) {
   Options options;
   if (std::string error = read(call, options); !error.empty())
     return refuseCommandLine(call.program, error);
-  return runDatabaseTool(call, [&](ProgramState& state, std::ostream& out, std::ostream& err) {
-    return tool(state, options, out, err);
+  return runDatabaseJob(call, [&](ProgramState& state, std::ostream& out, std::ostream& err) {
+    return job(state, options, out, err);
   });
 }
 

@@ -1,4 +1,4 @@
-#include "app/database_tools.h"
+#include "app/database_modes.h"
 
 #include <unistd.h>
 
@@ -12,7 +12,7 @@
 
 namespace kartei {
 
-int runDatabaseTool(const ModeCall& call, const DatabaseTool& tool) {
+int runDatabaseJob(const ModeCall& call, const DatabaseJob& job) {
   if (!isBaseName(call.database))
     return refuseCommandLine(call.program,
                              call.database +
@@ -24,10 +24,10 @@ int runDatabaseTool(const ModeCall& call, const DatabaseTool& tool) {
     PlatformRuntime runtime(options);
     ProgramState state(runtime.platform());
     state.baseName = call.database;
-    // Written out when the tool ends, before any failure is.
+    // Written out when the job ends, before any failure is.
     MessageStream out(STDOUT_FILENO);
     MessageStream err(STDERR_FILENO);
-    const int status = tool(state, out, err);
+    const int status = job(state, out, err);
     // Closed as the screen's END closes them: the emptied journal goes too.
     state.closeAllFiles();
     return status;

@@ -25,19 +25,19 @@ const std::string kCsv =
     "NAME,QTY#,NOTE\r\n\"Smith, J.\",12.5,\"say \"\"hi\"\"\"\r\nM\u00fcller,-3,Stra\u00dfe\r\n"
     "Zo\u00eb,,\r\n";
 
-class TransferToolTest : public RecordDatabaseTest {
+class TransferModesTest : public RecordDatabaseTest {
  protected:
-  TransferToolTest() : RecordDatabaseTest(DiskKind::SystemDirectory) {}
+  TransferModesTest() : RecordDatabaseTest(DiskKind::SystemDirectory) {}
   void SetUp() override { writeDatabase(kStock, kSlots); }
 
-  ToolRun tool(const std::string& arguments) {
-    return runTool(directory(), "--drive C=" + directory().string() + " " + arguments);
+  ModeRun tool(const std::string& arguments) {
+    return runMode(directory(), "--drive C=" + directory().string() + " " + arguments);
   }
 
   // Writes `csv` as `file` and imports it into C:STOCK, which takes every row.
-  ToolRun importFile(const std::string& file, const std::string& csv) {
+  ModeRun importFile(const std::string& file, const std::string& csv) {
     writeFile(file, csv);
-    ToolRun run = tool("--import C:STOCK --from " + file);
+    ModeRun run = tool("--import C:STOCK --from " + file);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "C:STOCK: 2 records added at slots 2 and 5\n");
     return run;
@@ -50,8 +50,8 @@ class TransferToolTest : public RecordDatabaseTest {
   }
 };
 
-TEST_F(TransferToolTest, CsvToStandardOutputAndToAFile) {
-  ToolRun run = tool("--export C:STOCK --to -");
+TEST_F(TransferModesTest, CsvToStandardOutputAndToAFile) {
+  ModeRun run = tool("--export C:STOCK --to -");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, kCsv);
   EXPECT_EQ(run.err, "");
@@ -62,10 +62,10 @@ TEST_F(TransferToolTest, CsvToStandardOutputAndToAFile) {
   EXPECT_EQ(fileBytes("out.csv"), kCsv);
 }
 
-TEST_F(TransferToolTest, AnExistingFileIsReplacedOnlyWithForce) {
+TEST_F(TransferModesTest, AnExistingFileIsReplacedOnlyWithForce) {
   for (const std::string file : {"old.csv", "old.db"}) {
     writeFile(file, "keep me");
-    ToolRun run = tool("--export C:STOCK --to " + file);
+    ModeRun run = tool("--export C:STOCK --to " + file);
     EXPECT_EQ(run.status, 1) << file;
     EXPECT_EQ(run.err, "kartei: File already exists\nkartei: " + file +
                            " is there already (--force replaces it)\n");
@@ -80,9 +80,9 @@ TEST_F(TransferToolTest, AnExistingFileIsReplacedOnlyWithForce) {
             (std::vector<std::string>{"STOCK.DTA", "STOCK.HDR", "STOCK.INX", "old.csv", "old.db"}));
 }
 
-TEST_F(TransferToolTest, NoFileOfTheDatabaseIsReplacedNorMade) {
+TEST_F(TransferModesTest, NoFileOfTheDatabaseIsReplacedNorMade) {
   const std::string data = dataFileBytes();
-  ToolRun run = tool("--export C:STOCK --to STOCK.DTA --force --format csv");
+  ModeRun run = tool("--export C:STOCK --to STOCK.DTA --force --format csv");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "kartei: File already exists\nkartei: STOCK.DTA is C:STOCK.DTA, a file of "
@@ -95,8 +95,8 @@ TEST_F(TransferToolTest, NoFileOfTheDatabaseIsReplacedNorMade) {
   EXPECT_FALSE(fileExists("NOPE.DTA"));
 }
 
-TEST_F(TransferToolTest, SqliteGivesTheRowsOfTheCsvToTheSqliteShell) {
-  ToolRun run = tool("--export C:STOCK --to stock.db");
+TEST_F(TransferModesTest, SqliteGivesTheRowsOfTheCsvToTheSqliteShell) {
+  ModeRun run = tool("--export C:STOCK --to stock.db");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(sqlite("stock.db", "", ".schema"),
             "CREATE TABLE IF NOT EXISTS \"STOCK\" (\"slot\" INTEGER PRIMARY KEY, \"NAME\" TEXT, "
@@ -117,9 +117,9 @@ TEST_F(TransferToolTest, SqliteGivesTheRowsOfTheCsvToTheSqliteShell) {
             "real integer text\n");
 }
 
-TEST_F(TransferToolTest, AnyFieldNameIsAColumnButNotTwoOfOneName) {
+TEST_F(TransferModesTest, AnyFieldNameIsAColumnButNotTwoOfOneName) {
   writeDatabase({{"it's; --", 5}, {"MY NAME", 5}}, {{{"a", "b"}, 1}});
-  ToolRun run = tool("--export C:STOCK --to odd.db");
+  ModeRun run = tool("--export C:STOCK --to odd.db");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(sqlite("odd.db", "-csv -header", "SELECT * FROM STOCK"),
             "slot,\"it's; --\",\"MY NAME\"\n1,a,b\n");
@@ -133,8 +133,8 @@ TEST_F(TransferToolTest, AnyFieldNameIsAColumnButNotTwoOfOneName) {
   EXPECT_FALSE(fileExists("twice.db"));
 }
 
-TEST_F(TransferToolTest, ImportSaysWhatItAdded) {
-  ToolRun run = importFile("in.csv", "NAME,QTY#\r\nNEW,7\r\nM\u00fcller,8\r\n");
+TEST_F(TransferModesTest, ImportSaysWhatItAdded) {
+  ModeRun run = importFile("in.csv", "NAME,QTY#\r\nNEW,7\r\nM\u00fcller,8\r\n");
   EXPECT_EQ(run.out, "C:STOCK: 2 records added at slots 2 and 5\n");
   EXPECT_EQ(run.err, "");
 
@@ -161,8 +161,8 @@ TEST_F(TransferToolTest, ImportSaysWhatItAdded) {
 // A file of semicolons or tabs, as spreadsheets write them: the import
 // says which separator it took, and python's csv module reads what the
 // export writes with either separator as the rows of the database.
-TEST_F(TransferToolTest, SemicolonsAndTabsBothWays) {
-  ToolRun run = importFile("semi.csv", "NAME;QTY#\r\nNEW;7\r\n\"O'Brien; P.\";8\r\n");
+TEST_F(TransferModesTest, SemicolonsAndTabsBothWays) {
+  ModeRun run = importFile("semi.csv", "NAME;QTY#\r\nNEW;7\r\n\"O'Brien; P.\";8\r\n");
   EXPECT_EQ(run.err, "kartei: semi.csv: values separated by \";\", as its first line shows\n");
 
   const std::string rows =
@@ -182,7 +182,7 @@ TEST_F(TransferToolTest, SemicolonsAndTabsBothWays) {
   EXPECT_EQ(run.err, "kartei: out.csv: values separated by a tab, as its first line shows\n");
 }
 
-TEST_F(TransferToolTest, ABadCommandLine) {
+TEST_F(TransferModesTest, ABadCommandLine) {
   struct Case {
     const char* arguments;
     const char* error;
@@ -197,7 +197,7 @@ TEST_F(TransferToolTest, ABadCommandLine) {
       {"--import C:STOCK --from in.csv --force", "--force belongs to --export"},
       {"--export C:STOCK --to out.csv --define", "--define belongs to --import"},
       {"--to out.csv", "--to belongs to --export"},
-      {"--export C:STOCK --import C:STOCK --from x", "one tool at a time"},
+      {"--export C:STOCK --import C:STOCK --from x", "one mode at a time"},
       {"--export C:STOCK --to out.csv --separator ab",
        "--separator wants one character such as ';', or '\\t' for a tab"},
       {"--export C:STOCK --to out.db --separator ';'", "--separator belongs to a CSV export"},
@@ -210,12 +210,12 @@ TEST_F(TransferToolTest, ABadCommandLine) {
        "--length wants FIELD=N, a field name and a length"},
   };
   for (const Case& c : cases) {
-    ToolRun run = tool(c.arguments);
+    ModeRun run = tool(c.arguments);
     EXPECT_EQ(run.status, 2) << c.arguments;
     EXPECT_EQ(run.err, "kartei: " + std::string(c.error) + "\nTry 'kartei --help'.\n")
         << c.arguments;
   }
-  ToolRun run = tool("--export STOCK --to out.csv");
+  ModeRun run = tool("--export STOCK --to out.csv");
   EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(run.err.starts_with("kartei: STOCK is not a database name")) << run.err;
   EXPECT_TRUE(run.err.ends_with("C:STOCK\nTry 'kartei --help'.\n")) << run.err;
@@ -224,7 +224,7 @@ TEST_F(TransferToolTest, ABadCommandLine) {
 
 // With the database open in another run, every mode fails at once with the
 // lock's message and changes nothing: the check's shared lock too.
-TEST_F(TransferToolTest, ADatabaseOpenInAnotherRun) {
+TEST_F(TransferModesTest, ADatabaseOpenInAnotherRun) {
   BackgroundRun other(directory(), kOpenStock + "{SNAP}");
   // The snapshot is written once the database is open and the menu waits.
   ASSERT_TRUE(other.waitForSnapshots(1));
@@ -235,7 +235,7 @@ TEST_F(TransferToolTest, ADatabaseOpenInAnotherRun) {
   for (const std::string arguments :
        {"--export C:STOCK --to -", "--import C:STOCK --from in.csv",
         "--alter C:STOCK --add PHONE=9", "--check C:STOCK", "--repair C:STOCK"}) {
-    ToolRun run = tool(arguments);
+    ModeRun run = tool(arguments);
     EXPECT_EQ(run.status, 1) << arguments;
     EXPECT_EQ(run.out, "") << arguments;
     EXPECT_TRUE(run.err.starts_with("kartei: C:STOCK is open in another run")) << run.err;

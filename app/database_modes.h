@@ -1,4 +1,4 @@
-// The tools that work on one database beside the screen: no terminal is
+// The modes that work on one database beside the screen: no terminal is
 // touched, the database's lock is held while they work, what they find goes
 // to standard output and the reason of a failure to standard error.
 //
@@ -19,19 +19,19 @@ namespace kartei {
 // What a mode does on its database: its reports go to `out` (standard
 // output), its reasons to `err` (standard error); the result is its exit
 // status.
-using DatabaseTool = std::function<int(ProgramState& state, std::ostream& out, std::ostream& err)>;
+using DatabaseJob = std::function<int(ProgramState& state, std::ostream& out, std::ostream& err)>;
 
-// Runs `tool` on a ProgramState whose platform has the call's drives and
+// Runs `job` on a ProgramState whose platform has the call's drives and
 // no keyboard, with baseName set to the database (refused with status 2
 // unless it is a base name such as C:STOCK). A failure is written as
 // "kartei: message" and its detail on standard error
 // (FailureLines::MessageAndDetail) and gives status 1.
-int runDatabaseTool(const ModeCall& call, const DatabaseTool& tool);
+int runDatabaseJob(const ModeCall& call, const DatabaseJob& job);
 
-// The tools, each in a file of its own with its mode: what they find goes
+// The jobs of the modes, each in the file of its mode: what they find goes
 // to `out`.
-int checkTool(ProgramState& state, std::ostream& out);
-int repairTool(ProgramState& state, std::ostream& out);
+int checkJob(ProgramState& state, std::ostream& out);
+int repairJob(ProgramState& state, std::ostream& out);
 
 // The modes --check and --repair, for a program's table.
 extern const ProgramMode kCheckMode;

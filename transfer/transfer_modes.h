@@ -1,5 +1,5 @@
-// The export and the import, kartei's tools that carry a database's records
-// to and from other programs. Like the other tools they touch no terminal,
+// The export and the import, kartei's modes that carry a database's records
+// to and from other programs. Like the other modes they touch no terminal,
 // hold the database's lock while they work, and exit 0 on success, 1 on a
 // failure (the reason on standard error), 2 for a bad command line. A Break
 // (Ctrl-C, SIGINT, SIGTERM, SIGHUP) ends them as the failure "Break", an
@@ -19,14 +19,14 @@
 
 namespace kartei {
 
-// The tools on a ProgramState whose baseName is the database. The export
+// The jobs of the modes on a ProgramState whose baseName is the database. The export
 // writes its file (or the CSV to standard output) and, for a file, a line
 // on `out`; the import says on `out` how many records it added and where,
 // or lists its refusals on `err` (the first 20, then how many more), and
 // says on `err` which separator it took when the first line showed it.
-int exportTool(ProgramState& state, const TransferOptions& options, std::ostream& out);
-int importTool(ProgramState& state, const TransferOptions& options, std::ostream& out,
-               std::ostream& err);
+int exportJob(ProgramState& state, const TransferOptions& options, std::ostream& out);
+int importJob(ProgramState& state, const TransferOptions& options, std::ostream& out,
+              std::ostream& err);
 
 // The modes --export (export_mode.cpp) and --import (import_mode.cpp), for
 // a program's table.
