@@ -1,7 +1,6 @@
 // kartei --check C:NAME: every fault of the .HDR, .INX and .DTA, one a line,
 // then the notices (records outside the database); exit 0 when there is no
-// fault, 1 otherwise. It only reads: it creates,
-// removes and renames nothing.
+// fault, 1 otherwise. It only reads: it creates, removes and renames nothing.
 #include <ostream>
 
 #include "app/database.h"

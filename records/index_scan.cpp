@@ -143,11 +143,12 @@ void addDataLengthFault(ProgramState& state, int count, std::vector<std::string>
 void addEndFaults(ProgramState& state, int count, std::vector<std::string>& faults) {
   addDataLengthFault(state, count, faults);
   if (kindOf(state.dataFile->read(count + 1)) != RecordKind::Live) return;
-  faults.push_back(
-      count == 0 ? dataName(state) + " holds data record 1, but the index has no entries"
-                 : dataName(state) + " holds a record at data record " + std::to_string(count + 1) +
-                       ", where its end record belongs, which no entry of the index "
-                       "names");
+  if (count == 0)
+    faults.push_back(dataName(state) + " holds data record 1, but the index has no entries");
+  else
+    faults.push_back(dataName(state) + " holds a record at data record " +
+                     std::to_string(count + 1) +
+                     ", where its end record belongs, which no entry of the index names");
 }
 
 }  // namespace
