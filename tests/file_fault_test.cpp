@@ -157,38 +157,19 @@ class FileFaultTest : public DialogueTest,
     });
   }
 
-  // What a new start finds: the database opened (at once after a sort
-  // handed back, otherwise by its name), a command cut short rolled back,
-  // and checked.
+  // What a new start finds: a command cut short rolled back (as every
+  // opening does first, and the screen before it looks the name up), the
+  // database opened (at once after a sort handed back, otherwise by its
+  // name), and checked. A file of no bytes is none: a .HDR of no bytes,
+  // which the rollback of a definition leaves, defines nothing.
   Holdings reopened() {
     dropKeys();
-    // As every opening does first, whether the name is defined or not (a
-    // .HDR of no bytes, which the rollback of a definition leaves, is none).
-    restart();
-    EXPECT_EQ(run([](ProgramState& state) {
-                state.baseName = "C:STOCK";
-                state.lockDatabase();
-                rollBackCutShortChange(state);
-              }),
-              Ending::Returned)
-        << lastFailure();
+    rollBack();
+    const bool opened = holdsBytes("STOCK.HDR") && openedAgain();
     Holdings holdings;
     for (const char* name : {"STOCK.HDR", "SALES.RPT", "STOCK.BAK"})
-      holdings.push_back(name + (fileExists(name) && !fileBytes(name).empty()
-                                     ? ": " + fileBytes(name)
-                                     : " absent"));
-    if (holdings.front() == "STOCK.HDR absent") return holdings;
-    restart();
-    EXPECT_EQ(runProgram(), Ending::KeysRanOut) << lastFailure();
-    if (!state().indexFile) {
-      restart();
-      const Ending opened = run([](ProgramState& state) {
-        state.baseName = "C:STOCK";
-        openDatabase(state);
-      });
-      EXPECT_EQ(opened, Ending::Returned) << lastFailure();
-      if (opened != Ending::Returned) return holdings;
-    }
+      holdings.push_back(name + (holdsBytes(name) ? ": " + fileBytes(name) : " absent"));
+    if (!opened) return holdings;
     for (const std::string& fault : databaseFaults(state())) holdings.push_back("FAULT " + fault);
     const IndexScan scan = readIndexScan(state());
     for (std::size_t slot = 1; slot <= scan.entries.size(); ++slot) {
@@ -198,6 +179,35 @@ class FileFaultTest : public DialogueTest,
           (isFreeEntry(entry) ? "free" : state().dataFile->read(entryDataRecord(entry))));
     }
     return holdings;
+  }
+
+  bool holdsBytes(const std::string& name) const {
+    return fileExists(name) && !fileBytes(name).empty();
+  }
+
+  // Rolls back what the journal shows was cut short, under the lock.
+  void rollBack() {
+    restart();
+    const Ending rolledBack = run([](ProgramState& state) {
+      state.baseName = "C:STOCK";
+      state.lockDatabase();
+      rollBackCutShortChange(state);
+    });
+    EXPECT_EQ(rolledBack, Ending::Returned) << lastFailure();
+  }
+
+  // Starts the programs again and opens the database; false when it fails.
+  bool openedAgain() {
+    restart();
+    EXPECT_EQ(runProgram(), Ending::KeysRanOut) << lastFailure();
+    if (state().indexFile) return true;
+    restart();
+    const Ending opened = run([](ProgramState& state) {
+      state.baseName = "C:STOCK";
+      openDatabase(state);
+    });
+    EXPECT_EQ(opened, Ending::Returned) << lastFailure();
+    return opened == Ending::Returned;
   }
 };
 
