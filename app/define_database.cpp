@@ -128,8 +128,8 @@ void refuseFilesInTheWay(const ProgramState& state) {
   failWithDetail(FailureKind::FileAlreadyExists,
                  name + (data ? ".DTA holds data" : ".INX holds index entries") + ", but " + name +
                      ".HDR, its layout, is missing: a definition from a file would write over "
-                     "it. Define the layout again at the screen to use them, or move " +
-                     name + ".DTA and " + name + ".INX away to define " + name + " anew");
+                     "it. To use it, define the layout again at the screen; to define " +
+                     name + " anew, move " + name + ".DTA and " + name + ".INX away");
 }
 
 void writeNewIndex(const ProgramState& state) {
