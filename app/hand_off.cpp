@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "console/text_file.h"
+#include "platform/ground/ascii.h"
 #include "platform/ground/failure.h"
 
 namespace kartei {
@@ -99,8 +100,7 @@ bool isBaseName(std::string_view name) {
   if (name.size() < 3 || name.size() > 10 || name[1] != ':') return false;
   if (name[0] < 'A' || name[0] > 'D') return false;
   for (char c : name.substr(2)) {
-    bool letterOrDigit = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    if (!letterOrDigit) return false;
+    if (!isAsciiLetterOrDigit(c)) return false;
   }
   return true;
 }

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/ground/ascii.h"
 #include "platform/ground/failure.h"
 
 namespace kartei {
@@ -45,7 +46,7 @@ class NumberScanner {
     while (position_ < text_.size() && isPassedOver(text_[position_])) ++position_;
     if (position_ == text_.size()) return '\0';
     const char c = text_[position_];
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    return asciiUpper(c);
   }
   // Takes the character that peek showed.
   void advance() { ++position_; }
@@ -397,11 +398,7 @@ std::string exponentTotal(float magnitude) {
   const auto end =
       std::to_chars(std::begin(text), std::end(text), magnitude, std::chars_format::scientific, 6)
           .ptr;
-  std::string result(std::begin(text), end);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return result;
+  return asciiUpper(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
 constexpr std::size_t kTotalWidth = 12;

@@ -2,10 +2,10 @@
 
 #include <string_view>
 
+#include "platform/ground/ascii.h"
+
 namespace kartei {
 namespace {
-constexpr char kCarriageReturn = 13;
-constexpr char kFormFeed = 12;
 constexpr std::uint8_t kFirstPrintable = 32;
 constexpr std::string_view kLineEnd = "\r\n";
 }  // namespace

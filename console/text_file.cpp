@@ -5,15 +5,13 @@
 
 #include "console/numbers.h"
 #include "console/record_file.h"
+#include "platform/ground/ascii.h"
 #include "platform/ground/failure.h"
 
 namespace kartei {
 
 namespace {
 
-constexpr char kEndOfFile = 26;
-constexpr char kCarriageReturn = 13;
-constexpr char kLineFeed = 10;
 constexpr std::size_t kMaxItemLength = 255;
 
 // The data of a text file: everything before the first byte 26, without

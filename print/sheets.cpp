@@ -1,4 +1,5 @@
 #include "print/sheets.h"
+#include "platform/ground/ascii.h"
 
 #include <cstdint>
 #include <string_view>
@@ -17,14 +18,10 @@ constexpr int kFirstPrintedLine = kMarginLines + 1;
 constexpr int kLastPrintedLine = kSheetLines - kMarginLines;
 
 constexpr std::uint8_t kTab = 9;
-constexpr std::uint8_t kLineFeed = 10;
-constexpr std::uint8_t kFormFeed = 12;
-constexpr std::uint8_t kCarriageReturn = 13;
 constexpr std::uint8_t kDoubleWidthOn = 14;
 constexpr std::uint8_t kCondensedOn = 15;
 constexpr std::uint8_t kCondensedOff = 18;
 constexpr std::uint8_t kDoubleWidthOff = 20;
-constexpr std::uint8_t kEscape = 27;
 constexpr std::uint8_t kFirstGlyph = 32;
 
 // The escape commands that take parameter bytes, by how many they take, so

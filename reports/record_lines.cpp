@@ -5,11 +5,10 @@
 #include <optional>
 
 #include "console/numbers.h"
+#include "platform/ground/ascii.h"
 
 namespace kartei {
 namespace {
-
-constexpr std::uint8_t kCarriageReturn = 13;
 
 bool isBlank(const std::string& value) {
   return std::all_of(value.begin(), value.end(), [](char c) { return c == ' '; });

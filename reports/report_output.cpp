@@ -9,6 +9,7 @@
 #include "console/line_editor.h"
 #include "console/numbers.h"
 #include "console/record_file.h"
+#include "platform/ground/ascii.h"
 #include "records/index_files.h"
 #include "records/record_form.h"
 #include "reports/record_lines.h"
@@ -22,7 +23,6 @@ constexpr int kBottomRow = 24;
 constexpr int kHeaderLines = 5;
 constexpr int kLeastPageColumn = 13;
 constexpr int kPageColumnBack = 8;  // "Page" and its number end near the line's end
-constexpr std::uint8_t kFormFeed = 12;
 constexpr int kTotalsIndent = 8;
 constexpr int kTotalsRuleLength = 24;
 constexpr int kTotalsHeadLines = 2;

@@ -1,12 +1,12 @@
 #include "transfer/export_database.h"
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
 #include <memory>
 
 #include "console/record_file.h"
 #include "platform/files/host_files.h"
+#include "platform/ground/ascii.h"
 #include "platform/ground/failure.h"
 #include "platform/ground/signals.h"
 #include "records/index_files.h"
@@ -28,13 +28,6 @@ constexpr std::size_t kReadPieceBytes = 64 * 1024;
 constexpr std::string_view kNewFilePragmas =
     "PRAGMA page_size=65536; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; "
     "PRAGMA locking_mode=EXCLUSIVE";
-
-std::string asciiUpper(std::string_view text) {
-  std::string upper(text);
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return upper;
-}
 
 // SQLite tells column names apart without regard to the case of ASCII letters.
 void refuseCollidingNames(const std::vector<std::string>& columns) {

@@ -8,6 +8,7 @@
 #include "app/layout_file.h"
 #include "console/line_editor.h"
 #include "console/record_file.h"
+#include "platform/ground/ascii.h"
 #include "platform/ground/failure.h"
 #include "records/index_files.h"
 #include "records/record_form.h"
@@ -133,7 +134,6 @@ std::string valuesSeparatedBy(char separator) {
 // The distance of two names in letters put in, left out or changed, case
 // of the ASCII letters aside.
 std::size_t nameDistance(std::string_view a, std::string_view b) {
-  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
   std::vector<std::size_t> row(b.size() + 1);
   for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
   for (std::size_t i = 1; i <= a.size(); ++i) {
@@ -141,7 +141,7 @@ std::size_t nameDistance(std::string_view a, std::string_view b) {
     row[0] = i;
     for (std::size_t j = 1; j <= b.size(); ++j) {
       const std::size_t above = row[j];
-      const std::size_t change = diagonal + (upper(a[i - 1]) == upper(b[j - 1]) ? 0 : 1);
+      const std::size_t change = diagonal + (asciiUpper(a[i - 1]) == asciiUpper(b[j - 1]) ? 0 : 1);
       row[j] = std::min({above + 1, row[j - 1] + 1, change});
       diagonal = above;
     }

@@ -1,9 +1,10 @@
 #include "platform/assembly/options.h"
 
-#include <cctype>
 #include <string_view>
 #include <system_error>
 #include <utility>
+
+#include "platform/ground/ascii.h"
 
 namespace kartei {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 // current directory), so that no layout is typed for a drive that is not.
 std::string takeDrive(PlatformOptions& options, const std::string& value) {
   if (value.size() < 3 || value[1] != '=') return "--drive wants X=DIR with X one of A to D";
-  int letter = std::toupper(static_cast<unsigned char>(value[0]));
+  const char letter = asciiUpper(value[0]);
   if (letter < 'A' || letter > 'D') return "--drive wants X=DIR with X one of A to D";
   const std::filesystem::path directory = value.substr(2);
   std::error_code error;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/ground/ascii.h"
 #include "platform/ground/failure.h"
 
 namespace kartei {
@@ -17,18 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string upperCase(std::string_view text) {
-  std::string result(text);
-  std::transform(result.begin(), result.end(), result.begin(), upper);
-  return result;
-}
-
 bool isNameCharacter(char c) {
   constexpr std::string_view kPunctuation = "!#$%&'()-@^_`{}~";
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         kPunctuation.find(c) != std::string_view::npos;
+  return isAsciiLetterOrDigit(c) || kPunctuation.find(c) != std::string_view::npos;
 }
 
 bool isPatternCharacter(char c) { return isNameCharacter(c) || c == '*' || c == '?'; }
@@ -145,7 +137,7 @@ std::vector<DosFile> dosFiles(FileSystem& fileSystem, const fs::path& directory,
     // The type the directory gives its entries, so that no file is looked at.
     const bool link = entry.type == EntryType::Link;
     if (link || entry.type == EntryType::Regular)
-      files.push_back({upperCase(entry.name), orCurrent(directory) / entry.name, link});
+      files.push_back({asciiUpper(entry.name), orCurrent(directory) / entry.name, link});
   }
   return files;
 }
@@ -323,11 +315,11 @@ Disk::Disk(FileSystem& fileSystem, std::array<fs::path, 4> drives, fs::path curr
 
 Disk::Parsed Disk::splitDrive(std::string_view dosName) const {
   if (dosName.size() >= 2 && dosName[1] == ':') {
-    const char letter = upper(dosName[0]);
+    const char letter = asciiUpper(dosName[0]);
     if (letter < 'A' || letter > 'D') failBadName(dosName, Where::current());
-    return {drives_[static_cast<std::size_t>(letter - 'A')], upperCase(dosName.substr(2))};
+    return {drives_[static_cast<std::size_t>(letter - 'A')], asciiUpper(dosName.substr(2))};
   }
-  return {currentDirectory_, upperCase(dosName)};
+  return {currentDirectory_, asciiUpper(dosName)};
 }
 
 Disk::Parsed Disk::parse(std::string_view dosName) const {
@@ -568,16 +560,13 @@ std::string fileSubject(std::string_view dosName, const fs::path& path) {
 namespace {
 
 FailureKind failureOfErrno(int error) {
+  if (refusesWriting(error)) return FailureKind::DiskWriteProtect;
   switch (error) {
     case ENOENT:
       return FailureKind::FileNotFound;
     case ENOSPC:
     case EDQUOT:
       return FailureKind::DiskFull;
-    case EROFS:
-    case EACCES:
-    case EPERM:
-      return FailureKind::DiskWriteProtect;
     case EIO:
       return FailureKind::DiskMediaError;
     case EMFILE:

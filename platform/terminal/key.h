@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/ground/ascii.h"
+
 namespace kartei {
 
 struct Key {
@@ -18,8 +20,7 @@ struct Key {
 // Character codes with a meaning of their own.
 inline constexpr std::uint8_t kBackspace = 8;
 inline constexpr std::uint8_t kTab = 9;
-inline constexpr std::uint8_t kEnter = 13;
-inline constexpr std::uint8_t kEscape = 27;
+inline constexpr std::uint8_t kEnter = kCarriageReturn;
 
 // Scan codes of the extended keys.
 inline constexpr std::uint8_t kScanF1 = 59;  // F1 to F10 are 59 to 68

@@ -3,13 +3,13 @@
 #include <array>
 #include <optional>
 
+#include "platform/ground/ascii.h"
 #include "platform/ground/cp437.h"
 
 namespace kartei {
 namespace {
 
 constexpr std::uint8_t kCtrlC = 3;
-constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kDelete = 127;
 
 struct KnownSequence {
