@@ -9,6 +9,7 @@
 #include "console/line_editor.h"
 #include "console/numbers.h"
 #include "console/text_file.h"
+#include "platform/files/database_files.h"
 #include "platform/files/journal.h"
 #include "platform/ground/failure.h"
 #include "records/index_files.h"
@@ -97,7 +98,8 @@ bool holdsBytes(const RandomAccessFile& file) {
 }
 
 bool dataHoldsBytes(const ProgramState& state) {
-  const auto data = openForLooking(state.platform.disk, state.baseName + ".DTA");
+  const auto data =
+      openForLooking(state.platform.disk, databaseFileName(state.baseName, DatabaseFile::data));
   return data && holdsBytes(*data);
 }
 
@@ -105,7 +107,8 @@ bool dataHoldsBytes(const ProgramState& state) {
 // zero, and a first byte that is not "\" (an index that ends at slot 1
 // whatever the length of its entries).
 bool indexHoldsEntries(const ProgramState& state) {
-  const auto index = openForLooking(state.platform.disk, state.baseName + ".INX");
+  const auto index =
+      openForLooking(state.platform.disk, databaseFileName(state.baseName, DatabaseFile::index));
   return index && holdsBytes(*index) && index->readAt(0, 1) != std::string(1, kEndMark);
 }
 
@@ -125,11 +128,14 @@ void refuseFilesInTheWay(const ProgramState& state) {
   const bool data = dataHoldsBytes(state);
   if (!data && !indexHoldsEntries(state)) return;
   const std::string& name = state.baseName;
+  const std::string dataName = databaseFileName(name, DatabaseFile::data);
+  const std::string indexName = databaseFileName(name, DatabaseFile::index);
   failWithDetail(FailureKind::FileAlreadyExists,
-                 name + (data ? ".DTA holds data" : ".INX holds index entries") + ", but " + name +
-                     ".HDR, its layout, is missing: a definition from a file would write over "
-                     "it. To use it, define the layout again at the screen; to define " +
-                     name + " anew, move " + name + ".DTA and " + name + ".INX away");
+                 (data ? dataName + " holds data" : indexName + " holds index entries") + ", but " +
+                     databaseFileName(name, DatabaseFile::layout) +
+                     ", its layout, is missing: a definition from a file would write over it. To "
+                     "use it, define the layout again at the screen; to define " +
+                     name + " anew, move " + dataName + " and " + indexName + " away");
 }
 
 void writeNewIndex(const ProgramState& state) {

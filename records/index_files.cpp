@@ -4,6 +4,7 @@
 
 #include "console/numbers.h"
 #include "console/record_file.h"
+#include "platform/files/database_files.h"
 #include "platform/ground/failure.h"
 #include "records/index_scan.h"
 #include "records/set_aside.h"
@@ -13,9 +14,9 @@ namespace {
 
 constexpr char kRecordEnd = '\r';
 constexpr int kRecordNumberDigits = 4;
-constexpr char kDataTag = 'D';
-constexpr char kIndexTag = 'I';
-constexpr char kLayoutTag = 'H';
+constexpr char kDataTag = journalTag(DatabaseFile::data);
+constexpr char kIndexTag = journalTag(DatabaseFile::index);
+constexpr char kLayoutTag = journalTag(DatabaseFile::layout);
 
 std::vector<JournalledFile> changedFiles(ProgramState& state, RandomAccessFile* layout) {
   std::vector<JournalledFile> files{{kDataTag, &state.dataFile->file()},

@@ -8,6 +8,7 @@
 #include "app/layout_file.h"
 #include "console/line_editor.h"
 #include "console/record_file.h"
+#include "platform/files/database_files.h"
 #include "platform/ground/ascii.h"
 #include "platform/ground/failure.h"
 #include "records/index_files.h"
@@ -473,7 +474,7 @@ void beginDefinition(ProgramState& state, std::optional<RandomAccessFile>& layou
   writeNewIndex(state);
   openDatabase(state, OpenFor::Define);
   const Disk& disk = state.platform.disk;
-  const std::string layoutName = state.baseName + ".HDR";
+  const std::string layoutName = databaseFileName(state.baseName, DatabaseFile::layout);
   const std::filesystem::path layoutPath = disk.pathForCreate(layoutName);
   layout.emplace(disk, layoutPath, fileSubject(layoutName, layoutPath));
 }
