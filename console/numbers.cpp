@@ -217,6 +217,12 @@ std::optional<double> readFieldNumber(std::string_view text) {
   return value;
 }
 
+std::optional<double> readStoredNumber(std::string_view text) {
+  const double value = readNumber(text);
+  if (!fitsSingle(value)) return std::nullopt;
+  return value;
+}
+
 int roundToInteger(double value) {
   const double rounded = std::round(value);  // halves away from zero
   if (!(rounded >= -32768 && rounded <= 32767)) fail(FailureKind::Overflow);

@@ -31,10 +31,15 @@ std::optional<double> readNumberInRange(std::string_view text);
 // True when `value` lies within the range of a single (toSingle takes it).
 bool fitsSingle(double value);
 
-// The value of a numeric field's text as reports compare and total it:
-// readNumber's value, or nothing when the text is no number of the system,
-// too large to read or to round to a single (40 nines are).
+// Whether a typed answer is a number of a numeric field: readNumber's
+// value, or nothing when the text is too large to read or to round to a
+// single (40 nines are).
 std::optional<double> readFieldNumber(std::string_view text);
+
+// The value of a numeric field's stored text as reports total and compare
+// it: readNumber's value ("Overflow" where readNumber fails, as for 1E39),
+// or nothing when no single holds it (5E38).
+std::optional<double> readStoredNumber(std::string_view text);
 
 // Nearest integer, halves away from zero; outside -32768..32767 "Overflow".
 int roundToInteger(double value);

@@ -13,8 +13,8 @@
 
 #include "app/program_state.h"
 #include "platform/assembly/platform.h"
-#include "platform/files/memory_file_system.h"
 #include "platform/terminal/headless.h"
+#include "tests/support/memory_file_system.h"
 
 namespace kartei::fuzzing {
 

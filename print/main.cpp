@@ -118,7 +118,7 @@ int endWith(int status, const std::string& line) {
 
 int main(int argc, char** argv) {
   ignoreBrokenPipes();
-  // A file size limit makes a write fail ("Device I/O Error") rather than
+  // A file size limit makes a write fail ("Out of Paper") rather than
   // end the program.
   signal(SIGXFSZ, SIG_IGN);
   try {

@@ -34,6 +34,15 @@ std::string readStream(int input) {
   }
 }
 
+// The mode a file of the user's gets: 0644 less the umask. Read before the
+// sheets are rendered, while kartei-print has one thread, so that no file
+// is created while the umask is 0.
+mode_t modeByUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0644 & ~mask;
+}
+
 // The file that the PDF is written into, beside FILE.pdf, made when the job
 // starts (so that a directory that cannot take it fails then); removed
 // unless it took FILE.pdf's place.
@@ -46,6 +55,7 @@ class TemporaryPdf {
     fd_.reset(mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd_.isOpen()) failAtPrinter(FailureKind::DeviceFault, path_, errno);
     temporary_ = temporary;
+    mode_ = modeByUmask();  // mkostemp gives the file 0600
   }
   ~TemporaryPdf() {
     fd_.reset();
@@ -57,7 +67,7 @@ class TemporaryPdf {
   // Writes `pdf`, makes it durable and puts it in FILE.pdf's place.
   void replaceTarget(const std::string& pdf) {
     if (const int error = writeToDescriptor(fd_.get(), pdf)) failForWriteError(error, path_);
-    if (fchmod(fd_.get(), 0644) != 0 || fsync(fd_.get()) != 0 || fd_.close() != 0)
+    if (fchmod(fd_.get(), mode_) != 0 || fsync(fd_.get()) != 0 || fd_.close() != 0)
       failForWriteError(errno, path_);
     if (std::rename(temporary_.c_str(), path_.c_str()) != 0) failForWriteError(errno, path_);
     temporary_.clear();
@@ -67,6 +77,7 @@ class TemporaryPdf {
   std::string path_;
   std::string temporary_;
   FileDescriptor fd_;
+  mode_t mode_ = 0;
 };
 
 std::string pdfOfStream(const PrintRequest& request, int input) {

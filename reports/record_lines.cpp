@@ -56,11 +56,11 @@ std::string addToTotal(ProgramState& state, std::string value, int field) {
   // The trailing blanks go in front, in place.
   const std::size_t kept = value.find_last_not_of(' ') + 1;  // 0 for a blank value
   std::rotate(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(kept), value.end());
-  // A value that is no number of the system (one stored by an older file),
-  // or one that would carry the total beyond every single, is printed as it
-  // stands and left out of the total.
+  // A value too large to read ends the report as "Overflow"; one that no
+  // single holds, or that would carry the total beyond every single, is
+  // printed as it stands and left out of the total.
   float& total = state.columnTotal(field);
-  const std::optional<double> number = readFieldNumber(value);
+  const std::optional<double> number = readStoredNumber(value);
   if (!number) return value;
   if (const std::optional<float> sum = singleSum(total, *number)) total = *sum;
   return value;

@@ -22,9 +22,10 @@ void writeRecord(ProgramState& state, Device& channel);
 
 // The value with its trailing blanks moved to the front (same length); its
 // number is added to columnTotals[field], the sum formed in double precision
-// and rounded to single. A value that is no number of the system
-// (readFieldNumber), or one that would carry the total beyond the range of
-// a single, is left out of the total.
+// and rounded to single. A value too large to read (an exponent above 38)
+// is the failure "Overflow"; one that no single holds (readStoredNumber),
+// or one that would carry the total beyond the range of a single, is left
+// out of the total.
 std::string addToTotal(ProgramState& state, std::string value, int field);
 
 // The value with every run of blanks cut to one blank, then one trailing

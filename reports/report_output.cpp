@@ -66,7 +66,10 @@ void endPage(ProgramState& state, Device& channel) {
 }
 
 void writePrinterHeader(ProgramState& state, Device& channel) {
-  writeBlanks(channel, titleColumn(state) - 1);
+  // The title goes to its column as the channel counts columns: the
+  // printable characters of the mode string that stands before the first
+  // page's title count, so that title starts as many columns further left.
+  writeBlanks(channel, titleColumn(state) - channel.column());
   writeItem(channel, state.reportTitle);
   writeLineEnd(channel);
   writeItem(channel, dateText(state.platform.clock.today()));

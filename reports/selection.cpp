@@ -67,7 +67,7 @@ bool recordSelected(const ProgramState& state) {
   if (op == kAllRecords) return true;
   const std::string_view value = state.fieldValue(state.selectField);
   if (state.isNumericField(state.selectField)) {
-    const std::optional<double> number = readFieldNumber(value);
+    const std::optional<double> number = readStoredNumber(value);
     const std::optional<double> wanted = readFieldNumber(state.compareValue);
     return number && wanted && compare(op, toSingle(*number), toSingle(*wanted));
   }

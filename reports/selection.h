@@ -16,9 +16,9 @@ void askSelection(ProgramState& state);
 
 // Whether the current fieldValues meet the selection. A numeric field (name
 // ending in "#") compares its value and compareValue read as numbers and
-// rounded to single precision; a stored value that is no number of the
-// system (readFieldNumber: one from an older file, too large to read) meets no
-// comparison. Any other field compares the stored text,
+// rounded to single precision; a stored value too large to read is the
+// failure "Overflow", and one that no single holds (readStoredNumber) meets
+// no comparison. Any other field compares the stored text,
 // trailing blanks included, byte by byte (unsigned): "=" and "<>" its first
 // characters, as many as compareValue has; "<" and ">" the whole value.
 bool recordSelected(const ProgramState& state);

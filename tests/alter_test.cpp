@@ -10,10 +10,10 @@
 
 #include "app/database.h"
 #include "app/run.h"
-#include "platform/files/file_faults.h"
 #include "records/index_scan.h"
 #include "tests/program_binary.h"
 #include "tests/report_fixture.h"
+#include "tests/support/file_faults.h"
 #include "transfer/alter_database.h"
 
 namespace kartei::testing {

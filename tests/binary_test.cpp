@@ -60,26 +60,47 @@ TEST_F(BinaryTest, SnapshotsAndEnd) {
   EXPECT_NE(run.screens.find("--- screen final beeps 0 cursor 24,1 ---"), std::string::npos);
 }
 
+// Every signal sent to end the program ends it as Break: the failure
+// report, the files closed, status 1.
 TEST_F(BinaryTest, ASignalWhileWaitingForKeysEndsAsBreak) {
-  // The keys come from a pipe that stays open; once the first snapshot is
-  // written the program waits for a key, with its handlers in place.
-  writeFile("signal.sh",
-            "mkfifo keys\n"
-            "'" +
-                builtProgram("kartei").string() +
-                "' --keys keys --screen-out screens.txt 2>errors.txt &\n"
-                "pid=$!\n"
-                "exec 3>keys\n"
-                "printf '{SNAP}' >&3\n"
-                "until grep -q 'screen 1' screens.txt 2>/dev/null; do sleep 0.05; done\n"
-                "kill -TERM $pid\n"
-                "wait $pid\n"
-                "echo $? > status.txt\n");
-  std::string command = "cd '" + directory().string() + "' && bash signal.sh";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(fileBytes("status.txt"), "1\n");
-  EXPECT_NE(fileBytes("screens.txt").find("Break in line"), std::string::npos);
-  EXPECT_EQ(fileBytes("errors.txt"), "kartei: Break\n");
+  for (const char* signal : {"TERM", "QUIT", "USR1", "ALRM", "RTMIN"}) {
+    // The keys come from a pipe that stays open; once the first snapshot is
+    // written the program waits for a key, with its handlers in place.
+    writeFile("signal.sh",
+              "rm -f keys screens.txt\n"
+              "mkfifo keys\n"
+              "'" +
+                  builtProgram("kartei").string() +
+                  "' --keys keys --screen-out screens.txt 2>errors.txt &\n"
+                  "pid=$!\n"
+                  "exec 3>keys\n"
+                  "printf '{SNAP}' >&3\n"
+                  "until grep -q 'screen 1' screens.txt 2>/dev/null; do sleep 0.05; done\n"
+                  "kill -" +
+                  signal +
+                  " $pid\n"
+                  "wait $pid\n"
+                  "echo $? > status.txt\n");
+    std::string command = "cd '" + directory().string() + "' && bash signal.sh";
+    ASSERT_EQ(std::system(command.c_str()), 0) << signal;
+    EXPECT_EQ(fileBytes("status.txt"), "1\n") << signal;
+    EXPECT_NE(fileBytes("screens.txt").find("Break in line"), std::string::npos) << signal;
+    EXPECT_EQ(fileBytes("errors.txt"), "kartei: Break\n") << signal;
+  }
+}
+
+// With no terminal at all (a session of its own, the standard descriptors
+// on files), the program ends as "Device I/O Error" with its reason on one
+// line of standard error, and writes nothing on standard output.
+TEST_F(BinaryTest, WithoutAnyTerminalEndsAsDeviceIOErrorWritingNothing) {
+  const std::string command = "cd " + quoted(directory().string()) + " && setsid -w " +
+                              quoted(builtProgram("kartei").string()) +
+                              " </dev/null >out.txt 2>errors.txt";
+  EXPECT_EQ(exitStatusOf(command), 1);
+  EXPECT_EQ(fileBytes("out.txt"), "");
+  EXPECT_EQ(fileBytes("errors.txt"),
+            "kartei: Device I/O Error: no terminal to draw on (/dev/tty: No such device or "
+            "address); headless mode (--keys FILE) needs none\n");
 }
 
 // A bad command line is one line saying what is wrong and where to read

@@ -182,7 +182,7 @@ TEST_F(DiskTest, AFailedReplaceLeavesTheOldFileAndNoTemporaryFile) {
     testing::FileSizeLimit limit(64);
     failure = failureOf([&] { disk.replaceWhole("C:STOCK.HDR", std::string(1000, 'n')); });
   }
-  EXPECT_EQ(failure, FailureKind::DeviceIOError);
+  EXPECT_EQ(failure, FailureKind::DiskFull);
   EXPECT_EQ(directory.fileBytes("c/STOCK.HDR"), "old layout");
   EXPECT_EQ(directory.entries(), (Names{"ab", "c", "current"}));
   EXPECT_EQ(testing::namesIn(directory / "c").size(), 1u);

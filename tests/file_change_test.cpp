@@ -9,8 +9,8 @@
 
 #include "platform/files/file_system.h"
 #include "platform/files/journal.h"
-#include "platform/files/memory_file_system.h"
 #include "tests/file_test_support.h"
+#include "tests/support/memory_file_system.h"
 
 namespace kartei::testing {
 namespace {

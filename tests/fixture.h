@@ -13,10 +13,10 @@
 
 #include "app/program_state.h"
 #include "platform/assembly/platform.h"
-#include "platform/files/file_faults.h"
-#include "platform/files/memory_file_system.h"
 #include "platform/terminal/headless.h"
 #include "tests/file_test_support.h"
+#include "tests/support/file_faults.h"
+#include "tests/support/memory_file_system.h"
 
 namespace kartei::testing {
 

@@ -228,7 +228,7 @@ TEST_F(IndexFilesTest, AStoreThatCannotBeWrittenEndsTheProgramAndKeepsTheStoredR
     ending = runProgram();
   }
   EXPECT_EQ(ending, Ending::Failed);
-  EXPECT_EQ(lastFailure(), "Device I/O Error");
+  EXPECT_EQ(lastFailure(), "Disk full");
   EXPECT_EQ(indexFileBytes(), index);
   EXPECT_EQ(dataFileBytes().substr(0, 9 * 26), data.substr(0, 9 * 26));
   restart();

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "app/database_modes.h"
-#include "platform/files/file_faults.h"
-#include "platform/files/memory_file_system.h"
 #include "platform/ground/failure.h"
 #include "tests/fixture.h"
 #include "tests/stock_keys.h"
+#include "tests/support/file_faults.h"
+#include "tests/support/memory_file_system.h"
 
 namespace kartei::testing {
 namespace {

@@ -185,24 +185,32 @@ TEST(SingleSumTest, TheSumIsFormedInDoubleThenRoundedToSingle) {
   }
 }
 
+// A typed answer that is no number is refused; a stored one that is too
+// large to read is "Overflow" to the report that meets it.
 TEST(ReadFieldNumberTest, NothingForATextThatIsNoNumberOfTheSystem) {
   struct Row {
     std::string text;
     std::optional<double> value;
+    bool storedOverflows;
   };
   const std::vector<Row> rows = {
-      {"12.50", 12.5},
-      {"", 0},
-      {"34" + std::string(37, '0'), 3.4e38},
-      {"-34" + std::string(37, '0'), -3.4e38},
-      {std::string(39, '9'), std::nullopt},  // read, but beyond every single
-      {std::string(40, '9'), std::nullopt},  // too large to read
-      {"9E99", std::nullopt},
-      {"&H10000", std::nullopt},
+      {"12.50", 12.5, false},
+      {"", 0, false},
+      {"34" + std::string(37, '0'), 3.4e38, false},
+      {"-34" + std::string(37, '0'), -3.4e38, false},
+      {std::string(39, '9'), std::nullopt, false},  // read, but beyond every single
+      {std::string(40, '9'), std::nullopt, true},   // too large to read
+      {"9E99", std::nullopt, true},
+      {"&H10000", std::nullopt, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
     EXPECT_EQ(readFieldNumber(row.text), row.value);
+    if (row.storedOverflows) {
+      EXPECT_EQ(failureOf([&] { readStoredNumber(row.text); }), FailureKind::Overflow);
+    } else {
+      EXPECT_EQ(readStoredNumber(row.text), row.value);
+    }
   }
   EXPECT_TRUE(readNumberInRange(std::string(39, '9')).has_value());
   EXPECT_EQ(readNumberInRange(std::string(40, '9')), std::nullopt);

@@ -79,7 +79,7 @@ TEST_F(PrintHelperTest, EachFailureEndsWithItsStatusAndOneLineSayingWhere) {
        protocol + "--timeout-ms 500 --cups OFFICE --check", printing::kDeviceTimeout,
        "printer: CUPS: " + silent.server() + ": did not answer within 500 ms"},
       {"a file size limit", "ulimit -f 1 &&", protocol + "--pdf report.pdf --title T",
-       printing::kDeviceIOError, "printer: report.pdf: File too large"},
+       printing::kOutOfPaper, "printer: report.pdf: File too large"},
   };
   if (mayMountTmpfs()) {
     cases.push_back({"a full disk",

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <regex>
 #include <thread>
 
@@ -49,7 +50,8 @@ class PrintingBinaryTest : public ReportTest {
   }
 
   // Runs kartei in the test's directory with the keys, the printer
-  // arguments and the environment settings given.
+  // arguments and the environment settings given (or a shell command and
+  // "&&", as "umask 077 &&").
   KarteiRun runKartei(const std::string& keys, const std::string& arguments,
                       const std::string& environment = "") {
     writeFile("keys.txt", keys);
@@ -92,6 +94,19 @@ TEST_F(PrintingBinaryTest, EachReportReplacesThePdfWhole) {
   for (const auto& entry : fs::directory_iterator(directory()))
     EXPECT_EQ(entry.path().filename().string().find(".report.PDF"), std::string::npos)
         << "no file of the writing is left: " << entry.path();
+}
+
+// The PDF gets the mode every file of the user's gets: 0644 less the umask.
+TEST_F(PrintingBinaryTest, ThePdfTakesTheUmask) {
+  for (const auto& [umask, mode] : {std::pair{"077", 0600}, {"027", 0640}, {"022", 0644}}) {
+    SCOPED_TRACE(umask);
+    KarteiRun result =
+        runKartei(kPrintSales, "--printer report.pdf", std::string("umask ") + umask + " &&");
+    ASSERT_EQ(result.status, 0) << result.finalScreen << result.errors;
+    struct stat status {};
+    ASSERT_EQ(::stat((directory() / "report.pdf").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, static_cast<mode_t>(mode));
+  }
 }
 
 TEST_F(PrintingBinaryTest, APrinterThatCannotBeOpenedFailsBeforeTheTitleIsAsked) {
@@ -137,6 +152,20 @@ TEST_F(PrintingBinaryTest, AFailingPrintCommandIsReportedWithWhatItSaid) {
       << result.finalScreen;
   EXPECT_NE(result.errors.find("ended with status 2: the tray is empty\n"), std::string::npos)
       << result.errors;
+}
+
+// kartei ignores SIGPIPE and SIGXFSZ for itself; a print command it starts
+// gets both at their defaults.
+TEST_F(PrintingBinaryTest, APrintCommandGetsTheSignalsAtTheirDefaults) {
+  KarteiRun result =
+      runKartei(kPrintSales, "--printer '|cat >/dev/null; grep SigIgn /proc/self/status >ign.txt'");
+  ASSERT_EQ(result.status, 0) << result.finalScreen << result.errors;
+  const std::string line = fileBytes("ign.txt");
+  ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
+  const unsigned long long ignored =
+      std::stoull(line.substr(line.find_first_not_of("SigIgn:\t")), nullptr, 16);
+  for (const int signal : {SIGPIPE, SIGXFSZ})
+    EXPECT_EQ(ignored >> (signal - 1) & 1, 0u) << strsignal(signal) << " is ignored: " << line;
 }
 
 TEST_F(PrintingBinaryTest, AHangingPrintCommandEndsAtATerminatingSignal) {

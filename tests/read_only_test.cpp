@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/file_faults.h"
 #include "platform/ground/failure.h"
 #include "tests/fixture.h"
 #include "tests/stock_keys.h"
+#include "tests/support/file_faults.h"
 
 namespace kartei::testing {
 namespace {

@@ -52,8 +52,7 @@ TEST_F(RecordLinesTest, AddToTotalRightAlignsAndAddsInDoubleThenSingle) {
       // 16777217.00000001 lies above the half between the singles 16777216
       // and 16777218; the value alone rounded to single (1) would tie to even.
       {"the sum is rounded once", "1.00000001", 16777216.0f, "1.00000001", 16777218.0f},
-      {"a value too large to read is left out", "9E99    ", 7, "    9E99", 7},
-      {"so is one beyond every single", "5E38", 7, "5E38", 7},
+      {"a value beyond every single is left out", "5E38", 7, "5E38", 7},
       {"and one that would carry the total beyond", "3E38", 3e38f, "3E38", 3e38f},
       {"a negative one that would", "-3E38", -3e38f, "-3E38", -3e38f},
   };

@@ -39,11 +39,16 @@ std::string salesLine(int i) {
 const std::string kHeading = "NAME" + blanks(11) + " " + "AMOUNT# " + " ";
 const std::string kUnderline = std::string(15, '=') + " " + std::string(8, '=') + " ";
 
-// Title SALES over a 25-column line: column 10. "Page" at column 17.
-std::vector<std::string> printedHeader(int page) {
-  return {blanks(9) + "SALES", kTestDateText + blanks(6) + "Page " + std::to_string(page) + " ",
-          kHeading, kUnderline};
+// Title SALES over a 25-column line: column 10, which `titleBlanks` reach
+// from the column the line starts in. "Page" at column 17.
+std::vector<std::string> printedHeader(int page, int titleBlanks) {
+  return {blanks(titleBlanks) + "SALES",
+          kTestDateText + blanks(6) + "Page " + std::to_string(page) + " ", kHeading, kUnderline};
 }
+
+// The "N" of kNormalPrint, before the first page's title, takes its first
+// column: 8 blanks there, 9 on every later page.
+std::vector<std::string> printedHeader(int page) { return printedHeader(page, page == 1 ? 8 : 9); }
 
 std::vector<std::string> salesLines(int from, int to) {
   std::vector<std::string> lines;
@@ -83,23 +88,46 @@ TEST_F(ReportOutputTest, PrintedReportFillsSheetsOf54Records) {
   EXPECT_EQ(printerBytes(), expected);
 }
 
-TEST_F(ReportOutputTest, StoredValuesThatAreNoNumbersArePrintedAndLeftOutOfTheTotals) {
-  // Values an older file may hold: too large to read, or to be a single.
-  writeDatabase(kSalesFields, {{"NAME01", "1.25"},
-                               {"HUGE", "9E99"},
-                               {"NAME03", "3.25"},
-                               {"WIDE", "&H10000"},
-                               {"SINGLE", "5E38"}});
-  const std::vector<std::string> oddLines = {"HUGE" + blanks(11) + "     9E99 ",
-                                             "WIDE" + blanks(11) + "  &H10000 ",
-                                             "SINGLE" + blanks(9) + "     5E38 "};
-  EXPECT_EQ(list("SALES\rP\rSALES\rA\r\r"), Ending::Returned);
-  EXPECT_EQ(printerBytes(),
-            kNormalPrint + printedLines(printedHeader(1)) +
-                printedLines({salesLine(1), oddLines[0], salesLine(3), oddLines[1], oddLines[2]}) +
-                kNormalPrint + "\r\n" + printedLines(totalsAndCount("4.50", 5, 5)));
+TEST_F(ReportOutputTest, PrintableCharactersOfTheModeStringMoveTheFirstTitleLeft) {
+  writeDatabase(kSalesFields, salesRecords(60));
+  struct Case {
+    std::string what;
+    std::string mode;
+    int titleBlanks;  // on the first page
+  };
+  const std::vector<Case> cases = {
+      {"control characters alone take no column", "\x12\x1b\x0f", 9},
+      {"an escape and one letter", "\033E", 8},
+      {"a code above 127 counts too", "\x1b\xe0", 8},
+      {"a blank counts", " ", 8},
+      {"seven printable characters", "\x1b(s16.6H", 2},
+      {"the title's column reached already: no blank", "\033ABCDEFGHI", 0},
+      {"past the title's column: still on the first line", "\033ABCDEFGHIJKL", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove((directory() / "LPT1.PRN").c_str());
+    restart();
+    state().printerNormal = c.mode;
+    EXPECT_EQ(list("SALES\rP\rSALES\rA\r\r"), Ending::Returned);
+    EXPECT_EQ(printerBytes(), c.mode + printedLines(printedHeader(1, c.titleBlanks)) +
+                                  printedLines(salesLines(1, 54)) + kFormFeed + "\r\n" +
+                                  printedLines(printedHeader(2, 9)) +
+                                  printedLines(salesLines(55, 60)) + c.mode + "\r\n" +
+                                  printedLines(totalsAndCount("1,845.00", 60, 60)));
+  }
+}
 
-  // They meet no numeric comparison, not even "<>".
+TEST_F(ReportOutputTest, StoredValuesNoSingleHoldsArePrintedAndLeftOutOfTheTotals) {
+  // A value an older file may hold: read, but beyond every single.
+  writeDatabase(kSalesFields, {{"NAME01", "1.25"}, {"SINGLE", "5E38"}, {"NAME03", "3.25"}});
+  const std::string oddLine = "SINGLE" + blanks(9) + "     5E38 ";
+  EXPECT_EQ(list("SALES\rP\rSALES\rA\r\r"), Ending::Returned);
+  EXPECT_EQ(printerBytes(), kNormalPrint + printedLines(printedHeader(1)) +
+                                printedLines({salesLine(1), oddLine, salesLine(3)}) + kNormalPrint +
+                                "\r\n" + printedLines(totalsAndCount("4.50", 3, 3)));
+
+  // It meets no numeric comparison, not even "<>".
   for (const std::string op : {">", "<>"}) {
     SCOPED_TRACE(op);
     std::remove((directory() / "LPT1.PRN").c_str());
@@ -108,8 +136,37 @@ TEST_F(ReportOutputTest, StoredValuesThatAreNoNumbersArePrintedAndLeftOutOfTheTo
     EXPECT_EQ(list("SALES\rP\rSALES\rS\rAMOUNT#\r" + op + "\r0\r\r"), Ending::Returned);
     EXPECT_EQ(printerBytes(), kNormalPrint + printedLines(printedHeader(1)) +
                                   printedLines({salesLine(1), salesLine(3)}) + kNormalPrint +
-                                  "\r\n" + printedLines(totalsAndCount("4.50", 2, 5)));
+                                  "\r\n" + printedLines(totalsAndCount("4.50", 2, 3)));
   }
+}
+
+// A stored value too large to read, which no one can type: the report that
+// meets it, in a column or in its selection, ends as "Overflow".
+TEST_F(ReportOutputTest, StoredValuesTooLargeToReadEndTheReport) {
+  writeDatabase({{"NAME", 15}, {"AMOUNT#", 8}, {"COUNT#", 8}},
+                {{"NAME01", "1.25", "1"}, {"HUGE", "1E39", "2"}, {"WIDE", "2", "&H10000"}});
+  writeFormat("NAMES", {1});
+  writeFormat("COUNTS", {1, 3});
+  struct Case {
+    std::string what;
+    std::string keys;
+  };
+  const std::vector<Case> cases = {
+      {"an exponent above 38 in a column", "SALES\rS\rA\r"},
+      {"more than 16 bits after & in a column", "COUNTS\rS\rA\r"},
+      {"in a column of a printed report", "SALES\rP\rSALES\rA\r\r"},
+      {"in the field of the selection, not in the format", "NAMES\rS\rS\rAMOUNT#\r>\r0\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    restart();
+    EXPECT_EQ(list(c.keys), Ending::Failed);
+    EXPECT_EQ(lastFailure(), "Overflow");
+  }
+  // A column that reads its value stays quiet: 1E38 is a number.
+  writeDatabase(kSalesFields, {{"NAME01", "1E38"}});
+  restart();
+  EXPECT_EQ(list("SALES\rS\rA\r\r"), Ending::Returned);
 }
 
 TEST_F(ReportOutputTest, PrintedReportWithSelection) {

@@ -44,8 +44,7 @@ TEST_F(SelectionTest, RecordSelectedCases) {
       {"numeric: compared in single precision", 2, "=", "0.1000000001", "0.1", true},
       {"numeric: > by value, not by text", 2, ">", "9", "10", true},
       {"numeric: <>", 2, "<>", "5", "5.0", false},
-      {"numeric: a value too large to read meets no comparison", 2, "<>", "5", "9E99", false},
-      {"numeric: nor does one beyond every single", 2, ">", "0", "5E38", false},
+      {"numeric: a value beyond every single meets no comparison", 2, ">", "0", "5E38", false},
       {"an operator askSelection never gives", 1, "<=", "A", "B", false},
   };
   for (const Case& c : cases) {

@@ -137,6 +137,56 @@ TEST(KeyDecoder, DecodesTerminalBytesIntoPcKeys) {
   }
 }
 
+TEST(KeyDecoder, DecodesCharactersInTheLocalesSet) {
+  struct CharsetCase {
+    const char* what;
+    const char* charset;
+    std::vector<std::string> chunks;
+    std::string expected;
+  };
+  const std::vector<CharsetCase> cases = {
+      {"Latin-1 letters are single bytes",
+       "ISO-8859-1",
+       {"\xfc\xe9\xdf\xc7\xf1"},
+       "{#129}{#130}{#225}{#128}{#164}"},
+      {"Latin-1 no-break space, and the pound and yen signs",
+       "ISO-8859-1",
+       {"\xa0\xa3\xa5"},
+       "{#255}{#156}{#157}"},
+      {"Latin-1 control bytes and letters code page 437 lacks are no keys",
+       "ISO-8859-1",
+       {"\x85\x9b\xa4\xe9"},
+       "{#130}"},
+      {"a Latin-1 letter then Escape", "ISO-8859-1", {"\xfc\x1b"}, "{#129}{DELAY}{ESC}"},
+      {"Latin-9 has the euro sign where Latin-1 has the currency sign",
+       "ISO-8859-15",
+       {"\xa4\xfc"},
+       "{#129}"},
+      {"KOI8-R sends box-drawing characters as single bytes",
+       "KOI8-R",
+       {"\x80\x81"},
+       "{#196}{#179}"},
+      {"UTF-8 bytes in Latin-1 are Latin-1 letters each: A tilde (none) and a quarter",
+       "ISO-8859-1",
+       {"\xc3\xbc"},
+       "{#172}"},
+      {"in ASCII (the C locale) every byte above 127 is no key",
+       "ANSI_X3.4-1968",
+       {"\xfc\xc3\xbc"
+        "a"},
+       "a"},
+      {"a set the C library does not know is ASCII",
+       "NO-SUCH-SET",
+       {"\xfc"
+        "a"},
+       "a"},
+  };
+  for (const CharsetCase& c : cases) {
+    KeyDecoder decoder(c.charset);
+    EXPECT_EQ(decode(decoder, c.chunks), c.expected) << c.what;
+  }
+}
+
 TEST(KeyDecoder, KnownSequencesNeedNoDelay) {
   KeyDecoder decoder;
   for (const char byte : std::string("\x1b[21~")) decoder.feed(static_cast<std::uint8_t>(byte));

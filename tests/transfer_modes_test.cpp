@@ -95,6 +95,38 @@ TEST_F(TransferModesTest, NoFileOfTheDatabaseIsReplacedNorMade) {
   EXPECT_FALSE(fileExists("NOPE.DTA"));
 }
 
+// A file that would grow past the file size limit (ulimit -f) fails as a
+// full disk, through the failure report rather than by the signal; the
+// journal rolls the import back at the next opening.
+TEST_F(TransferModesTest, AnImportPastTheFileSizeLimitFailsAndIsRolledBack) {
+  const std::vector<std::string> files = {"STOCK.DTA", "STOCK.INX", "STOCK.HDR"};
+  std::vector<std::string> before;
+  for (const std::string& file : files) before.push_back(fileBytes(file));
+  std::string csv = "NAME,QTY#\r\n";
+  for (int i = 1; i <= 400; ++i)
+    csv += "ITEM" + std::to_string(i) + "," + std::to_string(i) + "\r\n";
+  writeFile("many.csv", csv);
+
+  const ModeRun run =
+      runMode(directory(),
+              "--fsize=4096 " + quoted(builtProgram("kartei").string()) +
+                  " --drive C=" + directory().string() + " --import C:STOCK --from many.csv",
+              "/usr/bin/prlimit");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "kartei: Disk full\nkartei: C:STOCK.DTA (" +
+                         (directory() / "STOCK.DTA").string() + "): File too large\n");
+  EXPECT_EQ(tool("--check C:STOCK").out,
+            "C:STOCK: a command was cut short; the next opening rolls it back\n");
+
+  const ModeRun opened = tool("--export C:STOCK --to -");
+  EXPECT_EQ(opened.status, 0) << opened.err;
+  EXPECT_EQ(opened.out, kCsv);
+  for (std::size_t i = 0; i < files.size(); ++i)
+    EXPECT_EQ(fileBytes(files[i]), before[i]) << files[i];
+  EXPECT_FALSE(fileExists(".STOCK.journal"));
+}
+
 TEST_F(TransferModesTest, SqliteGivesTheRowsOfTheCsvToTheSqliteShell) {
   ModeRun run = tool("--export C:STOCK --to stock.db");
   ASSERT_EQ(run.status, 0) << run.err;

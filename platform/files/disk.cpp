@@ -115,7 +115,9 @@ std::unique_ptr<OpenFile> openForReading(FileSystem& fileSystem, const fs::path&
 struct DosFile {
   std::string name;  // in capitals
   fs::path path;
-  bool link = false;  // a symbolic link, which is never followed
+  // Regular; Link, which is never followed; or Other (a FIFO, a device, a
+  // socket), which no name of the system may reach.
+  EntryType type = EntryType::Regular;
 };
 
 // The names of `directory`, none when it does not exist.
@@ -127,36 +129,52 @@ std::vector<DirectoryEntry> entriesOf(FileSystem& fileSystem, const fs::path& di
   return entries;
 }
 
-// The ordinary files and the links of `directory` whose names are DOS
-// names; none when the directory does not exist. A link is kept so that a
-// name that finds one is refused rather than created beside it.
+// The entries of `directory` whose names are DOS names, all but the
+// directories; none when the directory does not exist. A link, a FIFO, a
+// device or a socket is kept so that a name that finds one is refused
+// rather than created beside it.
 std::vector<DosFile> dosFiles(FileSystem& fileSystem, const fs::path& directory, Where where) {
   std::vector<DosFile> files;
   for (const DirectoryEntry& entry : entriesOf(fileSystem, directory, where)) {
-    if (!isDosName(entry.name)) continue;
     // The type the directory gives its entries, so that no file is looked at.
-    const bool link = entry.type == EntryType::Link;
-    if (link || entry.type == EntryType::Regular)
-      files.push_back({asciiUpper(entry.name), orCurrent(directory) / entry.name, link});
+    if (isDosName(entry.name) && entry.type != EntryType::Directory)
+      files.push_back({asciiUpper(entry.name), orCurrent(directory) / entry.name, entry.type});
   }
   return files;
 }
 
-// The file that `name` (in capitals) finds in `directory`: the one spelt in
-// capitals if there is one, otherwise the first by spelling.
-std::optional<fs::path> findExisting(FileSystem& fileSystem, const fs::path& directory,
-                                     const std::string& name, Where where) {
+// The entry that `name` (in capitals) finds in `directory`: the one spelt
+// in capitals if there is one, otherwise the first by spelling.
+std::optional<DosFile> lookUp(FileSystem& fileSystem, const fs::path& directory,
+                              const std::string& name, Where where) {
   // The spelling in capitals comes first, and one look at it finds it.
   const fs::path capitals = orCurrent(directory) / name;
   const EntryType type = fileSystem.typeOf(capitals);
-  if (type == EntryType::Regular || type == EntryType::Link) return capitals;
-  std::optional<fs::path> found;
+  if (type != EntryType::Missing && type != EntryType::Directory)
+    return DosFile{name, capitals, type};
+  std::optional<DosFile> found;
   for (const DosFile& file : dosFiles(fileSystem, directory, where)) {
     if (file.name != name) continue;
-    if (file.path.filename() == name) return file.path;
-    if (!found || file.path < *found) found = file.path;
+    if (file.path.filename() == name) return file;
+    if (!found || file.path < found->path) found = file;
   }
   return found;
+}
+
+// The path of the file that `name` finds, as lookUp. A FIFO, a device or a
+// socket there is refused, naming `dosName`: no file of the system is one
+// (and a read of a FIFO would wait for a writer).
+std::optional<fs::path> findExisting(FileSystem& fileSystem, const fs::path& directory,
+                                     const std::string& name, std::string_view dosName,
+                                     Where where) {
+  const std::optional<DosFile> found = lookUp(fileSystem, directory, name, where);
+  if (!found) return std::nullopt;
+  if (found->type == EntryType::Other)
+    failWithDetail(
+        FailureKind::BadFileName,
+        fileSubject(dosName, found->path) + ": a FIFO, a device or a socket, not a regular file",
+        where);
+  return found->path;
 }
 
 // Writes every byte at `offset`, however many writes it takes.
@@ -331,20 +349,20 @@ Disk::Parsed Disk::parse(std::string_view dosName) const {
 fs::path Disk::existingPath(std::string_view dosName, Where where) const {
   const Parsed parsed = parse(dosName);
   const std::optional<fs::path> path =
-      findExisting(fileSystem_, parsed.directory, parsed.name, where);
+      findExisting(fileSystem_, parsed.directory, parsed.name, dosName, where);
   if (!path) failForErrno(ENOENT, fileSubject(dosName, parsed.directory / parsed.name), where);
   return *path;
 }
 
 fs::path Disk::pathForCreate(std::string_view dosName, Where where) const {
   const Parsed parsed = parse(dosName);
-  return findExisting(fileSystem_, parsed.directory, parsed.name, where)
+  return findExisting(fileSystem_, parsed.directory, parsed.name, dosName, where)
       .value_or(parsed.directory / parsed.name);
 }
 
 bool Disk::exists(std::string_view dosName, Where where) const {
   const Parsed parsed = parse(dosName);
-  return findExisting(fileSystem_, parsed.directory, parsed.name, where).has_value();
+  return findExisting(fileSystem_, parsed.directory, parsed.name, dosName, where).has_value();
 }
 
 void Disk::remove(std::string_view dosName, Where where) const {
@@ -358,7 +376,8 @@ std::vector<std::string> Disk::list(std::string_view pattern, Where where) const
   if (!hasDosShape(parsed.name, isPatternCharacter)) failBadName(pattern, where);
   std::vector<std::string> names;
   for (const DosFile& file : dosFiles(fileSystem_, parsed.directory, where)) {
-    if (!file.link && matchesPattern(parsed.name, file.name)) names.push_back(file.name);
+    if (file.type == EntryType::Regular && matchesPattern(parsed.name, file.name))
+      names.push_back(file.name);
   }
   if (names.empty())
     failWithDetail(
@@ -566,6 +585,7 @@ FailureKind failureOfErrno(int error) {
       return FailureKind::FileNotFound;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:  // past the file size limit (ulimit -f), or what the file system holds
       return FailureKind::DiskFull;
     case EIO:
       return FailureKind::DiskMediaError;

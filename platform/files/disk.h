@@ -10,8 +10,10 @@
 // A file of a drive directory or of the current directory is never reached
 // through a symbolic link in the last component of its path: a link where a
 // file is named is not read, written, created through or replaced, but is
-// the failure "Bad file name" with the detail naming the file. Listings
-// leave links out.
+// the failure "Bad file name" with the detail naming the file. A FIFO, a
+// device or a socket where a file is named is refused the same way (no file
+// of the system is one, and a read of a FIFO would wait for a writer).
+// Listings leave all of these out.
 //
 // Every call of the system goes through the FileSystem the disk is handed
 // (platform/files/file_system.h): the system's own in the programs, one in memory
@@ -62,7 +64,7 @@ class Disk {
   std::filesystem::path pathForCreate(std::string_view dosName,
                                       Where where = Where::current()) const;
   // False only when the file is not there; a directory that cannot be read
-  // raises its failure.
+  // raises its failure, and so does a FIFO, a device or a socket of the name.
   bool exists(std::string_view dosName, Where where = Where::current()) const;
   // Deletes the file; "File not found" if there is none.
   void remove(std::string_view dosName, Where where = Where::current()) const;

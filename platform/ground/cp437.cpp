@@ -52,15 +52,14 @@ std::optional<std::uint8_t> cp437Code(char32_t point) {
   return std::nullopt;
 }
 
-char cp437Ascii(std::uint8_t code) {
-  if (code >= 32 && code < 127) return static_cast<char>(code);
+char32_t cp437Shown(std::uint8_t code, const std::function<bool(char32_t)>& has) {
   const char32_t c = cp437Glyph(code);
+  if (c < 0x80 || has(c)) return c;
   if (c >= 0x2591 && c <= 0x2593) return '#';  // shades
   if (c >= 0x2580 && c <= 0x2590) return '#';  // blocks
   if (c == 0x2500 || c == 0x2550) return '-';
   if (c == 0x2502 || c == 0x2551) return '|';
   if (c >= 0x2500 && c <= 0x256C) return '+';  // corners, tees and crossings
-  if (code == 0) return ' ';
   return '?';
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,11 +23,15 @@ std::string cp437Utf8(std::uint8_t code);
 // so a line feed has no code).
 std::optional<std::uint8_t> cp437Code(char32_t point);
 
-// A plain ASCII look-alike of the glyph, for terminals without UTF-8
-// ('+' for corners, '-' and '|' for lines, '#' for shades and blocks).
-char cp437Ascii(std::uint8_t code);
+// The character that shows `code` on a terminal whose character set has
+// the characters for which `has` is true: its glyph where the set has it
+// (every one in UTF-8; the western letters in Latin-1), else a plain ASCII
+// look-alike, so that the screen stays readable: '+' for corners, '-' and
+// '|' for lines, '#' for shades and blocks, '?' for the rest. The glyphs
+// that are ASCII (code 0 shows as a space) are taken as there.
+char32_t cp437Shown(std::uint8_t code, const std::function<bool(char32_t)>& has);
 
-// UTF-8 itself, shared by the key decoder and the reading of text files.
+// UTF-8 itself, for the reading and writing of text.
 // The number of bytes of the character whose first byte is `lead`; 0 when
 // `lead` cannot start one (a continuation byte, an overlong form's lead).
 std::size_t utf8Length(std::uint8_t lead);

@@ -41,7 +41,52 @@ void install(int signalNumber, void (*handler)(int)) {
   sigaction(signalNumber, &action, nullptr);
 }
 
-constexpr std::array<int, 3> kBreakSignals = {SIGINT, SIGTERM, SIGHUP};
+// Every signal that is sent to end the program (whose default action would
+// end it at once) but those of the faults below and SIGXFSZ, which is
+// ignored: each is a Break.
+constexpr std::array kBreakSignals = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
+                                      SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO,
+                                      SIGPWR,  SIGSTKFLT, SIGXCPU};
+
+// The signals of the Break, the real-time ones included (their numbers are
+// known only at run time).
+sigset_t breakSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signalNumber : kBreakSignals) sigaddset(&signals, signalNumber);
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
+    sigaddset(&signals, signalNumber);
+  return signals;
+}
+
+// The signals that report a fault of the program itself, and what they did
+// before the terminal's handler took them.
+constexpr std::array kFaultSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+std::array<struct sigaction, kFaultSignals.size()> actionsBeforeFault{};
+void (*volatile terminalRestorer)() = nullptr;
+
+void putBackFaultActions() {
+  for (std::size_t i = 0; i < kFaultSignals.size(); ++i)
+    sigaction(kFaultSignals[i], &actionsBeforeFault[i], nullptr);
+}
+
+// True when the signal came from the instruction that faulted, which the
+// return from the handler runs again: the fault comes again at once.
+bool faultRepeats(int signalNumber, const siginfo_t& info) {
+  if (info.si_code <= 0) return false;  // sent (kill, raise, abort)
+  return signalNumber == SIGSEGV || signalNumber == SIGBUS || signalNumber == SIGFPE ||
+         signalNumber == SIGILL;
+}
+
+extern "C" void endAfterFault(int signalNumber, siginfo_t* info, void*) {
+  if (void (*restore)() = terminalRestorer) {
+    terminalRestorer = nullptr;
+    restore();
+  }
+  putBackFaultActions();
+  // Held back until the handler returns, and then acted on as before.
+  if (!faultRepeats(signalNumber, *info)) raise(signalNumber);
+}
 
 // The terminal where Ctrl-C is typed, while one is watched.
 struct WatchedTerminal {
@@ -67,10 +112,8 @@ bool jobControlPending() { return stopSignalled != 0 || continueSignalled != 0; 
 // it ("Break") or is made good at once: the watched terminal makes good a
 // stop asked for or a continue, and draws what it owes.
 bool pollHoldingBreaks(std::vector<pollfd>& waits, WaitClock::time_point deadline) {
-  sigset_t held;
+  sigset_t held = breakSignals();
   sigset_t previous;
-  sigemptyset(&held);
-  for (const int signalNumber : kBreakSignals) sigaddset(&held, signalNumber);
   sigaddset(&held, SIGTSTP);
   sigaddset(&held, SIGCONT);
   sigprocmask(SIG_BLOCK, &held, &previous);
@@ -98,9 +141,12 @@ bool pollHoldingBreaks(std::vector<pollfd>& waits, WaitClock::time_point deadlin
 }  // namespace
 
 void installSignalHandlers() {
-  for (const int signalNumber : kBreakSignals) install(signalNumber, noteBreak);
+  const sigset_t signals = breakSignals();
+  for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber)
+    if (sigismember(&signals, signalNumber) == 1) install(signalNumber, noteBreak);
   install(SIGWINCH, noteResize);
   ignoreBrokenPipes();
+  install(SIGXFSZ, SIG_IGN);
 }
 
 void ignoreBrokenPipes() {
@@ -111,7 +157,10 @@ void ignoreBrokenPipes() {
   (void)ignored;
 }
 
-void restoreBrokenPipesForChild() { install(SIGPIPE, SIG_DFL); }
+void restoreSignalsForChild() {
+  install(SIGPIPE, SIG_DFL);
+  install(SIGXFSZ, SIG_DFL);
+}
 
 void watchTerminal(int fd, std::function<bool()> breakTyped, std::function<void()> showScreen) {
   watched = WatchedTerminal{fd, std::move(breakTyped), std::move(showScreen)};
@@ -147,6 +196,24 @@ bool waitUnlessBreak(std::span<pollfd> descriptors, WaitClock::time_point deadli
 bool breakRequested() { return breakSignalled != 0; }
 
 bool takeResize() { return takeNote(resizeSignalled); }
+
+void restoreTerminalOnFault(void (*restoreTerminal)()) {
+  const bool installed = terminalRestorer != nullptr;
+  terminalRestorer = restoreTerminal;
+  if (restoreTerminal == nullptr) {
+    if (installed) putBackFaultActions();
+    return;
+  }
+  if (installed) return;
+  struct sigaction action {};
+  action.sa_sigaction = endAfterFault;
+  sigemptyset(&action.sa_mask);
+  // On the alternate stack where there is one, so that a stack overflow
+  // still restores the terminal.
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  for (std::size_t i = 0; i < kFaultSignals.size(); ++i)
+    sigaction(kFaultSignals[i], &action, &actionsBeforeFault[i]);
+}
 
 void installJobControl() {
   install(SIGTSTP, noteStop);

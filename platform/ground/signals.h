@@ -3,7 +3,9 @@
 // the notes between keys, so the program ends through the failure report
 // ("Break") with its files closed and the terminal restored, and a stop
 // asked for (SIGTSTP, or the suspend character typed) is made by the
-// terminal once it has restored itself.
+// terminal once it has restored itself. The signals that report a fault of
+// the program itself cannot wait for that: they restore the terminal in the
+// handler and end the program at once, as they would have without it.
 #pragma once
 
 #include <poll.h>
@@ -14,19 +16,25 @@
 
 namespace kartei {
 
-// Installs the handlers for SIGINT, SIGTERM and SIGHUP (the Break) and for
-// SIGWINCH (the terminal's size changed), and ignores SIGPIPE. Safe to call
-// more than once. The handlers do not restart interrupted system calls, so a
-// wait for input ends at once when one of these signals comes.
+// Installs the handlers of the Break and of SIGWINCH (the terminal's size
+// changed), and ignores SIGPIPE and SIGXFSZ: a write past the file size
+// limit (ulimit -f) fails with EFBIG, which ends the program through the
+// failure report. The Break is every other signal sent to end the program,
+// which would end it at once without a handler: SIGINT, SIGTERM and SIGHUP,
+// and SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,
+// SIGSTKFLT, SIGXCPU and the real-time signals alike. Safe to call more than
+// once. The handlers do not restart interrupted system calls, so a wait for
+// input ends at once when one of these signals comes.
 void installSignalHandlers();
 
 // From the first call on, for the whole run, a write to a pipe whose reader
 // has gone fails with EPIPE instead of ending the program.
 void ignoreBrokenPipes();
 
-// For a child between fork and exec: SIGPIPE back to its default, so that
-// the command started gets the usual end of a broken pipe. Async-signal-safe.
-void restoreBrokenPipesForChild();
+// For a child between fork and exec: SIGPIPE and SIGXFSZ back to their
+// defaults, so that the command started gets the usual end of a broken pipe
+// or of a file grown past the limit. Async-signal-safe.
+void restoreSignalsForChild();
 
 // A terminal in raw mode, where Ctrl-C is a key rather than a signal: `fd`
 // is its input, `breakTyped` takes what is there without waiting, keeps the
@@ -56,8 +64,17 @@ struct WaitClock {
 // wait at once as the failure "Break"; other signals do not end it.
 bool waitUnlessBreak(std::span<pollfd> descriptors, WaitClock::time_point deadline);
 
-// True once SIGINT, SIGTERM or SIGHUP has arrived.
+// True once a signal of the Break has arrived.
 bool breakRequested();
+
+// From a call with a function on, a signal that reports a fault of the
+// program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP,
+// SIGSYS) first calls `restoreTerminal`, which must be async-signal-safe,
+// and then ends the program as it would have without the handler: by the
+// signal's default action (a core dump), or through the handler that was
+// there before (a sanitizer's report). A call with nullptr puts those
+// handlers back.
+void restoreTerminalOnFault(void (*restoreTerminal)());
 
 // True when the terminal's size has changed since the last call.
 bool takeResize();

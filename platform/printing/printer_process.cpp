@@ -38,7 +38,7 @@ struct Pipe {
 // and the error output to the port. Only async-signal-safe calls here.
 [[noreturn]] void runProgram(int input, int errors, const char* program, char* const* argv) {
   setpgid(0, 0);
-  restoreBrokenPipesForChild();
+  restoreSignalsForChild();
   // Closed at exec: only its copy as standard output goes on.
   const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (dup2(input, STDIN_FILENO) < 0 || nowhere < 0 || dup2(nowhere, STDOUT_FILENO) < 0 ||

@@ -41,7 +41,8 @@ std::unique_ptr<PrinterTarget> openCupsTarget(const std::string& queue,
 [[noreturn]] void failAtPrinter(FailureKind kind, std::string_view target, int error);
 
 // The failure of a write to `target` that failed with `error`: "Out of
-// Paper" for a full disk, "Device I/O Error" otherwise.
+// Paper" for a full disk, a quota or the file size limit, "Device I/O
+// Error" otherwise.
 [[noreturn]] void failForWriteError(int error, std::string_view target);
 
 }  // namespace kartei

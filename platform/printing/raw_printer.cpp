@@ -89,9 +89,9 @@ void failAtPrinter(FailureKind kind, std::string_view target, int error) {
 }
 
 void failForWriteError(int error, std::string_view target) {
-  failAtPrinter(
-      error == ENOSPC || error == EDQUOT ? FailureKind::OutOfPaper : FailureKind::DeviceIOError,
-      target, error);
+  // No room for the bytes: a full disk, a quota, the file size limit.
+  const bool full = error == ENOSPC || error == EDQUOT || error == EFBIG;
+  failAtPrinter(full ? FailureKind::OutOfPaper : FailureKind::DeviceIOError, target, error);
 }
 
 std::unique_ptr<PrinterTarget> openFileTarget(const std::string& path,

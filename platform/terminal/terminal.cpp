@@ -1,5 +1,6 @@
 #include "platform/terminal/terminal.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -7,11 +8,13 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -27,8 +30,10 @@
 namespace kartei {
 namespace {
 
-// How long a lone Escape waits for the rest of a sequence.
-constexpr int kEscapeDelayMilliseconds = 25;
+// How long a lone Escape waits for the rest of a sequence unless ESCDELAY
+// says otherwise: a function key whose bytes come 100 ms apart over a slow
+// link is still one key, and Escape at a report's pause still looks prompt.
+constexpr int kDefaultEscapeDelayMilliseconds = 200;
 // How often a wait for a key looks at the signals even when no signal
 // interrupts it (one may come just before the wait begins).
 constexpr int kSignalCheckMilliseconds = 100;
@@ -56,72 +61,159 @@ constexpr TerminfoKey kTerminfoKeys[] = {
     {"kf9", Key::scan(kScanF1 + 8)},   {"kf10", Key::scan(kScanF10)},
 };
 
-void learnTerminfoKeys(KeyDecoder& decoder) {
+// The string capability `name` of the terminal's description; null when
+// the terminal has none.
+const char* terminfoString(const char* name) {
   // tigetstr answers (char*)-1 for a name that is not a string capability.
   const auto notAString = reinterpret_cast<char*>(static_cast<std::intptr_t>(-1));
+  const char* string = tigetstr(name);
+  return string == notAString ? nullptr : string;
+}
+
+void learnTerminfoKeys(KeyDecoder& decoder) {
   for (const TerminfoKey& entry : kTerminfoKeys) {
-    const char* sequence = tigetstr(entry.capability);
-    if (sequence != nullptr && sequence != notAString) decoder.addSequence(sequence, entry.key);
+    if (const char* sequence = terminfoString(entry.capability))
+      decoder.addSequence(sequence, entry.key);
   }
 }
 
-// The byte the terminal sends for "suspend" in its usual mode (Ctrl-Z as a
-// rule), or -1 when it has none.
-int suspendCharacterOf(int fd) {
-  termios modes{};
-  if (tcgetattr(fd, &modes) != 0 || modes.c_cc[VSUSP] == _POSIX_VDISABLE) return -1;
+// The byte the terminal sends for "suspend" in its usual `modes` (Ctrl-Z
+// as a rule), or -1 when it has none.
+int suspendCharacterOf(const termios& modes) {
+  if (modes.c_cc[VSUSP] == _POSIX_VDISABLE) return -1;
   return modes.c_cc[VSUSP];
 }
 
-bool localeIsUtf8() { return std::string_view(nl_langinfo(CODESET)) == "UTF-8"; }
+// The escape delay: ESCDELAY in milliseconds, as ncurses programs read it,
+// when it is a number; the default otherwise.
+int escapeDelayMilliseconds() {
+  const char* text = std::getenv("ESCDELAY");
+  if (text == nullptr) return kDefaultEscapeDelayMilliseconds;
+  const std::string_view digits(text);
+  int delay = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), delay);
+  if (error != std::errc() || end != digits.data() + digits.size() || delay < 0)
+    return kDefaultEscapeDelayMilliseconds;
+  return delay;
+}
 
-attr_t attributeOf(const Cell& cell) { return cell.colour == kBrightColour ? A_BOLD : A_NORMAL; }
+// Takes on the user's locale (for the terminal's characters and curses)
+// and names its character set.
+std::string userCharset() {
+  std::setlocale(LC_ALL, "");
+  return nl_langinfo(CODESET);
+}
 
-void putCell(int y, int x, const Cell& cell, bool utf8) {
-  if (utf8) {
-    const wchar_t glyph[] = {static_cast<wchar_t>(cp437Glyph(cell.code)), L'\0'};
-    cchar_t character;
-    setcchar(&character, glyph, attributeOf(cell), 0, nullptr);
-    // The bottom right cell cannot move the cursor on; the glyph is put all the same.
-    mvwadd_wch(stdscr, y, x, &character);
-  } else {
-    const auto glyph = static_cast<unsigned char>(cp437Ascii(cell.code));
-    mvwaddch(stdscr, y, x, static_cast<chtype>(glyph) | attributeOf(cell));
+std::string terminalType() {
+  const char* type = std::getenv("TERM");
+  return type ? type : "";
+}
+
+// Raises "Device I/O Error" for a terminal that cannot be driven. No screen
+// shows the failure report then, so the one line on standard error names
+// the failure before the reason.
+[[noreturn]] void refuseTerminal(const std::string& reason) {
+  constexpr FailureKind kind = FailureKind::DeviceIOError;
+  failWithDetail(kind, std::string(failureMessage(kind)) + ": " + reason +
+                           "; headless mode (--keys FILE) needs none");
+}
+
+// Refuses, before curses writes a byte, a terminal type that terminfo does
+// not know or that cannot place the cursor, which the screen needs.
+void checkTerminalType(int outputFd) {
+  int found = 0;
+  if (setupterm(nullptr, outputFd, &found) != OK) {
+    refuseTerminal("the terminal type TERM=\"" + terminalType() + "\" is unknown here");
+  }
+  const bool addressed = terminfoString("cup") != nullptr;
+  del_curterm(cur_term);
+  if (!addressed) {
+    refuseTerminal("the terminal type TERM=\"" + terminalType() +
+                   "\" cannot place the cursor (terminfo has no cup), which the screen needs");
   }
 }
 
-// Row `row` of the screen as text, trailing blanks left out.
-std::string trimmedRowText(const VirtualScreen& screen, int row, bool utf8) {
-  std::string text;
-  for (int column = 1; column <= screen.width(); ++column) {
-    const std::uint8_t code = screen.cell(row, column).code;
-    if (utf8) {
-      text += cp437Utf8(code);
-    } else {
-      text += cp437Ascii(code);
-    }
+// The character that shows each code in `charset` (cp437Shown).
+std::array<char32_t, 256> shownGlyphs(Charset& charset) {
+  std::array<char32_t, 256> glyphs{};
+  for (unsigned code = 0; code < glyphs.size(); ++code) {
+    glyphs[code] = cp437Shown(static_cast<std::uint8_t>(code), [&charset](char32_t glyph) {
+      return !charset.encode(glyph).empty();
+    });
   }
-  return text.substr(0, text.find_last_not_of(' ') + 1);
+  return glyphs;
+}
+
+attr_t attributeOf(const Cell& cell) { return cell.colour == kBrightColour ? A_BOLD : A_NORMAL; }
+
+void putCell(int y, int x, const Cell& cell, char32_t shown) {
+  const wchar_t glyph[] = {static_cast<wchar_t>(shown), L'\0'};
+  cchar_t character;
+  setcchar(&character, glyph, attributeOf(cell), 0, nullptr);
+  // The bottom right cell cannot move the cursor on; the glyph is put all the same.
+  mvwadd_wch(stdscr, y, x, &character);
+}
+
+// What a fault of the program writes to the terminal and the modes it
+// sets, made ready while curses could still be asked: the handler of the
+// fault can call neither curses nor anything that allocates.
+struct FaultRestore {
+  int inputFd = -1;
+  int outputFd = -1;
+  termios modes{};
+  std::array<char, 256> bytes{};
+  std::size_t length = 0;
+};
+FaultRestore faultRestore;
+
+int collectRestoreByte(int byte) {
+  if (faultRestore.length == faultRestore.bytes.size()) return ERR;
+  faultRestore.bytes[faultRestore.length++] = static_cast<char>(byte);
+  return byte;
+}
+
+// Async-signal-safe: the bytes that leave the screen as curses would, and
+// the terminal's modes from before the program.
+void restoreAfterFault() {
+  [[maybe_unused]] const ssize_t written =
+      write(faultRestore.outputFd, faultRestore.bytes.data(), faultRestore.length);
+  tcsetattr(faultRestore.inputFd, TCSANOW, &faultRestore.modes);
+}
+
+// Makes the restore ready for curses' terminal, whose shell modes are `modes`.
+void prepareFaultRestore(int inputFd, int outputFd, const termios& modes) {
+  faultRestore = FaultRestore{inputFd, outputFd, modes, {}, 0};
+  for (const char* leave : {exit_attribute_mode, cursor_normal, exit_ca_mode}) {
+    if (leave != nullptr) tputs(leave, 1, collectRestoreByte);
+  }
+  restoreTerminalOnFault(restoreAfterFault);
 }
 
 }  // namespace
 
-Terminal::Terminal() {
+Terminal::Terminal()
+    : charsetName_(userCharset()),
+      charset_(charsetName_),
+      glyphs_(shownGlyphs(charset_)),
+      escapeDelayMilliseconds_(escapeDelayMilliseconds()),
+      decoder_(charsetName_) {
   // Our handlers go in first, so that curses leaves these signals to us.
   installSignalHandlers();
+  openTerminal();
+  checkTerminalType(fileno(output_));
+  // The modes as the shell has them: raw mode reports no suspend character.
+  termios shellModes{};
+  tcgetattr(inputFd_, &shellModes);
+  suspendCharacter_ = suspendCharacterOf(shellModes);
+  // Before curses, so that it leaves job control to us.
   installJobControl();
-  std::setlocale(LC_ALL, "");
-  utf8_ = localeIsUtf8();
-  // Read before raw mode, which the terminal reports with no suspend character.
-  suspendCharacter_ = suspendCharacterOf(STDIN_FILENO);
-  if (newterm(nullptr, stdout, stdin) == nullptr) {
+  std::FILE* input = ownTerminal_ ? ownTerminal_.get() : stdin;
+  if (newterm(nullptr, output_, input) == nullptr) {
     uninstallJobControl();
-    const char* type = std::getenv("TERM");
-    failWithDetail(FailureKind::DeviceIOError,
-                   std::string("the terminal cannot be set up (TERM is \"") + (type ? type : "") +
-                       "\"); headless mode (--keys FILE) needs none");
+    refuseTerminal("the terminal (TERM=\"" + terminalType() + "\") cannot be set up");
   }
   active_ = true;
+  prepareFaultRestore(inputFd_, fileno(output_), shellModes);
   raw();
   noecho();
   nonl();
@@ -133,7 +225,7 @@ Terminal::Terminal() {
   // sees the last screen, and Ctrl-C typed ends that wait; the keys typed
   // with it wait for their question.
   watchTerminal(
-      STDIN_FILENO,
+      inputFd_,
       [this] {
         try {
           readInput(0);
@@ -147,6 +239,25 @@ Terminal::Terminal() {
         if (undrawn_) draw();
       });
   draw();
+}
+
+void Terminal::openTerminal() {
+  if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) {
+    output_ = stdout;
+    inputFd_ = STDIN_FILENO;
+    return;
+  }
+  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    refuseTerminal(std::string("no terminal to draw on (/dev/tty: ") + std::strerror(errno) + ")");
+  }
+  ownTerminal_.reset(fdopen(fd, "r+"));
+  if (!ownTerminal_) {
+    ::close(fd);
+    refuseTerminal("/dev/tty cannot be opened as a stream");
+  }
+  output_ = ownTerminal_.get();
+  inputFd_ = fd;
 }
 
 Terminal::~Terminal() { restore(); }
@@ -166,6 +277,7 @@ void Terminal::restore() {
   unwatchTerminal();
   if (undrawn_) draw();
   endwin();
+  restoreTerminalOnFault(nullptr);
   uninstallJobControl();
   active_ = false;
 }
@@ -175,7 +287,7 @@ void Terminal::finish(const VirtualScreen& screen) {
   std::string text;
   std::string blankRows;  // held back until a row with text follows them
   for (int row = 1; row <= std::min(screen.cursorRow(), kScreenRows); ++row) {
-    const std::string line = trimmedRowText(screen, row, utf8_);
+    const std::string line = rowText(screen, row);
     if (line.empty()) {
       blankRows += '\n';
     } else {
@@ -183,8 +295,15 @@ void Terminal::finish(const VirtualScreen& screen) {
       blankRows.clear();
     }
   }
-  std::fputs(text.c_str(), stdout);
-  std::fflush(stdout);
+  std::fputs(text.c_str(), output_);
+  std::fflush(output_);
+}
+
+std::string Terminal::rowText(const VirtualScreen& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= screen.width(); ++column)
+    text += charset_.encode(glyphs_[screen.cell(row, column).code]);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
 Key Terminal::waitKey() {
@@ -214,7 +333,8 @@ bool Terminal::screenFits() const { return LINES >= kScreenRows && COLS >= shown
 void Terminal::drawScreen() {
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int column = 1; column <= shown_.width(); ++column) {
-      putCell(row - 1, column - 1, shown_.cell(row, column), utf8_);
+      const Cell& cell = shown_.cell(row, column);
+      putCell(row - 1, column - 1, cell, glyphs_[cell.code]);
     }
   }
   curs_set(1);
@@ -252,7 +372,7 @@ void Terminal::noticeJobControl() {
 void Terminal::retake() {
   reset_prog_mode();
   winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+  if (ioctl(fileno(output_), TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     resizeterm(size.ws_row, size.ws_col);
   }
   clearok(curscr, TRUE);  // repaint everything: the terminal may have lost it
@@ -265,7 +385,7 @@ std::optional<Key> Terminal::takeKey(int waitMilliseconds) {
   noticeSignals();
   if (keys_.empty()) readInput(waitMilliseconds);
   while (keys_.empty() && decoder_.pending()) {
-    if (!readInput(kEscapeDelayMilliseconds)) deliver(decoder_.timeOut());
+    if (!readInput(escapeDelayMilliseconds_)) deliver(decoder_.timeOut());
   }
   noticeSignals();
   if (keys_.empty()) return std::nullopt;
@@ -281,11 +401,11 @@ std::optional<Key> Terminal::takeKey(int waitMilliseconds) {
 // Reads what the terminal has sent, waiting up to `waitMilliseconds` for
 // it; false when nothing came. A terminal that has gone away is a Break.
 bool Terminal::readInput(int waitMilliseconds) {
-  pollfd input{STDIN_FILENO, POLLIN, 0};
+  pollfd input{inputFd_, POLLIN, 0};
   if (poll(&input, 1, waitMilliseconds) <= 0) return false;  // nothing, or a signal
   if ((input.revents & POLLIN) == 0) fail(FailureKind::Break);
   unsigned char bytes[64];
-  const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
+  const ssize_t count = read(inputFd_, bytes, sizeof bytes);
   if (count < 0 && (errno == EINTR || errno == EAGAIN)) return false;
   if (count <= 0) fail(FailureKind::Break);
   for (ssize_t i = 0; i < count; ++i) {

@@ -109,7 +109,7 @@ bool isControlSequenceStart(std::string_view bytes) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder() {
+KeyDecoder::KeyDecoder(const std::string& charset) : charset_(std::make_unique<Charset>(charset)) {
   for (const KnownSequence& known : kKnownSequences) {
     sequences_.push_back(Sequence{std::string(known.bytes), known.key});
   }
@@ -143,7 +143,7 @@ std::vector<TerminalInput> KeyDecoder::decodePending(bool timedOut) {
 bool KeyDecoder::decodeFront(bool timedOut, std::vector<TerminalInput>& out) {
   const auto first = static_cast<std::uint8_t>(pending_[0]);
   if (first == kEscape) return decodeEscape(timedOut, out);
-  if (first >= 0x80) return decodeUtf8(timedOut, out);
+  if (first >= 0x80) return decodeCharacter(timedOut, out);
   decodeByte(out);
   return true;
 }
@@ -170,28 +170,22 @@ bool KeyDecoder::decodeEscape(bool timedOut, std::vector<TerminalInput>& out) {
   return true;
 }
 
-bool KeyDecoder::decodeUtf8(bool timedOut, std::vector<TerminalInput>& out) {
-  const std::size_t length = utf8Length(static_cast<std::uint8_t>(pending_[0]));
-  if (length == 0) {
-    pending_.erase(0, 1);
-    return true;
-  }
-  for (std::size_t i = 1; i < pending_.size() && i < length; ++i) {
-    if (!isUtf8Continuation(static_cast<std::uint8_t>(pending_[i]))) {
-      pending_.erase(0, i);  // a broken character; the stray byte starts afresh
+bool KeyDecoder::decodeCharacter(bool timedOut, std::vector<TerminalInput>& out) {
+  const Charset::Decoded decoded = charset_->decode(pending_);
+  switch (decoded.kind) {
+    case Charset::Decoded::Kind::Incomplete:
+      if (timedOut) pending_.clear();  // the rest of it never came
+      return timedOut;
+    case Charset::Decoded::Kind::Invalid:
+      pending_.erase(0, 1);  // a broken character; the byte after it starts afresh
       return true;
-    }
+    case Charset::Decoded::Kind::Character:
+      break;
   }
-  if (pending_.size() < length) {
-    if (timedOut) pending_.clear();
-    return timedOut;
-  }
-  // ASCII arrives as single bytes, so a character of several bytes is
-  // never one of codes 32 to 126.
-  if (const auto code = cp437Code(utf8CodePoint(std::string_view(pending_).substr(0, length)))) {
-    out.push_back(Key::character(*code));
-  }
-  pending_.erase(0, length);
+  // ASCII arrives as single bytes below 128, so a character that starts
+  // with a byte above is never one of codes 32 to 126.
+  if (const auto code = cp437Code(decoded.point)) out.push_back(Key::character(*code));
+  pending_.erase(0, decoded.length);
   return true;
 }
 

@@ -14,17 +14,23 @@
 //   other escape sequences       -> nothing (a key the system does not know);
 //                                   one still going after 32 bytes ends
 //                                   there, the bytes after it as typed
-//   a UTF-8 character            -> its code page 437 code, nothing if it has none
+//   a character beyond ASCII     -> its code page 437 code, nothing if it has none
+//                                   (in the locale's character set: UTF-8,
+//                                   Latin-1, ...); a byte that begins no
+//                                   character, or one unfinished after the
+//                                   delay, is nothing
 //   byte 0                       -> nothing
 //   every other byte below 128   -> the key with that character code
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "platform/terminal/charset.h"
 #include "platform/terminal/key.h"
 
 namespace kartei {
@@ -38,7 +44,9 @@ using TerminalInput = std::variant<Key, BreakRequest>;
 
 class KeyDecoder {
  public:
-  KeyDecoder();
+  // Decodes the characters beyond ASCII in the character set `charset`
+  // (a locale's CODESET, platform/terminal/charset.h).
+  explicit KeyDecoder(const std::string& charset = "UTF-8");
 
   // Teaches the decoder one more sequence (from the terminal's own
   // description); it takes precedence over a built-in meaning of the same
@@ -67,11 +75,12 @@ class KeyDecoder {
   // Decodes the start of pending_ if it can; false when more bytes are needed.
   bool decodeFront(bool timedOut, std::vector<TerminalInput>& out);
   bool decodeEscape(bool timedOut, std::vector<TerminalInput>& out);
-  bool decodeUtf8(bool timedOut, std::vector<TerminalInput>& out);
+  bool decodeCharacter(bool timedOut, std::vector<TerminalInput>& out);
   void decodeByte(std::vector<TerminalInput>& out);
   const Sequence* findSequence(std::string_view bytes) const;
   bool startsSequence(std::string_view bytes) const;
 
+  std::unique_ptr<Charset> charset_;  // held apart, so that the decoder can move
   std::vector<Sequence> sequences_;
   std::string pending_;  // bytes taken but not yet decoded
 };

@@ -47,7 +47,7 @@ stop_and_resume() {
         term_keys C-z
     else
         # kartei is the one child of the pane's shell.
-        kill -TSTP "$(pgrep -P "$(cat "$KT_PID")")"
+        kill -TSTP "$(term_child_pid)"
     fi
     term_wait_for "Stopped"
     term_shows "Your Command:" && term_fail "the screen was not restored for the shell"

@@ -111,6 +111,18 @@ term_until() {
     done
 }
 
+# term_alternate_on: 1 while the pane shows the terminal's alternate screen
+# (as a full-screen program has it), 0 otherwise.
+term_alternate_on() { term_tmux display-message -p -t "$KT_TARGET" '#{alternate_on}'; }
+
+# term_record FILE: from now on, appends every byte the program sends to
+# the pane to FILE.
+term_record() { term_tmux pipe-pane -o -t "$KT_TARGET" "cat >>$(printf '%q' "$1")"; }
+
+# term_child_pid: the process id of the one child of the program started
+# (kartei, run by a shell that term_start started).
+term_child_pid() { pgrep -P "$(cat "$KT_PID")"; }
+
 # term_exit_status: the exit status of the ended program, empty while it runs.
 term_exit_status() { cat "$KT_STATUS" 2>/dev/null; }
 

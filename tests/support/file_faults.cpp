@@ -1,4 +1,4 @@
-#include "platform/files/file_faults.h"
+#include "tests/support/file_faults.h"
 
 #include <algorithm>
 #include <cerrno>

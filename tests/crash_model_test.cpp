@@ -1,5 +1,5 @@
 // The programs on a disk that fails. Scripts of real work run once for
-// every fault point they pass (platform/files/file_faults.h), the fault being a
+// every fault point they pass (tests/support/file_faults.h), the fault being a
 // full disk, a media error, a power cut or a write the disk held back, or a
 // power cut after which the disk holds any subset of the changes not yet
 // flushed, or a write torn at its sectors. After each, the programs start
@@ -17,11 +17,11 @@
 #include "app/database.h"
 #include "app/database_modes.h"
 #include "app/define_database.h"
-#include "platform/files/file_faults.h"
 #include "records/index_files.h"
 #include "records/index_scan.h"
 #include "tests/fixture.h"
 #include "tests/stock_keys.h"
+#include "tests/support/file_faults.h"
 #include "transfer/import_csv.h"
 
 namespace kartei::testing {
@@ -135,7 +135,7 @@ std::string joined(const Holdings& holdings) {
   return text;
 }
 
-class FileFaultTest : public DialogueTest,
+class CrashModelTest : public DialogueTest,
                       public ::testing::WithParamInterface<std::tuple<Script, FaultKind>> {
  protected:
   const Script& script() const { return std::get<0>(GetParam()); }
@@ -211,7 +211,7 @@ class FileFaultTest : public DialogueTest,
   }
 };
 
-TEST_P(FileFaultTest, NoFaultOfTheDiskDamagesTheDatabaseOrLosesAConfirmedRecord) {
+TEST_P(CrashModelTest, NoFaultOfTheDiskDamagesTheDatabaseOrLosesAConfirmedRecord) {
   work(script().setup);
   if (script().lost) removeFile(script().lost);
   if (script().cutAt > 0) {
@@ -285,12 +285,12 @@ std::string caseName(const ::testing::TestParamInfo<std::tuple<Script, FaultKind
   return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
 }
 
-INSTANTIATE_TEST_SUITE_P(PlannedFaults, FileFaultTest,
+INSTANTIATE_TEST_SUITE_P(PlannedFaults, CrashModelTest,
                          ::testing::Combine(::testing::ValuesIn(kScripts),
                                             ::testing::ValuesIn(kFaults)),
                          caseName);
 // The states a power cut may leave beside the one the programs saw.
-INSTANTIATE_TEST_SUITE_P(CrashModel, FileFaultTest,
+INSTANTIATE_TEST_SUITE_P(CrashModel, CrashModelTest,
                          ::testing::Combine(::testing::ValuesIn(kScripts),
                                             ::testing::ValuesIn(kCrashes)),
                          caseName);

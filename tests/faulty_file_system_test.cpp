@@ -1,6 +1,6 @@
 // The faulty file system on two record files: which change meets the
 // fault, what reaches the disk, and what a crash may leave.
-#include "platform/files/file_faults.h"
+#include "tests/support/file_faults.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/files/disk.h"
-#include "platform/files/memory_file_system.h"
 #include "tests/file_test_support.h"
+#include "tests/support/memory_file_system.h"
 
 namespace kartei::testing {
 namespace {

@@ -36,10 +36,10 @@ std::string lastScreenRows(const ProgramRun& run) {
   return screen;
 }
 
-class TrustTest : public ::testing::Test {
+class LockAndDamageTest : public ::testing::Test {
  protected:
   // C:STOCK: NUTS 40, BOLTS 7 (deleted), SCREWS 120.
-  TrustTest() { EXPECT_EQ(runHeadless(directory_.path(), kWithFreeSlot).status, 0); }
+  LockAndDamageTest() { EXPECT_EQ(runHeadless(directory_.path(), kWithFreeSlot).status, 0); }
 
   ProgramRun run(const std::string& keys, const std::string& arguments = "",
                  const std::string& program = "kartei") {
@@ -75,7 +75,7 @@ void expectRefused(const ProgramRun& second) {
       << lastScreenRows(second);
 }
 
-TEST_F(TrustTest, ASecondRunOfEitherProgramIsRefusedAndChangesNothing) {
+TEST_F(LockAndDamageTest, ASecondRunOfEitherProgramIsRefusedAndChangesNothing) {
   BackgroundRun first(path(), kOpenStock + "{SNAP}");
   ASSERT_TRUE(first.waitForSnapshots(1));
   const std::string index = bytes("STOCK.INX");
@@ -98,7 +98,7 @@ TEST_F(TrustTest, ASecondRunOfEitherProgramIsRefusedAndChangesNothing) {
   EXPECT_EQ(run(kOpenStock + kEndRun).status, 0) << "the lock ends with the run";
 }
 
-TEST_F(TrustTest, NoThirdRunSlipsIntoARoundOfSor) {
+TEST_F(LockAndDamageTest, NoThirdRunSlipsIntoARoundOfSor) {
   BackgroundRun first(path(), kOpenStock + "{F7}{SNAP}");
   ASSERT_TRUE(first.waitForSnapshots(1)) << "ixorder asks for the field";
   ASSERT_TRUE(fs::exists(path() / "CHAIN.EZ"));
@@ -122,7 +122,7 @@ TEST_F(TrustTest, NoThirdRunSlipsIntoARoundOfSor) {
   EXPECT_TRUE(contains(after.screens, "SCREWS")) << "the third run finds the finished index";
 }
 
-TEST_F(TrustTest, TheMomentsBetweenTheProgramsOfASortAreCovered) {
+TEST_F(LockAndDamageTest, TheMomentsBetweenTheProgramsOfASortAreCovered) {
   Disk disk = diskIn(posixFileSystem(), path());
   {
     // ixorder has written the hand-back and is about to start kartei.
@@ -159,7 +159,7 @@ struct Damage {
   std::string repairLine = {};       // a line the repair's report begins with
 };
 
-TEST_F(TrustTest, DamagedDatabasesAreCheckedAndRefusedUntilRepairedWithoutLosingARecord) {
+TEST_F(LockAndDamageTest, DamagedDatabasesAreCheckedAndRefusedUntilRepairedWithoutLosingARecord) {
   const std::vector<std::string> both = {"NUTS", "SCREWS"};
   const std::string setAside = "C:STOCK.DTA data record 1 is not a record: its slot is free";
   const std::vector<Damage> damages = {
@@ -274,7 +274,7 @@ struct Shape {
   std::string setAside = {};  // what STOCK.SAV holds after the ADDs
 };
 
-TEST_F(TrustTest, TheShapesThatTheScanReadsOpenAndNothingPastTheEndIsLost) {
+TEST_F(LockAndDamageTest, TheShapesThatTheScanReadsOpenAndNothingPastTheEndIsLost) {
   const std::string old = stockRecord("OLD", "1");
   const std::string oldNotice =
       "C:STOCK.DTA data record 6 lies past the end record and holds a record that no entry "
@@ -354,7 +354,7 @@ const std::vector<Definition> kLostLayoutDefinitions = {
      "C:STOCK.INX holds index entries, but C:STOCK.HDR, its layout, is missing"},
 };
 
-TEST_F(TrustTest, ADefinitionKeepsTheRecordsItFinds) {
+TEST_F(LockAndDamageTest, ADefinitionKeepsTheRecordsItFinds) {
   write("new.csv", "ITEM\r\nNEW\r\n");
   const std::map<std::string, std::string> sound = directoryFiles();
   for (const Definition& definition : kLostLayoutDefinitions) {
@@ -391,7 +391,7 @@ TEST_F(TrustTest, ADefinitionKeepsTheRecordsItFinds) {
   }
 }
 
-TEST_F(TrustTest, ARepairSetsAsideWhatIsNoRecordBeforeAnAddMayWriteOverIt) {
+TEST_F(LockAndDamageTest, ARepairSetsAsideWhatIsNoRecordBeforeAnAddMayWriteOverIt) {
   patch("STOCK.DTA", 0, std::string(26, 'x'));
   const std::string notARecord = bytes("STOCK.DTA").substr(0, 26);
   ProgramRun repaired = run("", "--repair C:STOCK");
@@ -405,7 +405,7 @@ TEST_F(TrustTest, ARepairSetsAsideWhatIsNoRecordBeforeAnAddMayWriteOverIt) {
   EXPECT_EQ(run("", "--check C:STOCK").output, "C:STOCK: no faults\n");
 }
 
-TEST_F(TrustTest, EveryRepairKeepsTheIndexItReplacesUnderANameOfItsOwn) {
+TEST_F(LockAndDamageTest, EveryRepairKeepsTheIndexItReplacesUnderANameOfItsOwn) {
   std::vector<std::string> replaced;
   for (const char* backup : {"STOCK.BAK", "STOCK.BK1", "STOCK.BK2"}) {
     SCOPED_TRACE(backup);
@@ -427,7 +427,7 @@ TEST_F(TrustTest, EveryRepairKeepsTheIndexItReplacesUnderANameOfItsOwn) {
   EXPECT_EQ(directoryFiles(), full) << "nothing is written";
 }
 
-TEST_F(TrustTest, ALayoutOfAnotherRecordLengthIsRefusedByTheRepairWithBothLengths) {
+TEST_F(LockAndDamageTest, ALayoutOfAnotherRecordLengthIsRefusedByTheRepairWithBothLengths) {
   patch("STOCK.HDR", 7, "21");
   const std::map<std::string, std::string> before = directoryFiles();
   ProgramRun refused = run("", "--repair C:STOCK");
@@ -437,7 +437,7 @@ TEST_F(TrustTest, ALayoutOfAnotherRecordLengthIsRefusedByTheRepairWithBothLength
   EXPECT_EQ(directoryFiles(), before);
 }
 
-TEST_F(TrustTest, ACheckOfADatabaseThatIsNotThereCreatesNothing) {
+TEST_F(LockAndDamageTest, ACheckOfADatabaseThatIsNotThereCreatesNothing) {
   ProgramRun check = run("", "--check C:NOPE");
   EXPECT_EQ(check.status, 1);
   EXPECT_TRUE(contains(check.errors, "kartei: File not found")) << check.errors;
@@ -451,7 +451,7 @@ TEST_F(TrustTest, ACheckOfADatabaseThatIsNotThereCreatesNothing) {
   EXPECT_EQ(directoryFiles(), before);
 }
 
-TEST_F(TrustTest, TheHiddenFileOfAKilledReplaceIsRemovedAtTheNextOpening) {
+TEST_F(LockAndDamageTest, TheHiddenFileOfAKilledReplaceIsRemovedAtTheNextOpening) {
   write(".STOCK.INX.999999999.1", std::string(4096, 'x'));  // a process that cannot exist
   write(".SALES.RPT.999999999.2", "x");
   write(".notes", "a file of the user's own");
