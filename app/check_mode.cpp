@@ -13,14 +13,14 @@ namespace kartei {
 namespace {
 
 // The database's files that are missing, as faults. A name that none of
-// them stands for is "File not found": there is no database to check.
+// them stands for is no database to check.
 std::vector<std::string> missingFiles(const ProgramState& state) {
   const Disk& disk = state.platform.disk;
   std::vector<std::string> faults;
   for (const char* extension : {".HDR", ".INX", ".DTA"})
     if (!disk.exists(state.baseName + extension))
       faults.push_back(state.baseName + extension + " is missing");
-  if (faults.size() == 3) disk.existingPath(state.baseName + ".HDR");
+  if (faults.size() == 3) failMissingDatabase(state);
   return faults;
 }
 

@@ -5,12 +5,26 @@
 #include <stdexcept>
 
 #include "app/hand_off.h"
+#include "app/layout_file.h"
 #include "app/run.h"
 #include "platform/assembly/runtime.h"
 #include "platform/ground/failure.h"
 #include "platform/ground/standard_streams.h"
 
 namespace kartei {
+
+void refuseMissingDatabase(const ProgramState& state, std::string_view more) {
+  if (!isDefined(state)) failMissingDatabase(state, more);
+}
+
+void failMissingDatabase(const ProgramState& state, std::string_view more) {
+  const std::string layout = state.baseName + ".HDR";
+  const std::string why =
+      state.platform.disk.exists(layout) ? layout + " holds no layout" : "there is no " + layout;
+  // The message alone: a line of "File not found" before it would say less.
+  failWithMessage(FailureKind::FileNotFound,
+                  state.baseName + " is no database: " + why + std::string(more));
+}
 
 int runDatabaseJob(const ModeCall& call, const DatabaseJob& job) {
   if (!isBaseName(call.database))

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <string_view>
 
 #include "app/program_mode.h"
 #include "app/program_state.h"
@@ -27,6 +28,14 @@ using DatabaseJob = std::function<int(ProgramState& state, std::ostream& out, st
 // "kartei: message" and its detail on standard error
 // (FailureLines::MessageAndDetail) and gives status 1.
 int runDatabaseJob(const ModeCall& call, const DatabaseJob& job);
+
+// Ends a job on a database that does not exist (its .HDR is not there, or
+// holds no bytes: isDefined) with the one line that every mode gives for
+// it, `more` after it:
+//   kartei: C:NOPE is no database: there is no C:NOPE.HDR
+//   kartei: C:NOPE is no database: C:NOPE.HDR holds no layout
+void refuseMissingDatabase(const ProgramState& state, std::string_view more = {});
+[[noreturn]] void failMissingDatabase(const ProgramState& state, std::string_view more = {});
 
 // The jobs of the modes, each in the file of its mode: what they find goes
 // to `out`.

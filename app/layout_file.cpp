@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/database_modes.h"
 #include "console/device.h"
 #include "console/line_editor.h"
 #include "console/text_file.h"
@@ -38,14 +39,10 @@ bool isDefined(const ProgramState& state) {
              .size() > 0;
 }
 
-void requireDefined(const ProgramState& state) {
-  if (!isDefined(state))
-    failWithDetail(FailureKind::FileNotFound,
-                   layoutFileName(state) + ": " + state.baseName + " is not defined");
-}
-
 void readLayoutFile(ProgramState& state) {
-  if (state.platform.disk.exists(layoutFileName(state))) requireDefined(state);
+  // What the rollback of a definition leaves: a missing one is the reader's failure.
+  if (state.platform.disk.exists(layoutFileName(state)) && !isDefined(state))
+    failMissingDatabase(state);
   TextFileReader file(state.platform.disk, layoutFileName(state));
   state.fieldCount = 0;
   while (!file.atEndOfText()) {
@@ -85,8 +82,7 @@ void setFieldNameRule(Console& console) { console.inputRule = fieldNameRule(); }
 
 std::string fieldNameFault(std::string_view name) {
   if (!name.empty() && ruleAccepts(fieldNameRule(), name)) return {};
-  return "not a field name: 1 to 12 characters from the blank to \"z\", no comma or double "
-         "quote, no blank at either end";
+  return "not a field name: " + std::string(kFieldNameRule);
 }
 
 }  // namespace kartei

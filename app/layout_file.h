@@ -18,12 +18,9 @@ inline constexpr int kMaxFieldNameLength = 12;
 // True when baseName.HDR holds bytes: a .HDR of none (what a definition
 // cut short leaves once it is rolled back) defines no database.
 bool isDefined(const ProgramState& state);
-// The failure "File not found", "C:NAME.HDR: C:NAME is not defined", unless
-// isDefined.
-void requireDefined(const ProgramState& state);
 
 // Reads baseName.HDR into the layout (fieldCount, names, lengths,
-// recordLength, indexEntryLength); requireDefined refuses one of no bytes.
+// recordLength, indexEntryLength); one of no bytes is failMissingDatabase.
 // A file the layout cannot hold (more than 42 fields, a length outside 1 to
 // 99, a name without its length line) is the failure BadLayout with a
 // message naming the fault.
@@ -42,6 +39,10 @@ Bytes layoutFileContents(const ProgramState& state);
 // quote, no blank at the first place, and Enter refused after a blank.
 InputRule fieldNameRule();
 void setFieldNameRule(Console& console);
+// What a field name is, in words.
+inline constexpr std::string_view kFieldNameRule =
+    "1 to 12 characters from the blank to \"z\", no comma or double quote, no blank at either "
+    "end";
 // Why `name` (stored bytes) can be no field's name: empty, or refused by
 // fieldNameRule; nothing when it can.
 std::string fieldNameFault(std::string_view name);

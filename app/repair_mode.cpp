@@ -20,7 +20,7 @@ int runRepair(const ModeCall& call) {
 }  // namespace
 
 int repairJob(ProgramState& state, std::ostream& out) {
-  requireDefined(state);
+  refuseMissingDatabase(state);
   openDatabase(state, OpenFor::Repair);
   const RepairOutcome outcome = repairDatabase(state);
   for (const RepairOutcome::SetAside& record : outcome.setAside)

@@ -112,7 +112,7 @@ std::string usageText(const std::string& program, std::span<const ProgramMode> m
     for (std::size_t i = 0; i < mode.usage.size(); ++i)
       text +=
           (i == 0 ? next + " [--drive X=DIR]... " : more + " ") + std::string(mode.usage[i]) + "\n";
-  text += next + " --help | --version\n";
+  text += next + " --help | -h | --version\n";
   text += platformOptionsText();
   for (const ProgramMode& mode : modes) text += mode.help;
   return text;

@@ -95,6 +95,14 @@ InputRule fieldValueRule(const ProgramState& state, int field) {
   return rule;
 }
 
+InputRule numberValueRule(int length) {
+  InputRule rule;
+  rule.allowedPairs = kNumberCharacters;
+  rule.lengthCode = length;
+  rule.refuseNonNumber = true;
+  return rule;
+}
+
 std::string enterField(ProgramState& state, int field) {
   int length = state.fieldLength(field);
   state.inputRule = fieldValueRule(state, field);

@@ -43,6 +43,8 @@ inline constexpr std::string_view kFirstFieldRefused = "/\\";
 // numeric field's value must be a number of the system (refuseNonNumber):
 // one too large to read would end every report that totals the field.
 InputRule fieldValueRule(const ProgramState& state, int field);
+// The rule of a numeric field of `length` that is not the first.
+InputRule numberValueRule(int length);
 // Splits the bytes of a data record into fieldValues.
 void splitRecord(ProgramState& state, std::string_view record);
 // The bytes of field i (its whole length) in a data record, where they stand.

@@ -16,7 +16,8 @@ constexpr std::string_view kTitleLabel = "Title of Report:";
 void askTitle(ProgramState& state) {
   state.screen.moveTo(kTitleRow, 1);
   state.screen.putText(kTitleLabel);
-  setInputRule(state, " z", upTo(39));
+  // The title takes every letter that a record value takes.
+  setInputRule(state, kValueCharacters, upTo(39));
   state.reportTitle = askQuestion(state, "");
   state.screen.moveTo(kTitleRow, 1);
   state.screen.putText(std::string(kTitleLabel.size(), ' '));

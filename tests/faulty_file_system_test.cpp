@@ -117,5 +117,23 @@ TEST(FaultyFileSystemTest, ANameIsDurableOnlyOnceItsDirectoryIsFlushed) {
       << "the name stays, its contents were never flushed";
 }
 
+// A file written whole goes under a hidden name first: a failure on the
+// way names the file it is to be, never the hidden one.
+TEST(FaultyFileSystemTest, AFailureOfAFileWrittenWholeNamesTheFile) {
+  for (const FileFault fault : {FileFault::DiskFull, FileFault::MediaError}) {
+    MemoryFileSystem memory;
+    FaultyFileSystem faulty(memory);
+    const Disk disk = diskIn(faulty, "/");
+    const FaultPlan plan(faulty, 1, fault);
+    std::string detail;
+    try {
+      disk.replaceWhole("C:A.HDR", "new", Durability::Durable);
+    } catch (const Failure& failure) {
+      detail = failure.detail();
+    }
+    EXPECT_TRUE(detail.starts_with("C:A.HDR (/A.HDR): ")) << detail;
+  }
+}
+
 }  // namespace
 }  // namespace kartei::testing

@@ -440,7 +440,7 @@ TEST_F(LockAndDamageTest, ALayoutOfAnotherRecordLengthIsRefusedByTheRepairWithBo
 TEST_F(LockAndDamageTest, ACheckOfADatabaseThatIsNotThereCreatesNothing) {
   ProgramRun check = run("", "--check C:NOPE");
   EXPECT_EQ(check.status, 1);
-  EXPECT_TRUE(contains(check.errors, "kartei: File not found")) << check.errors;
+  EXPECT_EQ(check.errors, "kartei: C:NOPE is no database: there is no C:NOPE.HDR\n");
   EXPECT_FALSE(fs::exists(path() / "NOPE.DTA"));
   // A database of which a file is missing is there, with that fault.
   fs::remove(path() / "STOCK.HDR");
@@ -594,7 +594,7 @@ TEST(KillTest, ARunKilledAtAnyMomentLosesNothingThatWasConfirmed) {
 // the export's opening).
 std::string killDatabase(const TemporaryDirectory& directory) {
   ProgramRun run = runHeadless(directory.path(), "", "--export C:KILL --to -");
-  if (contains(run.errors, "C:KILL is not defined")) return "no database";
+  if (contains(run.errors, "C:KILL is no database")) return "no database";
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(runHeadless(directory.path(), "", "--check C:KILL").output, "C:KILL: no faults\n");
   return run.output;

@@ -88,11 +88,6 @@ TEST_F(TransferModesTest, NoFileOfTheDatabaseIsReplacedNorMade) {
             "kartei: File already exists\nkartei: STOCK.DTA is C:STOCK.DTA, a file of "
             "the database exported\n");
   EXPECT_EQ(dataFileBytes(), data);
-
-  run = tool("--export C:NOPE --to -");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "kartei: File not found\nkartei: C:NOPE.HDR: C:NOPE is not defined\n");
-  EXPECT_FALSE(fileExists("NOPE.DTA"));
 }
 
 // A file that would grow past the file size limit (ulimit -f) fails as a
@@ -149,20 +144,25 @@ TEST_F(TransferModesTest, SqliteGivesTheRowsOfTheCsvToTheSqliteShell) {
             "real integer text\n");
 }
 
-TEST_F(TransferModesTest, AnyFieldNameIsAColumnButNotTwoOfOneName) {
+TEST_F(TransferModesTest, AnyFieldNameIsAColumn_NamesSqliteTakesForOneMadeDistinct) {
   writeDatabase({{"it's; --", 5}, {"MY NAME", 5}}, {{{"a", "b"}, 1}});
   ModeRun run = tool("--export C:STOCK --to odd.db");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(sqlite("odd.db", "-csv -header", "SELECT * FROM STOCK"),
             "slot,\"it's; --\",\"MY NAME\"\n1,a,b\n");
 
-  writeDatabase({{"NAME", 5}, {"name", 5}}, {{{"a", "b"}, 1}});
+  writeDatabase({{"NAME", 5}, {"name", 5}, {"Name_2", 5}, {"SLOT", 5}},
+                {{{"a", "b", "c", "d"}, 1}});
   run = tool("--export C:STOCK --to twice.db");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err,
-            "kartei: Illegal function call\nkartei: an SQLite table cannot hold the columns "
-            "\"NAME\" and \"name\": SQLite takes them for one name\n");
-  EXPECT_FALSE(fileExists("twice.db"));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "C:STOCK: exported to twice.db\n"
+            "C:STOCK: the field \"name\" is the column \"name_3\", since SQLite takes \"name\" "
+            "and \"NAME\" for one name\n"
+            "C:STOCK: the field \"SLOT\" is the column \"SLOT_2\", since SQLite takes \"SLOT\" "
+            "and \"slot\" for one name\n");
+  EXPECT_EQ(sqlite("twice.db", "-csv -header", "SELECT * FROM STOCK"),
+            "slot,NAME,name_3,Name_2,SLOT_2\n1,a,b,c,d\n");
 }
 
 TEST_F(TransferModesTest, ImportSaysWhatItAdded) {
@@ -170,11 +170,6 @@ TEST_F(TransferModesTest, ImportSaysWhatItAdded) {
   EXPECT_EQ(run.out, "C:STOCK: 2 records added at slots 2 and 5\n");
   EXPECT_EQ(run.err, "");
 
-  run = tool("--import C:COPY --from in.csv");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err,
-            "kartei: File not found\nkartei: C:COPY.HDR: C:COPY is not defined (--define "
-            "defines it from the file's header)\n");
   run = tool("--import C:COPY --from in.csv --define");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "C:COPY: 2 records added at slots 1 and 2\n");
@@ -186,8 +181,117 @@ TEST_F(TransferModesTest, ImportSaysWhatItAdded) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,
-            "kartei: row 2, column 2 (QTY#): not a number (digits, \"-\", \".\", \"+\" and "
+            "kartei: row 2, column 2 (QTY#): not a number: \"y\" (digits, \"-\", \".\", \"+\" and "
             "blanks)\nkartei: nothing imported into C:STOCK\n");
+}
+
+// Files as offices write them, each refused with what answers it, then
+// taken with that: a step whose arguments are empty runs the command line
+// that the refusal before it ends with. "{DIR}" stands for the directory.
+TEST_F(TransferModesTest, RealFilesAreTakenWithWhatTheirRefusalsSay) {
+  struct Step {
+    std::string arguments;  // after "--drive C={DIR}"
+    int status = 0;
+    std::string out;
+    std::string err;
+  };
+  struct Case {
+    const char* what;
+    std::string file;  // real.csv
+    std::vector<Step> steps;
+  };
+  std::string wide = "c1";
+  std::string wideRow = "1";
+  std::string first41 = "c1";
+  for (int c = 2; c <= 101; ++c) {
+    wide += ",c" + std::to_string(c);
+    wideRow += "," + std::to_string(c);
+    if (c <= 41) first41 += ",c" + std::to_string(c);
+  }
+  const std::string import = "--import C:REAL --from real.csv ";
+  const std::string line = "kartei --drive C={DIR} " + import;
+  const std::string nothing = "kartei: nothing imported into C:REAL\n";
+  const std::string these =
+      "kartei: these columns and names would do (run the line, or edit its --columns and --as):\n";
+  const std::vector<Case> cases = {
+      {"a long name, of a column of numbers",
+       "id,acquisition_cost,city\r\n1,24.50,Bonn\r\n2,3,K\u00f6ln\r\n",
+       {{import + "--define", 1, "",
+         "kartei: row 1, column 2 (acquisition_cost): not a field name: 1 to 12 characters from "
+         "the blank to \"z\", no comma or double quote, no blank at either end\n" +
+             nothing + these + line + "--define --as acquisition_cost=ACQUISITION#\n"},
+        {"", 0, "C:REAL: 2 records added at slots 1 and 2\n", ""},
+        {"--export C:REAL --to -", 0, "id,ACQUISITION#,city\r\n1,24.50,Bonn\r\n2,3,K\u00f6ln\r\n",
+         ""}}},
+      {"101 columns, of which --columns takes some",
+       wide + "\r\n" + wideRow + "\r\n",
+       {{import + "--define", 1, "",
+         "kartei: row 1: 101 columns, more than the 41 fields a database can have\n" + nothing +
+             these + line + "--define --columns " + first41 + "\n"},
+        {import + "--define --columns c101,7 --as 7=SEVENTH#", 0,
+         "C:REAL: 1 record added at slot 1\n", ""},
+        {"--export C:REAL --to -", 0, "c101,SEVENTH#\r\n101,7\r\n", ""}}},
+      {"decimal commas, both ways",
+       "Name;Beitrag#\r\nA;24,50\r\n",
+       {{import + "--define", 1, "",
+         "kartei: real.csv: values separated by \";\", as its first line shows\n"
+         "kartei: row 2, column 2 (Beitrag#): not a number: \"24,50\" holds a comma, which "
+         "--decimal , reads as the decimal sign\n" +
+             nothing},
+        {import + "--define --decimal ,", 0, "C:REAL: 1 record added at slot 1\n",
+         "kartei: real.csv: values separated by \";\", as its first line shows\n"},
+        {"--export C:REAL --to -", 0, "Name,Beitrag#\r\nA,24.50\r\n", ""},
+        // A comma stands in quotes whatever the separator, as every value's does.
+        {"--export C:REAL --to - --decimal , --separator ';'", 0,
+         "Name;Beitrag#\r\nA;\"24,50\"\r\n", ""}}},
+      {"Windows-1252",
+       "NAME\r\nM\xfcller \x80\r\n",
+       {{import + "--define", 1, "",
+         "kartei: row 2, column 1 (NAME): not UTF-8 text: \"M\\xFCller \\x80\"; --encoding "
+         "windows-1252 reads it as \"M\u00fcller \u20ac\", --encoding cp437 as "
+         "\"M\u207fller \u00c7\"\n" +
+             nothing},
+        {import + "--define --encoding windows-1252", 1, "",
+         "kartei: row 2, column 1 (NAME): the character U+20AC (\u20ac) has no code page 437 "
+         "code\n" +
+             nothing}}},
+      {"a line break in a value",
+       "NAME,NOTE\r\nA,\"two\nlines\"\r\n",
+       {{import + "--define", 1, "",
+         "kartei: row 2, column 2 (NOTE): the value holds a line break, but a field holds one "
+         "line (--join-lines joins its lines with a blank)\n" +
+             nothing},
+        {import + "--define --join-lines", 0, "C:REAL: 1 record added at slot 1\n", ""},
+        {"--export C:REAL --to -", 0, "NAME,NOTE\r\nA,two lines\r\n", ""}}},
+      {"name and NAME, which SQLite takes for one",
+       "name,NAME\r\na,b\r\n",
+       {{import + "--define", 0, "C:REAL: 1 record added at slot 1\n", ""},
+        {"--export C:REAL --to real.db", 0,
+         "C:REAL: exported to real.db\nC:REAL: the field \"NAME\" is the column \"NAME_2\", "
+         "since SQLite takes \"NAME\" and \"name\" for one name\n",
+         ""}}},
+  };
+  auto inDirectory = [this](std::string text) {
+    for (std::size_t at; (at = text.find("{DIR}")) != std::string::npos;)
+      text.replace(at, 5, directory().string());
+    return text;
+  };
+  for (const Case& c : cases) {
+    for (const char* extension : {".HDR", ".INX", ".DTA"})
+      std::filesystem::remove(directory() / ("REAL" + std::string(extension)));
+    writeFile("real.csv", c.file);
+    std::string lastLine;
+    for (const Step& step : c.steps) {
+      const ModeRun run = step.arguments.empty()
+                              ? runMode(directory(), lastLine.substr(std::string("kartei ").size()))
+                              : tool(step.arguments);
+      EXPECT_EQ(run.status, step.status) << c.what << ": " << step.arguments;
+      EXPECT_EQ(run.out, step.out) << c.what << ": " << step.arguments;
+      EXPECT_EQ(run.err, inDirectory(step.err)) << c.what << ": " << step.arguments;
+      const std::vector<std::string> lines = linesOf(run.err);
+      lastLine = lines.empty() ? "" : lines.back();
+    }
+  }
 }
 
 // A file of semicolons or tabs, as spreadsheets write them: the import
@@ -240,6 +344,21 @@ TEST_F(TransferModesTest, ABadCommandLine) {
        "--length wants FIELD=N with N from 1 to 99"},
       {"--import C:STOCK --from in.csv --define --length NAME",
        "--length wants FIELD=N, a field name and a length"},
+      {"--import C:STOCK --from in.csv --columns NAME,,2",
+       "--columns wants names or numbers between commas"},
+      {"--import C:STOCK --from in.csv --as NAME",
+       "--as wants COLUMN=FIELD, a column's name or number and a field name"},
+      {"--import C:STOCK --from in.csv --decimal ';'",
+       "--decimal wants ',' (a comma as the decimal sign) or '.', the default"},
+      {"--import C:STOCK --from in.csv --encoding klingon",
+       "--encoding klingon: no encoding of that name that has the ASCII characters as ASCII has "
+       "them; utf-8, windows-1252, latin-1 and cp437 are some"},
+      {"--import C:STOCK --from in.csv --encoding UTF-16",
+       "--encoding UTF-16: no encoding of that name that has the ASCII characters as ASCII has "
+       "them; utf-8, windows-1252, latin-1 and cp437 are some"},
+      {"--export C:STOCK --to out.db --decimal ,", "--decimal belongs to a CSV export"},
+      {"--export C:STOCK --to out.csv --join-lines", "--join-lines belongs to --import"},
+      {"--check C:STOCK --decimal ,", "--decimal belongs to --export and --import"},
   };
   for (const Case& c : cases) {
     ModeRun run = tool(c.arguments);
@@ -252,6 +371,48 @@ TEST_F(TransferModesTest, ABadCommandLine) {
   EXPECT_TRUE(run.err.starts_with("kartei: STOCK is not a database name")) << run.err;
   EXPECT_TRUE(run.err.ends_with("C:STOCK\nTry 'kartei --help'.\n")) << run.err;
   EXPECT_FALSE(fileExists("out.csv"));
+}
+
+// Every mode describes a database that is not there in the same one line,
+// and leaves no file of it behind.
+TEST_F(TransferModesTest, ADatabaseThatIsNotThereIsOneLineInEveryMode) {
+  writeFile("in.csv", "NAME\r\nNEW\r\n");
+  const std::string line = "kartei: C:NOPE is no database: there is no C:NOPE.HDR";
+  const std::pair<std::string, std::string> cases[] = {
+      {"--check C:NOPE", ""},
+      {"--repair C:NOPE", ""},
+      {"--export C:NOPE --to -", ""},
+      {"--export C:NOPE --to nope.db", ""},
+      {"--import C:NOPE --from in.csv", " (--define defines it from the file's header)"},
+      {"--alter C:NOPE --add PHONE=9", ""},
+  };
+  for (const auto& [arguments, more] : cases) {
+    const ModeRun run = tool(arguments);
+    EXPECT_EQ(run.status, 1) << arguments;
+    EXPECT_EQ(run.out, "") << arguments;
+    EXPECT_EQ(run.err, line + more + "\n") << arguments;
+  }
+  EXPECT_EQ(namesIn(directory()),
+            (std::vector<std::string>{"STOCK.DTA", "STOCK.HDR", "STOCK.INX", "in.csv"}));
+}
+
+// A file that cannot be written is named as it was asked for, not as the
+// hidden file that would have taken its place.
+TEST_F(TransferModesTest, AFailureNamesTheFileAskedFor) {
+  for (const std::string file : {"/nonexistent/dir/x.csv", "/nonexistent/dir/x.db"}) {
+    const ModeRun run = tool("--export C:STOCK --to " + file);
+    EXPECT_EQ(run.status, 1) << file;
+    EXPECT_EQ(run.err, "kartei: File not found\nkartei: " + file + ": No such file or directory\n");
+  }
+}
+
+TEST_F(TransferModesTest, MinusHIsHelp) {
+  const ModeRun help = tool("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("usage: kartei ")) << help.out;
+  const ModeRun h = tool("-h");
+  EXPECT_EQ(h.status, 0);
+  EXPECT_EQ(h.out, help.out);
 }
 
 // With the database open in another run, every mode fails at once with the

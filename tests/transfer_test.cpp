@@ -115,14 +115,16 @@ TEST_F(TransferTest, ImportRefusalsWriteNothing) {
        {"row 2, column 1 (NAME): 11 characters, more than the field's 10"}},
       {"numbers by the numeric field's rule",
        "NAME,QTY#\r\nA,12a\r\nB,1 200\r\nC,-.5\r\nD,\r\nE,1e3\r\n",
-       {"row 2, column 2 (QTY#): not a number (digits, \"-\", \".\", \"+\" and blanks)",
-        "row 6, column 2 (QTY#): not a number (digits, \"-\", \".\", \"+\" and blanks)"}},
+       {"row 2, column 2 (QTY#): not a number: \"12a\" (digits, \"-\", \".\", \"+\" and blanks)",
+        "row 6, column 2 (QTY#): not a number: \"1e3\" (digits, \"-\", \".\", \"+\" and "
+        "blanks)"}},
       {"a character outside code page 437",
        "NAME,NOTE\r\nA,5 \u20ac\r\n",
        {"row 2, column 2 (NOTE): the character U+20AC (\u20ac) has no code page 437 code"}},
       {"a line end inside quotes stays in the value, which cannot hold it",
        "NAME,NOTE\r\nA,\"two\r\nlines\"\r\nB,x\r\n",
-       {"row 2, column 2 (NOTE): the character U+000D has no code page 437 code"}},
+       {"row 2, column 2 (NOTE): the value holds a line break, but a field holds one line "
+        "(--join-lines joins its lines with a blank)"}},
       {"the first field empty, or beginning with / or \\",
        "NAME,NOTE\r\n,x\r\n/A,x\r\n\\B,x\r\n C,x\r\n",
        {"row 2, column 1 (NAME): the first field is empty",
@@ -135,7 +137,11 @@ TEST_F(TransferTest, ImportRefusalsWriteNothing) {
        "NAME,NOTE\r\nA\r\nB,x,y\r\n",
        {"row 2: 1 value, but the header names 2 columns",
         "row 3: 3 values, but the header names 2 columns"}},
-      {"not UTF-8", "NAME\r\nM\xfcller\r\n", {"row 2, column 1 (NAME): not UTF-8 text"}},
+      {"not UTF-8, the encodings that read it named, refused once for every such value",
+       "NAME\r\nM\xfcller\r\nA\r\nZo\xeb\r\n",
+       {"row 2, column 1 (NAME): not UTF-8 text: \"M\\xFCller\"; --encoding windows-1252 or "
+        "latin-1 reads it as \"M\u00fcller\", --encoding cp437 as \"M\u207fller\"; and 1 more "
+        "value like it"}},
       {"a quote inside a value that is not quoted",
        "NAME\r\nA\"B\r\n",
        {"line 2: not comma-separated values (a misplaced double quote)"}},
@@ -145,6 +151,9 @@ TEST_F(TransferTest, ImportRefusalsWriteNothing) {
        "NAME\r\nA\r\n" + std::string(70000, 'x') + "\r\nB\r\n",
        {"row 3: a value of more than 65536 bytes, longer than any field can hold; the file was "
         "read no further"}},
+      {"more columns than an import reads",
+       std::string(1024, ',') + "\r\n",
+       {"row 1: 1025 columns, more than the 1024 an import reads"}},
       {"a row of many more values than the header names",
        "NAME\r\n" + std::string(100, ',') + "\r\n",
        {"row 2: 101 values, but the header names 1 column"}},
@@ -206,11 +215,12 @@ TEST_F(TransferTest, DefineRefusesWhatTheDialogueWouldNot) {
       "not a field name: 1 to 12 characters from the blank to \"z\", no comma or double quote, "
       "no blank at either end";
   const std::vector<Case> cases = {
-      {"names the dialogue refuses",
+      {"names the dialogue refuses, listed once",
        "NAME,\" LEAD\",\"a,b\",,THIRTEEN-LONG,TAIL \r\nA,,,,,\r\n",
-       {"row 1, column 2 ( LEAD): " + nameRule, "row 1, column 3 (a,b): " + nameRule,
-        "row 1, column 4 (): " + nameRule, "row 1, column 5 (THIRTEEN-LONG): " + nameRule,
-        "row 1, column 6 (TAIL ): " + nameRule}},
+       {"row 1: columns 2 ( LEAD), 3 (a,b), 4 (), 5 (THIRTEEN-LONG) and 6 (TAIL ): no field "
+        "names; a field name has 1 to 12 characters from the blank to \"z\", no comma or double "
+        "quote, no blank at either end"}},
+      {"one such name", "NAME,THIRTEEN-LONG\r\n", {"row 1, column 2 (THIRTEEN-LONG): " + nameRule}},
       {"more fields than a database has",
        wide + "\r\n",
        {"row 1: 42 columns, more than the 41 fields a database can have"}},
@@ -219,7 +229,7 @@ TEST_F(TransferTest, DefineRefusesWhatTheDialogueWouldNot) {
        {"row 2, column 1 (NAME): 100 characters, more than the field's 99"}},
       {"the rows are checked as for a defined database",
        "NAME,N#\r\nA,x\r\n",
-       {"row 2, column 2 (N#): not a number (digits, \"-\", \".\", \"+\" and blanks)"}},
+       {"row 2, column 2 (N#): not a number: \"x\" (digits, \"-\", \".\", \"+\" and blanks)"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(refusalTexts(importText(c.csv, true, "C:NEW")), c.refusals) << c.what;
@@ -308,6 +318,94 @@ TEST_F(TransferTest, ValuesSeparatedByAComma_ASemicolonOrATab) {
   writeDatabase(kStock, {});
   EXPECT_TRUE(importText("NAME\tNOTE\r\n\"A;B\"\tx, y\r\n").refusals.empty());
   EXPECT_EQ(dataFileBytes(), dataBytes({{{"A;B", "", "x, y"}, 1}}));
+}
+
+// --columns takes columns by name or number, in that order, and --as names
+// the field a column fills; what the header does not answer is refused,
+// and a header refused for its names ends with the arguments that take it.
+TEST_F(TransferTest, ColumnsChosenByNameOrNumberAndNamed) {
+  struct Case {
+    const char* what;
+    ColumnRequest columns;
+    std::vector<std::string> refusals;
+    std::vector<std::string> stored;  // the record added, when it is
+    std::vector<std::string> suggestion = {};
+  };
+  const std::string csv = "id,qty,NAME,remark,id\r\n1,5,BOLT,big,9\r\n";
+  const std::vector<Case> cases = {
+      {"names and numbers, each column filling the field --as gives it",
+       {{"NAME", "2", "remark"}, {{"2", "QTY#"}, {"remark", "NOTE"}}},
+       {},
+       {"BOLT", "5", "big"}},
+      {"one column", {{"3"}, {}}, {}, {"BOLT", "", ""}},
+      {"every column, those naming no field refused, the line that takes the rest suggested",
+       {{}, {{"qty", "QTY#"}}},
+       {"row 1: 5 columns, more than the 3 fields of C:STOCK"},
+       {},
+       {"--columns", "qty,NAME", "--as", "qty=QTY#"}},
+      {"a number beyond the columns",
+       {{"NAME", "6"}, {}},
+       {"--columns 6: the file has 5 columns"},
+       {}},
+      {"a name no column has",
+       {{"PRICE"}, {}},
+       {"--columns PRICE: no column of the file has this name"},
+       {}},
+      {"a name two columns have",
+       {{"id"}, {}},
+       {"--columns id: columns 1 and 5 have this name; give its number"},
+       {}},
+      {"a column twice", {{"NAME", "3"}, {}}, {"--columns: column 3 (NAME) is given twice"}, {}},
+      {"--as of a column not taken",
+       {{"NAME"}, {{"2", "QTY#"}}},
+       {"--as 2=QTY#: column 2 (qty) is not among those of --columns"},
+       {}},
+      {"two names for a column",
+       {{"NAME", "qty"}, {{"qty", "QTY#"}, {"2", "NOTE"}}},
+       {"--as 2=NOTE: column 2 (qty) has a name of --as already"},
+       {}},
+      {"--as a name no field has",
+       {{"NAME", "qty"}, {{"qty", "QTX#"}}},
+       {"row 1, column 2 (qty): no field of C:STOCK has the name QTX#; did you mean QTY#? (names "
+        "match letter for letter)"},
+       {},
+       {"--columns", "NAME,qty", "--as", "qty=QTY#"}},
+  };
+  for (const Case& c : cases) {
+    writeDatabase(kStock, {});
+    const std::string data = dataFileBytes();
+    ImportRequest request;
+    request.columns = c.columns;
+    const ImportOutcome outcome = importAsked(csv, request);
+    EXPECT_EQ(refusalTexts(outcome), c.refusals) << c.what;
+    EXPECT_EQ(outcome.suggestion, c.suggestion) << c.what;
+    EXPECT_EQ(dataFileBytes(), c.stored.empty() ? data : dataBytes({{c.stored, 1}})) << c.what;
+  }
+}
+
+// With --define, the fields are the columns taken, in their order, named
+// as --as says; names that can be no field's are answered by short ones.
+TEST_F(TransferTest, ShortNamesForTheFieldsOfColumnsThatCannotNameThem) {
+  struct Case {
+    const char* what;
+    std::string csv;
+    std::vector<std::string> suggestion;
+  };
+  const std::vector<Case> cases = {
+      {"cut to twelve, a column of numbers given a \"#\", one kept that has one",
+       "acquisition_cost,description of item,count#\r\n1.5,a,\r\n,b,2\r\n",
+       {"--as", "acquisition_cost=ACQUISITION#", "--as", "description of item=DESCRIPTION"}},
+      {"unique whatever the case of their letters, and unlike the names kept",
+       "M\u00fcnchen Stadt,measurement_1,measurement_2,MEASUREMENT,\"a,b\"\r\nx,y,z,w,v\r\n",
+       {"--as", "M\u00fcnchen Stadt=MUNCHEN_STAD", "--as", "measurement_1=MEASUREMENT2", "--as",
+        "measurement_2=MEASUREMENT3", "--as", "5=A_B"}},
+  };
+  for (const Case& c : cases) {
+    const ImportOutcome outcome = importText(c.csv, true, "C:NEW");
+    EXPECT_FALSE(outcome.refusals.empty()) << c.what;
+    EXPECT_EQ(outcome.suggestion, c.suggestion) << c.what;
+    EXPECT_FALSE(fileExists("NEW.HDR")) << c.what;
+  }
 }
 
 TEST_F(TransferTest, TheExportSeparatesByTheSeparatorAskedFor) {

@@ -2,7 +2,7 @@
 // 154, 160 to 165 and 225): typed into a record, shown as their glyphs,
 // stored as their codes, found by FIN and selected by a report, compared
 // byte by byte like every other character; the record question of DIS, MOD
-// and DEL takes them as a key.
+// and DEL takes them as a key, and a report's title takes them.
 #include <gtest/gtest.h>
 
 #include "records/record_commands.h"
@@ -68,6 +68,13 @@ TEST_F(WesternLettersTest, TypedIntoARecordFoundAndListed) {
   printed = printerBytes();
   EXPECT_NE(printed.find("Wei\xE1       K\x94ln     \r\n"), std::string::npos) << printed;
   EXPECT_NE(printed.find("Printed 1 of the 3 records."), std::string::npos) << printed;
+
+  // The report's title takes them as a value does.
+  removeFile("LPT1.PRN");
+  EXPECT_EQ(list("PEOPLE\rP\rK{#148}ln, Caf{#130}s\rA\r\r"), Ending::Returned);
+  EXPECT_EQ(takeBeeps(), 0);
+  printed = printerBytes();
+  EXPECT_NE(printed.find("K\x94ln, Caf\x82s\r\n"), std::string::npos) << printed;
 }
 
 }  // namespace

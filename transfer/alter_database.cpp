@@ -234,7 +234,7 @@ void replaceFiles(ProgramState& state, const AlteredFiles& files, int backup) {
 
 AlterOutcome alterDatabase(ProgramState& state, const AlterOptions& changes) {
   AlterOutcome outcome;
-  requireDefined(state);
+  refuseMissingDatabase(state);
   const ScannedEntries entries = openDatabase(state);
   const Layout old = layoutOf(state);
   const Layout layout =

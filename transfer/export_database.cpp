@@ -13,6 +13,7 @@
 #include "transfer/csv_writer.h"
 #include "transfer/sqlite_database.h"
 #include "transfer/text_codes.h"
+#include "transfer/value_conversion.h"
 
 namespace kartei {
 namespace {
@@ -29,14 +30,27 @@ constexpr std::string_view kNewFilePragmas =
     "PRAGMA page_size=65536; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; "
     "PRAGMA locking_mode=EXCLUSIVE";
 
-// SQLite tells column names apart without regard to the case of ASCII letters.
-void refuseCollidingNames(const std::vector<std::string>& columns) {
-  for (std::size_t i = 0; i < columns.size(); ++i)
-    for (std::size_t j = i + 1; j < columns.size(); ++j)
-      if (asciiUpper(columns[i]) == asciiUpper(columns[j]))
-        failWithDetail(FailureKind::IllegalFunctionCall,
-                       "an SQLite table cannot hold the columns \"" + columns[i] + "\" and \"" +
-                           columns[j] + "\": SQLite takes them for one name");
+// SQLite tells column names apart without regard to the case of ASCII
+// letters: a column that it would take for an earlier one (or for "slot")
+// is named with "_2", "_3", ... after it, taking no name of another column.
+std::vector<SqliteColumnName> makeDistinct(std::vector<std::string>& columns) {
+  std::vector<std::string> upper;  // of each column, and then of each new name
+  for (const std::string& column : columns) upper.push_back(asciiUpper(column));
+  auto taken = [&upper](const std::string& name) {
+    return std::find(upper.begin(), upper.end(), asciiUpper(name)) != upper.end();
+  };
+  std::vector<SqliteColumnName> renamed;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const auto first =
+        static_cast<std::size_t>(std::find(upper.begin(), upper.end(), upper[i]) - upper.begin());
+    if (first == i) continue;
+    std::string name;
+    for (int n = 2; name.empty() || taken(name); ++n) name = columns[i] + "_" + std::to_string(n);
+    renamed.push_back({columns[i], name, columns[first]});
+    columns[i] = name;
+    upper.push_back(asciiUpper(name));
+  }
+  return renamed;
 }
 
 std::string createTableSql(const ProgramState& state, const std::string& table,
@@ -122,13 +136,21 @@ void forEachExportedRecord(ProgramState& state,
 }
 
 void writeCsvExport(ProgramState& state, char separator,
-                    const std::function<void(std::string_view)>& write) {
+                    const std::function<void(std::string_view)>& write, char decimal) {
   std::string piece;
   piece.reserve(kPieceBytes + kPieceBytes / 4);
   const std::vector<std::string> names = exportedFieldNames(state);
   appendCsvRecord(piece, std::vector<std::string_view>(names.begin(), names.end()), separator);
+  // The number fields' values with a decimal comma, where one is asked for.
+  std::vector<std::string> numbers(static_cast<std::size_t>(state.fieldCount));
+  std::vector<std::string_view> values;
   forEachExportedRecord(state, [&](const ExportedRecord& record) {
-    appendCsvRecord(piece, record.values, separator);
+    values = record.values;
+    for (int f = 1; decimal != '.' && f <= state.fieldCount; ++f) {
+      const auto i = static_cast<std::size_t>(f - 1);
+      if (state.isNumericField(f)) values[i] = writtenNumber(values[i], decimal, numbers[i]);
+    }
+    appendCsvRecord(piece, values, separator);
     if (piece.size() < kPieceBytes) return;
     write(piece);
     piece.clear();
@@ -136,17 +158,19 @@ void writeCsvExport(ProgramState& state, char separator,
   write(piece);
 }
 
-std::string csvExport(ProgramState& state, char separator) {
+std::string csvExport(ProgramState& state, char separator, char decimal) {
   std::string text;
-  writeCsvExport(state, separator, [&text](std::string_view piece) { text += piece; });
+  writeCsvExport(
+      state, separator, [&text](std::string_view piece) { text += piece; }, decimal);
   return text;
 }
 
-void sqliteExport(ProgramState& state, const std::filesystem::path& target, bool replace) {
+std::vector<SqliteColumnName> sqliteExport(ProgramState& state, const std::filesystem::path& target,
+                                           bool replace) {
   const std::string table = asciiUpper(state.baseName.substr(2));
   std::vector<std::string> columns = exportedFieldNames(state);
   columns.insert(columns.begin(), std::string(kSlotColumn));
-  refuseCollidingNames(columns);
+  const std::vector<SqliteColumnName> renamed = makeDistinct(columns);
 
   FileReplacement file(target, replace);
   SqliteDatabase database(file.newPath());
@@ -165,6 +189,7 @@ void sqliteExport(ProgramState& state, const std::filesystem::path& target, bool
   database.execute("COMMIT");
   database.close();
   file.commit();
+  return renamed;
 }
 
 }  // namespace kartei

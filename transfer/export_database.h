@@ -5,7 +5,8 @@
 //
 // CSV: a header of the field names as stored, then one row per record.
 // SQLite: one table named after the database (its name in capitals), a
-// column "slot" and one column per field named as the field, TEXT, or
+// column "slot" and one column per field named as the field (but see
+// sqliteExport), TEXT, or
 // NUMERIC for a field whose name ends in "#"; written in one transaction
 // by one prepared statement, with no journal and no flush of SQLite's own,
 // since the file is new and takes its place only once it is complete.
@@ -38,17 +39,27 @@ void forEachExportedRecord(ProgramState& state,
                            const std::function<void(const ExportedRecord&)>& take);
 
 // Hands the CSV text of the open database, values separated by `separator`,
-// to `write` in pieces of about 256 KB.
+// to `write` in pieces of about 256 KB; the values of number fields with
+// `decimal` for their decimal sign (a point as stored, or a comma).
 void writeCsvExport(ProgramState& state, char separator,
-                    const std::function<void(std::string_view)>& write);
+                    const std::function<void(std::string_view)>& write, char decimal = '.');
 // The same text whole.
-std::string csvExport(ProgramState& state, char separator = ',');
+std::string csvExport(ProgramState& state, char separator = ',', char decimal = '.');
+
+// A field whose column has another name than the field.
+struct SqliteColumnName {
+  std::string field;   // the field's name (UTF-8)
+  std::string column;  // the column's
+  std::string like;    // the earlier column SQLite would take it for
+};
 
 // Writes the open database as an SQLite database at `target`, which is
 // replaced only when the new one is complete, and only with `replace`
-// ("File already exists" otherwise). Field names that SQLite would take as
-// one column name (equal but for the case of ASCII letters, or "slot")
-// are refused before anything is written.
-void sqliteExport(ProgramState& state, const std::filesystem::path& target, bool replace);
+// ("File already exists" otherwise). A field name that SQLite would take
+// for an earlier column's (equal but for the case of ASCII letters, or
+// "slot") names its column with "_2" (or "_3", ...) after it: the fields
+// whose columns are so named.
+std::vector<SqliteColumnName> sqliteExport(ProgramState& state, const std::filesystem::path& target,
+                                           bool replace);
 
 }  // namespace kartei

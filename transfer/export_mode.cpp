@@ -1,4 +1,5 @@
 // kartei --export C:NAME --to FILE [--format csv|sqlite] [--force] [--separator CHAR]
+//        [--decimal ,]
 #include <cctype>
 #include <filesystem>
 #include <optional>
@@ -23,12 +24,14 @@ constexpr int kExitReaderGone = 141;
 
 void writeCsvFile(ProgramState& state, const TransferOptions& options) {
   const char separator = options.separator.value_or(',');
+  const char decimal = options.form.decimalSign;
   if (options.file == kStandardStream) {
-    writeCsvExport(state, separator, writeStandardOutput);
+    writeCsvExport(state, separator, writeStandardOutput, decimal);
     return;
   }
   FileReplacement file(options.file, options.force);
-  writeCsvExport(state, separator, [&file](std::string_view piece) { file.write(piece); });
+  writeCsvExport(
+      state, separator, [&file](std::string_view piece) { file.write(piece); }, decimal);
   file.commit();
 }
 
@@ -66,16 +69,18 @@ std::string readFormat(const ModeCall& call, TransferOptions& options) {
   }
   if (options.format == ExportFormat::Sqlite && file == "-")
     return "an SQLite database cannot go to standard output";
-  if (options.format == ExportFormat::Sqlite && options.separator)
+  if (options.format != ExportFormat::Csv && options.separator)
     return "--separator belongs to a CSV export";
+  if (options.format != ExportFormat::Csv && options.form.decimalSign != '.')
+    return "--decimal belongs to a CSV export";
   return {};
 }
 
 // What the export was given: empty when it is right, otherwise what is wrong.
 std::string readExportOptions(const ModeCall& call, TransferOptions& options) {
   options.force = call.has("--force");
-  for (std::string error :
-       {readSeparator(call, options.separator), readFile(call, "--to", options.file)})
+  for (std::string error : {readSeparator(call, options.separator),
+                            readFile(call, "--to", options.file), readDecimal(call, options.form)})
     if (!error.empty()) return error;
   if (const std::optional<std::string> format = call.value("--format"); format && format->empty())
     return "--format needs a value";
@@ -97,22 +102,25 @@ constexpr ModeOption kOptions[] = {
     // Taken by --alter too, which a refusal leaves unnamed.
     {"--force", false, "--export"},
     {"--separator"},
+    {"--decimal"},
 };
 
-constexpr std::string_view kUsage[] = {"--export C:NAME --to FILE",
-                                       "[--format csv|sqlite] [--force] [--separator CHAR]"};
+constexpr std::string_view kUsage[] = {
+    "--export C:NAME --to FILE",
+    "[--format csv|sqlite] [--force] [--separator CHAR] [--decimal ,]"};
 
 }  // namespace
 
 int exportJob(ProgramState& state, const TransferOptions& options, std::ostream& out) {
   // Opening takes the lock on the data file, creating it when it is missing:
   // a database that is not defined is left without one.
-  requireDefined(state);
+  refuseMissingDatabase(state);
   openDatabase(state);
   refuseDatabaseFile(state, options.file);
+  std::vector<SqliteColumnName> renamed;
   try {
     if (options.format == ExportFormat::Sqlite)
-      sqliteExport(state, options.file, options.force);
+      renamed = sqliteExport(state, options.file, options.force);
     else
       writeCsvFile(state, options);
   } catch (const StandardOutputGone&) {
@@ -120,6 +128,10 @@ int exportJob(ProgramState& state, const TransferOptions& options, std::ostream&
   }
   if (options.file != kStandardStream)
     out << state.baseName << ": exported to " << options.file << "\n";
+  for (const SqliteColumnName& name : renamed)
+    out << state.baseName << ": the field \"" << name.field << "\" is the column \"" << name.column
+        << "\", since SQLite takes \"" << name.field << "\" and \"" << name.like
+        << "\" for one name\n";
   return kExitNormal;
 }
 

@@ -13,8 +13,10 @@
 #include "platform/ground/failure.h"
 #include "records/index_files.h"
 #include "records/record_form.h"
+#include "transfer/column_choice.h"
 #include "transfer/csv_reader.h"
 #include "transfer/text_codes.h"
+#include "transfer/value_conversion.h"
 
 namespace kartei {
 namespace {
@@ -31,12 +33,23 @@ constexpr std::size_t kFirstLineBytes = 64 * 1024;
 // The separators a first line may show, and that a refusal may suggest.
 constexpr std::string_view kKnownSeparators = ",;\t";
 
+// A file of more columns than this is refused: every column of the header
+// is held, to be chosen by its name.
+constexpr std::size_t kMostFileColumns = 1024;
+
 class Refusals {
  public:
-  void add(std::size_t row, std::size_t column, std::string columnName, std::string reason) {
+  // The refusal's place in the list, or none when it is only counted.
+  std::optional<std::size_t> add(std::size_t row, std::size_t column, std::string columnName,
+                                 std::string reason) {
     ++count_;
-    if (list_.size() < kRefusalsKept)
-      list_.push_back({row, column, std::move(columnName), std::move(reason)});
+    if (list_.size() >= kRefusalsKept) return std::nullopt;
+    list_.push_back({row, column, std::move(columnName), std::move(reason)});
+    return list_.size() - 1;
+  }
+  // Adds to the reason of the refusal at `place`.
+  void amend(std::optional<std::size_t> place, std::string_view more) {
+    if (place) list_[*place].reason += more;
   }
   bool any() const { return count_ > 0; }
   std::size_t count() const { return count_; }
@@ -162,7 +175,8 @@ class Import {
         request_(request),
         defining_(defining),
         separator_(separator),
-        progress_(progress) {
+        progress_(progress),
+        conversion_(request.form) {
     for (char other : kKnownSeparators)
       if (other != separator && firstLine.find(other) != std::string_view::npos) {
         otherSeparator_ = other;
@@ -204,11 +218,17 @@ class Import {
   void end() {
     if (records_ == 0 && !refusals_.any())
       refusals_.add(0, 0, {}, "the file has no header row naming the fields");
+    if (const std::size_t more = conversion_.undecodedCount() - 1; conversion_.undecodedCount() > 0)
+      refusals_.amend(undecodedRefusal_,
+                      conversion_.encodingHint() +
+                          (more > 0 ? "; and " + countText(more, "more value") + " like it" : ""));
     if (defining_ && !refusals_.any()) settleLengths();
+    if (surveying_) suggestColumns();
   }
 
   Refusals& refusals() { return refusals_; }
   HeldRows takeRows() { return std::move(rows_); }
+  std::vector<std::string> takeSuggestion() { return std::move(suggestion_); }
 
  private:
   // Records that can still be added: the free entries and the slots left.
@@ -232,29 +252,82 @@ class Import {
     return static_cast<std::size_t>(defining_ ? state_.halfWidth + 1 : state_.fieldCount);
   }
 
+  // Adds the refusal of a value (or a name) in `column` (from 0); a value
+  // that is not text of the file's encoding is refused once for them all.
+  void refuseValue(std::size_t row, std::size_t column, std::string reason,
+                   std::size_t undecodedBefore) {
+    if (conversion_.undecodedCount() > undecodedBefore && undecodedBefore > 0) return;
+    const std::optional<std::size_t> place =
+        refusals_.add(row, column + 1, fileNames_[column], std::move(reason));
+    if (conversion_.undecodedCount() > undecodedBefore) undecodedRefusal_ = place;
+  }
+
   void takeHeader(std::span<const std::string> names, std::size_t count) {
     finished_ = true;  // until the header has passed
-    if (count > mostColumns()) {
+    if (count > kMostFileColumns) {
       refusals_.add(1, 0, {},
                     std::to_string(count) + " columns, more than the " +
+                        std::to_string(kMostFileColumns) + " an import reads" + separatorHint());
+      return;
+    }
+    fileColumns_ = count;
+    if (!chooseFileColumns(names)) return;
+    const std::vector<std::string> nameFaults = storeNames();
+    if (chosen_.size() > mostColumns()) {
+      refusals_.add(1, 0, {},
+                    std::to_string(chosen_.size()) + " columns, more than the " +
                         std::to_string(mostColumns()) + " fields " +
                         (defining_ ? std::string("a database can have") : "of " + state_.baseName) +
                         separatorHint());
-      return;
+      return beginSurvey();
     }
-    for (std::size_t c = 0; c < names.size(); ++c) {
-      StoredText name = storedOfUtf8(names[c]);
-      if (!name.fault.empty())
-        refusals_.add(1, c + 1, names[c],
-                      name.fault + (holdsOtherSeparator(names[c]) ? separatorHint() : ""));
-      header_.push_back(std::move(name.bytes));
-    }
+    for (std::size_t i = 0; i < chosen_.size(); ++i)
+      if (!nameFaults[i].empty())
+        refusals_.add(
+            1, chosen_[i].column + 1, nameLabel(i),
+            nameFaults[i] + (holdsOtherSeparator(chosen_[i].field) ? separatorHint() : ""));
     refuseRepeatedNames();
     if (defining_) defineFields();
-    if (refusals_.any()) return;
+    if (refusals_.any()) return beginSurvey();
     findColumns();
     if (defining_) refuseUnknownLengths();
-    if (refusals_.any()) return;
+    if (refusals_.any()) return beginSurvey();
+    startRows();
+  }
+
+  // The stored bytes of the names of the chosen columns' fields; why a
+  // name has none, for each.
+  std::vector<std::string> storeNames() {
+    std::vector<std::string> faults;
+    for (const ChosenColumn& column : chosen_) {
+      StoredText name = storedOfUtf8(column.field);
+      faults.push_back(std::move(name.fault));
+      header_.push_back(std::move(name.bytes));
+    }
+    return faults;
+  }
+
+  // The names of the file's columns in UTF-8, and the columns chosen of
+  // them: false when they are refused.
+  bool chooseFileColumns(std::span<const std::string> names) {
+    std::vector<std::string> faults(names.size());
+    fileNames_.resize(names.size());
+    const std::size_t undecodedBefore = conversion_.undecodedCount();
+    for (std::size_t c = 0; c < names.size(); ++c)
+      faults[c] = conversion_.textOf(names[c], fileNames_[c]);
+    ColumnChoice choice = chooseColumns(fileNames_, request_.columns);
+    for (const std::string& fault : choice.faults) refusals_.add(0, 0, {}, fault);
+    chosen_ = std::move(choice.chosen);
+    // A name that is not text matters where it names the field.
+    for (const ChosenColumn& column : chosen_)
+      if (!faults[column.column].empty() && column.field == fileNames_[column.column]) {
+        fileNames_[column.column] = quotedBytes(names[column.column]);
+        refuseValue(1, column.column, faults[column.column], undecodedBefore);
+      }
+    return !refusals_.any();
+  }
+
+  void startRows() {
     for (int f = 1; f <= state_.fieldCount; ++f) rules_.push_back(fieldValueRule(state_, f));
     values_.resize(static_cast<std::size_t>(state_.fieldCount));
     longest_.assign(static_cast<std::size_t>(state_.fieldCount), 0);
@@ -262,29 +335,116 @@ class Import {
     finished_ = false;
   }
 
+  // The column (from 0) of a chosen name that an earlier one has, if any.
+  std::optional<std::size_t> earlierColumn(std::size_t i) const {
+    auto first = std::find(header_.begin(), header_.end(), header_[i]);
+    if (first == header_.begin() + static_cast<std::ptrdiff_t>(i)) return std::nullopt;
+    return chosen_[static_cast<std::size_t>(first - header_.begin())].column;
+  }
+
   void refuseRepeatedNames() {
-    for (std::size_t c = 0; c < header_.size(); ++c) {
-      auto first = std::find(header_.begin(), header_.end(), header_[c]);
-      if (first != header_.begin() + static_cast<std::ptrdiff_t>(c))
-        refusals_.add(
-            1, c + 1, utf8OfStored(header_[c]),
-            "the name of column " + std::to_string(first - header_.begin() + 1) + " again");
-    }
+    for (std::size_t i = 0; i < header_.size(); ++i)
+      if (const std::optional<std::size_t> first = earlierColumn(i))
+        refusals_.add(1, chosen_[i].column + 1, nameLabel(i),
+                      "the name of column " + std::to_string(*first + 1) + " again");
+  }
+
+  // How a refusal of the name of the chosen column `i` names the column:
+  // by its name in the file, and the name --as gave it.
+  std::string nameLabel(std::size_t i) const {
+    const std::string& own = fileNames_[chosen_[i].column];
+    return chosen_[i].field == own ? own : own + ", --as " + chosen_[i].field;
   }
 
   // The layout that the definition dialogue would have been given for the
   // file's columns: their names in order; each field as long as asked, or
-  // for now as long as a field can be (settleLengths makes it fit).
+  // for now as long as a field can be (settleLengths makes it fit). Names
+  // that can be no field's are refused in one line.
   void defineFields() {
     state_.fieldCount = static_cast<int>(header_.size());
-    for (std::size_t c = 0; c < header_.size(); ++c) {
-      const std::string& name = header_[c];
-      const std::string fault = fieldNameFault(name);
-      if (!fault.empty())
-        refusals_.add(1, c + 1, utf8OfStored(name),
-                      fault + (holdsOtherSeparator(name) ? separatorHint() : std::string()));
-      state_.setField(static_cast<int>(c + 1), name, askedLength(name).value_or(kMaxFieldLength));
+    std::vector<std::size_t> badNames;
+    for (std::size_t i = 0; i < header_.size(); ++i) {
+      const std::string& name = header_[i];
+      if (!fieldNameFault(name).empty()) badNames.push_back(i);
+      state_.setField(static_cast<int>(i + 1), name, askedLength(name).value_or(kMaxFieldLength));
     }
+    if (badNames.empty()) return;
+    const std::size_t first = chosen_[badNames[0]].column;
+    if (badNames.size() == 1) {
+      refusals_.add(1, first + 1, nameLabel(badNames[0]),
+                    fieldNameFault(header_[badNames[0]]) +
+                        (holdsOtherSeparator(header_[badNames[0]]) ? separatorHint() : ""));
+      return;
+    }
+    std::string list;
+    bool otherSeparator = false;
+    for (std::size_t k = 0; k < badNames.size(); ++k) {
+      const std::size_t column = chosen_[badNames[k]].column;
+      list += (k == 0                     ? ""
+               : k + 1 == badNames.size() ? " and "
+                                          : ", ") +
+              std::to_string(column + 1) + " (" + nameLabel(badNames[k]) + ")";
+      otherSeparator = otherSeparator || holdsOtherSeparator(header_[badNames[k]]);
+    }
+    refusals_.add(1, 0, {},
+                  "columns " + list + ": no field names; a field name has " +
+                      std::string(kFieldNameRule) + (otherSeparator ? separatorHint() : ""));
+  }
+
+  // Whether the chosen column `i` keeps its name in the suggestion: a
+  // name in code page 437, the first of its spelling, that is a field name
+  // (with --define) or the name of a field.
+  bool keepsItsName(std::size_t i) const {
+    if (earlierColumn(i) || storedOfUtf8(chosen_[i].field).bytes != header_[i]) return false;
+    if (defining_) return fieldNameFault(header_[i]).empty();
+    return state_.fieldNamed(header_[i]) != 0;
+  }
+
+  // Whether the chosen column `i` was found to hold numbers alone, and
+  // has its own name (one that --as gave stays a text field's, as given).
+  bool holdsNumbers(std::size_t i) const {
+    return surveying_ && numbers_[i] && anyNumber_[i] && !chosen_[i].field.ends_with('#') &&
+           chosen_[i].field == fileNames_[chosen_[i].column];
+  }
+
+  // The columns and names a command line would take in place of those
+  // refused: with --define the first columns that a database can have,
+  // each under a short name where its own can be no field's; otherwise the
+  // columns that name a field, when the first field is among them.
+  void suggestColumns() {
+    const std::size_t most = defining_ ? std::min(chosen_.size(), mostColumns()) : chosen_.size();
+    std::vector<std::string> taken;
+    for (std::size_t i = 0; i < most; ++i)
+      if (keepsItsName(i)) taken.push_back(chosen_[i].field);
+    std::vector<ChosenColumn> suggested;
+    for (std::size_t i = 0; i < most; ++i)
+      if (std::optional<std::string> name = suggestedName(i, taken))
+        suggested.push_back({chosen_[i].column, std::move(*name)});
+    const std::string firstName = utf8OfStored(state_.fieldName(1));
+    const bool firstField =
+        defining_ || std::any_of(suggested.begin(), suggested.end(),
+                                 [&](const ChosenColumn& c) { return c.field == firstName; });
+    const bool changed = suggested.size() != chosen_.size() ||
+                         !std::equal(suggested.begin(), suggested.end(), chosen_.begin(),
+                                     [](const ChosenColumn& a, const ChosenColumn& b) {
+                                       return a.field == b.field;
+                                     });
+    if (firstField && changed) suggestion_ = choiceArguments(fileNames_, suggested);
+  }
+
+  // The name under which the chosen column `i` fills a field in the
+  // suggestion: its own; with --define a short one; otherwise the name of
+  // the field nearest to its own that no other column fills, or none (the
+  // column left out).
+  std::optional<std::string> suggestedName(std::size_t i, std::vector<std::string>& taken) const {
+    if (keepsItsName(i)) return chosen_[i].field;
+    if (defining_) return shortFieldName(chosen_[i].field + (holdsNumbers(i) ? "#" : ""), taken);
+    const int nearest = nearestField(header_[i]);
+    if (nearest == 0) return std::nullopt;
+    std::string name = utf8OfStored(state_.fieldName(nearest));
+    if (std::find(taken.begin(), taken.end(), name) != taken.end()) return std::nullopt;
+    taken.push_back(name);
+    return name;
   }
 
   bool holdsOtherSeparator(std::string_view name) const {
@@ -306,20 +466,26 @@ class Import {
                           ": no column of the file names this field");
   }
 
-  // Refuses a column that names no field, and a header without the first
-  // field; keeps the column of each field (by field from 1; header_.size()
-  // for a field that no column names).
+  // Refuses a chosen column that names no field, and a header without the
+  // first field; keeps the column of each field (by field from 1, the
+  // column of the file from 0; fileColumns_ for a field that no column
+  // names).
   void findColumns() {
-    columnOfField_.assign(static_cast<std::size_t>(state_.fieldCount + 1), header_.size());
-    for (std::size_t c = 0; c < header_.size(); ++c) {
-      const int field = state_.fieldNamed(header_[c]);
+    columnOfField_.assign(static_cast<std::size_t>(state_.fieldCount + 1), fileColumns_);
+    for (std::size_t i = 0; i < chosen_.size(); ++i) {
+      const std::size_t column = chosen_[i].column;
+      const int field = state_.fieldNamed(header_[i]);
       if (field == 0)
-        refusals_.add(1, c + 1, utf8OfStored(header_[c]),
-                      "no field of " + state_.baseName + " has this name" + nameHint(header_[c]));
+        refusals_.add(
+            1, column + 1, fileNames_[column],
+            "no field of " + state_.baseName +
+                (chosen_[i].field == fileNames_[column] ? " has this name"
+                                                        : " has the name " + chosen_[i].field) +
+                nameHint(header_[i]));
       else
-        columnOfField_[static_cast<std::size_t>(field)] = c;
+        columnOfField_[static_cast<std::size_t>(field)] = column;
     }
-    if (columnOfField_[1] == header_.size())
+    if (columnOfField_[1] == fileColumns_)
       refusals_.add(1, 0, {},
                     "no column names the first field, " + utf8OfStored(state_.fieldName(1)) +
                         ", without which no record can be stored");
@@ -329,6 +495,15 @@ class Import {
   // or it holds another separator.
   std::string nameHint(std::string_view name) const {
     if (holdsOtherSeparator(name)) return separatorHint();
+    const int nearest = nearestField(name);
+    if (nearest == 0) return {};
+    return "; did you mean " + utf8OfStored(state_.fieldName(nearest)) +
+           "? (names match letter for letter)";
+  }
+
+  // The field whose name is nearest to `name` (stored bytes), within
+  // kNearestDistance letters; 0 for none.
+  int nearestField(std::string_view name) const {
     int nearest = 0;
     std::size_t distance = kNearestDistance + 1;
     for (int f = 1; f <= state_.fieldCount; ++f) {
@@ -340,12 +515,34 @@ class Import {
         nearest = f;
       }
     }
-    if (nearest == 0) return {};
-    return "; did you mean " + utf8OfStored(state_.fieldName(nearest)) +
-           "? (names match letter for letter)";
+    return nearest;
+  }
+
+  // After a header refused for its names or columns: with --define the
+  // rows are read on to find the columns of numbers, which the suggestion
+  // names as number fields; otherwise the suggestion is made at once.
+  void beginSurvey() {
+    if (!defining_) return suggestColumns();
+    surveying_ = true;
+    finished_ = false;
+    numbers_.assign(chosen_.size(), true);
+    anyNumber_.assign(chosen_.size(), false);
+  }
+
+  void surveyRow(std::span<const std::string> fields, std::size_t count) {
+    if (count != fileColumns_) return;
+    const InputRule rule = numberValueRule(kMaxFieldLength);
+    std::string value;
+    for (std::size_t i = 0; i < chosen_.size(); ++i) {
+      if (!numbers_[i]) continue;
+      numbers_[i] = conversion_.storedOf(fields[chosen_[i].column], value).empty() &&
+                    conversion_.numberFault(value, rule).empty();
+      anyNumber_[i] = anyNumber_[i] || !withoutTrailingBlanks(value).empty();
+    }
   }
 
   void takeRow(std::span<const std::string> fields, std::size_t count) {
+    if (surveying_) return surveyRow(fields, count);
     const std::size_t rowNumber = records_;  // the header is row 1
     if (records_ - 1 > room_) {
       refusals_.add(rowNumber, 0, {},
@@ -356,10 +553,10 @@ class Import {
       finished_ = true;
       return;
     }
-    if (count != header_.size()) {
+    if (count != fileColumns_) {
       refusals_.add(rowNumber, 0, {},
                     countText(count, "value") + ", but the header names " +
-                        countText(header_.size(), "column"));
+                        countText(fileColumns_, "column"));
       return;
     }
     bool good = true;
@@ -367,15 +564,15 @@ class Import {
       const auto field = static_cast<std::size_t>(f);
       const std::size_t c = columnOfField_[field];
       std::string& value = values_[field - 1];
+      const std::size_t undecodedBefore = conversion_.undecodedCount();
       std::string fault;
-      if (c < fields.size())
-        fault = storeValue(fields[c], value);
+      if (c < fileColumns_)
+        fault = conversion_.storedOf(fields[c], value);
       else
         value.clear();  // a field that no column names is left blank
       if (fault.empty()) fault = valueFault(f, value);
       if (!fault.empty()) {
-        refusals_.add(rowNumber, c + 1,
-                      utf8OfStored(c < header_.size() ? header_[c] : state_.fieldName(f)), fault);
+        if (c < fileColumns_) refuseValue(rowNumber, c, std::move(fault), undecodedBefore);
         good = false;
       }
       longest_[field - 1] = std::max(longest_[field - 1], value.size());
@@ -384,21 +581,9 @@ class Import {
     if (good && !refusals_.any()) rows_.add(values_);
   }
 
-  // Puts the stored bytes of `utf8` into `stored`; why there are none, or
-  // nothing when there are.
-  static std::string storeValue(const std::string& utf8, std::string& stored) {
-    // Plain ASCII, by far the most of what is imported, is stored as it is.
-    if (isPlainAscii(utf8)) {
-      stored.assign(utf8);
-      return {};
-    }
-    StoredText text = storedOfUtf8(utf8);
-    stored = std::move(text.bytes);
-    return std::move(text.fault);
-  }
-
-  // Why `value` (stored bytes) cannot go into field f; empty when it can.
-  std::string valueFault(int f, const std::string& value) const {
+  // Why `value` (stored bytes) cannot go into field f, empty when it can; a
+  // number's decimal sign made a point.
+  std::string valueFault(int f, std::string& value) const {
     const auto length = static_cast<std::size_t>(state_.fieldLength(f));
     if (value.size() > length)
       return std::to_string(value.size()) + " characters, more than the field's " +
@@ -408,8 +593,8 @@ class Import {
       return std::string("the first field begins with \"") + value[0] +
              "\", which would mark the record as deleted or as the end of the index";
     // The rule of a numeric field refuses a value that is no number, as typing does.
-    if (state_.isNumericField(f) && !ruleAccepts(rules_[static_cast<std::size_t>(f - 1)], value))
-      return "not a number (digits, \"-\", \".\", \"+\" and blanks)";
+    if (state_.isNumericField(f))
+      return conversion_.numberFault(value, rules_[static_cast<std::size_t>(f - 1)]);
     return {};
   }
 
@@ -430,22 +615,31 @@ class Import {
   bool defining_;
   char separator_;
   const ImportProgress& progress_;
+  ValueReader conversion_;
   std::optional<char> otherSeparator_;  // another separator that the first line holds
   std::size_t room_ = 0;
   std::size_t records_ = 0;  // the records of the file so far, the header included
   bool finished_ = false;
   Refusals refusals_;
-  std::vector<std::string> header_;  // stored bytes of each name
+  std::optional<std::size_t> undecodedRefusal_;  // of the first value not in the encoding
+  std::size_t fileColumns_ = 0;                  // the columns of the file
+  std::vector<std::string> fileNames_;           // their names, UTF-8
+  std::vector<ChosenColumn> chosen_;             // the columns taken
+  std::vector<std::string> header_;              // stored bytes of each chosen field's name
   std::vector<std::size_t> columnOfField_;
   std::vector<InputRule> rules_;      // of each field, from field 1
   std::vector<std::string> values_;   // the row being checked, by field from 1
   std::vector<std::size_t> longest_;  // the longest value of each field, from field 1
   HeldRows rows_;
+  bool surveying_ = false;       // rows are read for the suggestion alone
+  std::vector<bool> numbers_;    // of each chosen column: no value but numbers so far
+  std::vector<bool> anyNumber_;  // and a value that is not blank
+  std::vector<std::string> suggestion_;
 };
 
 // Reads the whole text into `import`, or as far as it wants.
 void readText(Import& import, const CsvPieces& pieces, const TextStart& start, char separator) {
-  CsvReader reader(separator, kLongestValueBytes, static_cast<std::size_t>(kMaxFields) + 1,
+  CsvReader reader(separator, kLongestValueBytes, kMostFileColumns + 1,
                    [&import](std::span<const std::string> fields, std::size_t count) {
                      import.take(fields, count);
                    });
@@ -506,12 +700,9 @@ std::string ImportRefusal::text() const {
 
 ImportOutcome importCsv(ProgramState& state, const CsvPieces& pieces, const ImportRequest& request,
                         const ImportProgress& progress) {
-  const std::string layoutFile = state.baseName + ".HDR";
   const bool defining = !isDefined(state);
   if (defining && !request.define)
-    failWithDetail(FailureKind::FileNotFound,
-                   layoutFile + ": " + state.baseName +
-                       " is not defined (--define defines it from the file's header)");
+    failMissingDatabase(state, " (--define defines it from the file's header)");
   if (!defining) openDatabase(state);
 
   ImportOutcome outcome;
@@ -533,6 +724,7 @@ ImportOutcome importCsv(ProgramState& state, const CsvPieces& pieces, const Impo
   if (import.refusals().any()) {
     outcome.refusalCount = import.refusals().count();
     outcome.refusals = import.refusals().take();
+    outcome.suggestion = import.takeSuggestion();
     return outcome;
   }
   std::optional<RandomAccessFile> layout;

@@ -1,4 +1,5 @@
 // kartei --import C:NAME --from FILE.csv [--define [--length FIELD=N]...] [--separator CHAR]
+//        [--columns LIST] [--as COLUMN=FIELD]... [--decimal ,] [--encoding NAME] [--join-lines]
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "platform/ground/standard_streams.h"
 #include "transfer/import_csv.h"
 #include "transfer/transfer_modes.h"
+#include "transfer/value_conversion.h"
 
 namespace kartei {
 namespace {
@@ -43,12 +45,48 @@ constexpr std::string_view kLengthBelongsTo = "--alter, or to --import with --de
 
 bool fitsAField(const FieldLength& length) { return length.length >= 1 && length.length <= 99; }
 
+// "--columns LIST": the names or numbers between its commas.
+std::string readColumns(const ModeCall& call, ColumnRequest& columns) {
+  const std::optional<std::string> list = call.value("--columns");
+  if (!list) return {};
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = std::min(list->find(',', start), list->size());
+    columns.columns.push_back(list->substr(start, comma - start));
+    if (columns.columns.back().empty()) return "--columns wants names or numbers between commas";
+    if (comma == list->size()) return {};
+    start = comma + 1;
+  }
+}
+
+// "--as COLUMN=FIELD", split at the first "=" (a field name may hold one).
+std::string readFieldNames(const ModeCall& call, ColumnRequest& columns) {
+  for (const std::string& value : call.values("--as")) {
+    const std::size_t equals = value.find('=');
+    if (equals == std::string::npos || equals == 0 || equals + 1 == value.size())
+      return "--as wants COLUMN=FIELD, a column's name or number and a field name";
+    columns.fields.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+  }
+  return {};
+}
+
+std::string readEncoding(const ModeCall& call, ValueForm& form) {
+  form.encoding = call.value("--encoding").value_or("");
+  if (knowsEncoding(form.encoding)) return {};
+  return "--encoding " + form.encoding +
+         ": no encoding of that name that has the ASCII characters as ASCII has them; utf-8, "
+         "windows-1252, latin-1 and cp437 are some";
+}
+
 // What the import was given: empty when it is right, otherwise what is wrong.
 std::string readImportOptions(const ModeCall& call, TransferOptions& options) {
   options.define = call.has("--define");
+  options.form.joinLines = call.has("--join-lines");
+  options.commandWords = commandWords(call, "--import", {"--columns", "--as"});
   for (std::string error :
        {readFieldLengths(call, "--length", options.lengths), readSeparator(call, options.separator),
-        readFile(call, "--from", options.file)})
+        readFile(call, "--from", options.file), readColumns(call, options.columns),
+        readFieldNames(call, options.columns), readDecimal(call, options.form),
+        readEncoding(call, options.form)})
     if (!error.empty()) return error;
   if (options.file.empty()) return "--import needs --from FILE";
   if (options.lengths.empty()) return {};
@@ -67,10 +105,29 @@ constexpr ModeOption kOptions[] = {
     {"--define", false},
     {"--length", true, kLengthBelongsTo},
     {"--separator"},
+    {"--columns"},
+    {"--as"},
+    // Taken by --export too.
+    {"--decimal"},
+    {"--encoding"},
+    {"--join-lines", false},
 };
 
-constexpr std::string_view kUsage[] = {"--import C:NAME --from FILE.csv",
-                                       "[--define [--length FIELD=N]...] [--separator CHAR]"};
+constexpr std::string_view kUsage[] = {
+    "--import C:NAME --from FILE.csv", "[--define [--length FIELD=N]...] [--separator CHAR]",
+    "[--columns LIST] [--as COLUMN=FIELD]... [--decimal ,]", "[--encoding NAME] [--join-lines]"};
+
+// The refusal's last lines: a command line that takes the file.
+void writeSuggestion(std::ostream& err, const TransferOptions& options,
+                     const std::vector<std::string>& suggestion) {
+  std::string line;
+  for (const std::string& word : options.commandWords) line += shellWord(word) + " ";
+  for (const std::string& word : suggestion) line += shellWord(word) + " ";
+  line.pop_back();
+  err << "kartei: these columns and names would do (run the line, or edit its --columns and "
+         "--as):\n"
+      << line << "\n";
+}
 
 }  // namespace
 
@@ -79,7 +136,8 @@ int importJob(ProgramState& state, const TransferOptions& options, std::ostream&
   HostFileReader file(options.file);
   ProgressLine progress;
   const ImportOutcome outcome = importCsv(
-      state, [&file] { return file.next(); }, {options.define, options.lengths, options.separator},
+      state, [&file] { return file.next(); },
+      {options.define, options.lengths, options.separator, options.columns, options.form},
       [&progress](std::size_t done, std::size_t total) { progress.show(done, total); });
   progress.finish();
   if (outcome.separatorShown)
@@ -90,6 +148,7 @@ int importJob(ProgramState& state, const TransferOptions& options, std::ostream&
     for (const ImportRefusal& refusal : outcome.refusals) shown.push_back(refusal.text());
     writeRefusals(err, shown, outcome.refusalCount);
     err << "kartei: nothing imported into " << state.baseName << "\n";
+    if (!outcome.suggestion.empty()) writeSuggestion(err, options, outcome.suggestion);
     return kExitFailure;
   }
   out << state.baseName << ": " << countText(outcome.slots.size(), "record") << " added";
@@ -105,7 +164,15 @@ const ProgramMode kImportMode = {
     "                     --define defines a new database from the file first, each\n"
     "                     field as long as its name or its longest value, or N\n"
     "  --separator CHAR   the values' separator: ',' (the default), ';', or '\\t' for a\n"
-    "                     tab; an import sees ';' or a tab in a plain first line\n",
+    "                     tab; an import sees ';' or a tab in a plain first line\n"
+    "  --columns LIST     the columns to import, by name or number (1, 2, ...), in\n"
+    "                     that order, separated by commas\n"
+    "  --as COLUMN=FIELD  the column fills the field FIELD (with --define: its name)\n"
+    "  --decimal ,        a comma is the decimal sign of number fields in the file\n"
+    "                     (an import's, and a CSV export's)\n"
+    "  --encoding NAME    the file's encoding: utf-8 (the default), windows-1252,\n"
+    "                     latin-1, cp437, or another that iconv knows\n"
+    "  --join-lines       a value's lines are joined with a blank\n",
     runImport};
 
 }  // namespace kartei

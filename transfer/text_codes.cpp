@@ -61,6 +61,16 @@ void appendUtf8OfStored(std::string& out, std::string_view stored) {
   }
 }
 
+bool isUtf8Text(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t length =
+        static_cast<std::uint8_t>(bytes[0]) < 0x80 ? 1 : wellFormedLength(bytes);
+    if (length == 0) return false;
+    bytes.remove_prefix(length);
+  }
+  return true;
+}
+
 std::string_view withoutTrailingBlanks(std::string_view stored) {
   const std::size_t end = stored.find_last_not_of(' ');
   return end == std::string_view::npos ? std::string_view() : stored.substr(0, end + 1);

@@ -17,6 +17,9 @@ void appendUtf8OfStored(std::string& out, std::string_view stored);
 // bytes are the same stored and in UTF-8.
 bool isPlainAscii(std::string_view bytes);
 
+// True when `bytes` are well-formed UTF-8.
+bool isUtf8Text(std::string_view bytes);
+
 // Stored bytes less their trailing blanks.
 std::string_view withoutTrailingBlanks(std::string_view stored);
 

@@ -7,8 +7,10 @@
 // goes away ends quietly with the status a shell gives cat then (141).
 //
 //   kartei --export C:NAME --to FILE [--format csv|sqlite] [--force] [--separator CHAR]
+//          [--decimal ,]
 //   kartei --import C:NAME --from FILE.csv [--define [--length FIELD=N]...]
-//          [--separator CHAR]
+//          [--separator CHAR] [--columns LIST] [--as COLUMN=FIELD]... [--decimal ,]
+//          [--encoding NAME] [--join-lines]
 #pragma once
 
 #include <iosfwd>
@@ -22,8 +24,11 @@ namespace kartei {
 // The jobs of the modes on a ProgramState whose baseName is the database. The export
 // writes its file (or the CSV to standard output) and, for a file, a line
 // on `out`; the import says on `out` how many records it added and where,
-// or lists its refusals on `err` (the first 20, then how many more), and
-// says on `err` which separator it took when the first line showed it.
+// or lists its refusals on `err` (the first 20, then how many more) and,
+// where the refusal has one, a last line that is a command line taking the
+// file; and says on `err` which separator it took when the first line
+// showed it. The export names on `out` the columns of an SQLite table that
+// are named apart from their fields.
 int exportJob(ProgramState& state, const TransferOptions& options, std::ostream& out);
 int importJob(ProgramState& state, const TransferOptions& options, std::ostream& out,
               std::ostream& err);

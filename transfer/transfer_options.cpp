@@ -1,5 +1,6 @@
 #include "transfer/transfer_options.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace kartei {
@@ -48,11 +49,49 @@ std::string readSeparator(const ModeCall& call, std::optional<char>& separator) 
   return "--separator wants one character such as ';', or '\\t' for a tab";
 }
 
+std::string readDecimal(const ModeCall& call, ValueForm& form) {
+  const std::optional<std::string> value = call.value("--decimal");
+  if (!value) return {};
+  if (*value != "," && *value != ".")
+    return "--decimal wants ',' (a comma as the decimal sign) or '.', the default";
+  form.decimalSign = (*value)[0];
+  return {};
+}
+
 std::string readFile(const ModeCall& call, std::string_view option, std::string& file) {
   const std::optional<std::string> value = call.value(option);
   if (value && value->empty()) return std::string(option) + " needs a value";
   file = value.value_or("");
   return {};
+}
+
+std::vector<std::string> commandWords(const ModeCall& call, std::string_view mode,
+                                      std::initializer_list<std::string_view> leftOut) {
+  std::vector<std::string> words = {call.program};
+  for (std::size_t drive = 0; drive < call.options.drives.size(); ++drive)
+    if (call.options.drives[drive])
+      words.insert(words.end(), {"--drive", std::string(1, static_cast<char>('A' + drive)) + "=" +
+                                                call.options.drives[drive]->string()});
+  words.insert(words.end(), {std::string(mode), call.database});
+  for (const GivenOption& given : call.given) {
+    if (std::find(leftOut.begin(), leftOut.end(), given.name) != leftOut.end()) continue;
+    words.push_back(given.name);
+    // An option without a value (--define) is given as one with an empty
+    // value; an empty value of any other is refused before a line is written.
+    if (!given.value.empty()) words.push_back(given.value);
+  }
+  return words;
+}
+
+std::string shellWord(std::string_view word) {
+  constexpr std::string_view kPlain =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_#%+,./:=@-";
+  const bool plain =
+      !word.empty() && word[0] != '#' && word.find_first_not_of(kPlain) == std::string_view::npos;
+  if (plain) return std::string(word);
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
 void writeRefusals(std::ostream& err, const std::vector<std::string>& shown, std::size_t total) {

@@ -3,6 +3,7 @@
 // values that more than one of them takes.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -22,6 +23,23 @@ struct FieldLength {
   int length = 0;
 };
 
+// How the values of a CSV file are written: --encoding (an import's
+// only), --decimal and --join-lines (an import's only).
+struct ValueForm {
+  std::string encoding;    // as given, for iconv; empty for UTF-8
+  char decimalSign = '.';  // the decimal sign of number fields in the file
+  bool joinLines = false;  // a value's lines are joined with a blank
+};
+
+// Which columns of a file an import takes, and the field each fills.
+struct ColumnRequest {
+  // --columns LIST: those columns, in that order (each a column's name or,
+  // given in digits alone, its number from 1); empty for every column.
+  std::vector<std::string> columns;
+  // --as COLUMN=FIELD: the field a column fills (the column as in `columns`).
+  std::vector<std::pair<std::string, std::string>> fields;
+};
+
 // What --export and --import were given.
 struct TransferOptions {
   std::string file;  // --to or --from; "-" is standard output (or input)
@@ -34,6 +52,11 @@ struct TransferOptions {
   // --separator: ";", a tab (given as "\t" or as itself) or any other
   // character that is no letter, digit, blank, double quote or line end.
   std::optional<char> separator;
+  ValueForm form;
+  ColumnRequest columns;  // an import's
+  // The command line of an import as given, less its --columns and --as,
+  // for a refusal to end with a line that works (shell words).
+  std::vector<std::string> commandWords;
 };
 
 // What --alter was given, each change in the order given. The texts are
@@ -56,9 +79,23 @@ std::string readFieldLengths(const ModeCall& call, std::string_view option,
 // wrong.
 std::string readSeparator(const ModeCall& call, std::optional<char>& separator);
 
+// The --decimal given, if any, into `form`: empty when it is right,
+// otherwise what is wrong.
+std::string readDecimal(const ModeCall& call, ValueForm& form);
+
 // The file given to `option` ("--to", "--from"), if any: empty when it is
 // right, otherwise what is wrong.
 std::string readFile(const ModeCall& call, std::string_view option, std::string& file);
+
+// The command line of `call`, a call of the mode `mode` ("--import"), as
+// shell words: the program, its drives, the mode and the options given but
+// those of `leftOut`.
+std::vector<std::string> commandWords(const ModeCall& call, std::string_view mode,
+                                      std::initializer_list<std::string_view> leftOut);
+
+// `word` as the shell takes it: as it is when it holds nothing the shell
+// reads otherwise, in single quotes when it does.
+std::string shellWord(std::string_view word);
 
 // Writes the refusals of a mode on its standard error, one "kartei: " line
 // each: the first 20 of `shown`, then how many more of `total` there are.

@@ -116,9 +116,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
   };
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (argument == "--help" || argument == "--version") {
+    if (argument == "--help" || argument == "-h" || argument == "--version") {
       CommandLine asked;
-      asked.action = argument == "--help" ? CommandLineAction::Help : CommandLineAction::Version;
+      asked.action = argument == "--version" ? CommandLineAction::Version : CommandLineAction::Help;
       return asked;
     }
     const PlatformOption* platform =

@@ -4,7 +4,7 @@
 //
 //   [--drive X=DIR]... [--printer TARGET] [--paper letter|a4]
 //   [--printer-timeout SECONDS] [--keys FILE] [--screen-out FILE]
-//   --help | --version
+//   --help (or -h) | --version
 //
 // and, collected as given for the program to read, the options of its
 // modes beside the screen (app/program_mode.h).
@@ -63,7 +63,7 @@ struct CommandLine {
 };
 
 // Reads `arguments` in order: the platform's options into `options`, the
-// program's into `given`; --help and --version answer at once, and the
+// program's into `given`; --help (-h) and --version answer at once, and the
 // first option that is neither, or that lacks its value, is Bad.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments,
                              std::span<const ProgramOption> programOptions = {});

@@ -251,13 +251,14 @@ void addLeftTemporaries(FileSystem& fileSystem, const fs::path& directory, Where
 }
 
 // A new hidden file beside `target` that is removed again unless it has been
-// renamed into place.
+// renamed into place. Its failures name `subject`, the file it is to be:
+// the hidden one is no file of the user's.
 class TemporaryFile {
  public:
-  TemporaryFile(FileSystem& fileSystem, const fs::path& target, Where where)
-      : fileSystem_(fileSystem), path_(uniquePath(target)) {
+  TemporaryFile(FileSystem& fileSystem, const fs::path& target, std::string subject, Where where)
+      : fileSystem_(fileSystem), path_(uniquePath(target)), subject_(std::move(subject)) {
     if (const int error = fileSystem_.open(path_, Access::WriteOnly, Creation::CreateNew, file_))
-      failForErrno(error, path_.string(), where);
+      failForErrno(error, subject_, where);
   }
   ~TemporaryFile() {
     file_.reset();
@@ -266,18 +267,15 @@ class TemporaryFile {
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-  void write(std::string_view bytes, Where where) {
-    writeEvery(*file_, 0, bytes, path_.string(), where);
-  }
+  void write(std::string_view bytes, Where where) { writeEvery(*file_, 0, bytes, subject_, where); }
 
   // Flushes the contents to the disk (for a durable replace), then renames
   // the file over `target`.
-  void renameOver(const fs::path& target, std::string_view subject, Durability durability,
-                  Where where) {
-    if (durability == Durability::Durable) syncFile(*file_, path_.string(), where);
-    closeFile(*file_, path_.string(), where);
-    refuseLink(fileSystem_, target, subject, where);
-    if (const int error = fileSystem_.rename(path_, target)) failForErrno(error, subject, where);
+  void renameOver(const fs::path& target, Durability durability, Where where) {
+    if (durability == Durability::Durable) syncFile(*file_, subject_, where);
+    closeFile(*file_, subject_, where);
+    refuseLink(fileSystem_, target, subject_, where);
+    if (const int error = fileSystem_.rename(path_, target)) failForErrno(error, subject_, where);
     renamed_ = true;
   }
 
@@ -292,6 +290,7 @@ class TemporaryFile {
 
   FileSystem& fileSystem_;
   fs::path path_;
+  std::string subject_;
   std::unique_ptr<OpenFile> file_;
   bool renamed_ = false;
 };
@@ -415,9 +414,9 @@ Bytes Disk::readAll(std::string_view dosName, std::optional<TextEnd> textEnd, Wh
 void Disk::replaceWhole(std::string_view dosName, const Bytes& contents, Durability durability,
                         Where where) const {
   const fs::path target = pathForCreate(dosName, where);
-  TemporaryFile temporary(fileSystem_, target, where);
+  TemporaryFile temporary(fileSystem_, target, fileSubject(dosName, target), where);
   temporary.write(contents, where);
-  temporary.renameOver(target, fileSubject(dosName, target), durability, where);
+  temporary.renameOver(target, durability, where);
   if (durability == Durability::Durable) syncDirectory(fileSystem_, target.parent_path(), where);
 }
 

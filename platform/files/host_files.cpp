@@ -87,7 +87,8 @@ FileReplacement::FileReplacement(std::filesystem::path target, bool replaceExist
     failWithDetail(FailureKind::FileAlreadyExists,
                    target_.string() + " is there already (--force replaces it)");
   file_.reset(::open(newPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
-  if (!file_.isOpen()) failForErrno(errno, newPath_.string());
+  // Failures name the file asked for: the hidden new one is ours.
+  if (!file_.isOpen()) failForErrno(errno, target_.string());
 }
 
 FileReplacement::~FileReplacement() {
@@ -96,12 +97,12 @@ FileReplacement::~FileReplacement() {
 }
 
 void FileReplacement::write(std::string_view bytes) {
-  writeAllTo(file_.get(), bytes, newPath_.string());
+  writeAllTo(file_.get(), bytes, target_.string());
 }
 
 void FileReplacement::commit() {
-  flushToDisk(file_.get(), newPath_.string());
-  if (file_.close() != 0) failForErrno(errno, newPath_.string());
+  flushToDisk(file_.get(), target_.string());
+  if (file_.close() != 0) failForErrno(errno, target_.string());
   if (::rename(newPath_.c_str(), target_.c_str()) != 0) failForErrno(errno, target_.string());
   committed_ = true;
   const std::filesystem::path directory = directoryOf(target_);
