@@ -26,10 +26,10 @@ std::vector<std::string> missingFiles(const ProgramState& state) {
 
 // What the check notes beside the faults: files that a killed run left,
 // which the next opening removes.
-void writeLeftFiles(ProgramState& state, std::ostream& out) {
+void writeLeftFiles(ProgramState& state, const JournalFinding& journal, std::ostream& out) {
   for (const auto& path : state.platform.disk.leftTemporaries(state.baseName))
     out << path.string() << " was left by a run that was killed; the next opening removes it\n";
-  if (state.journal->inspect() == JournalState::Partial)
+  if (journal.state == JournalState::Partial)
     out << state.journal->subject()
         << " was left by a command killed before it changed anything; the next opening removes "
            "it\n";
@@ -58,10 +58,16 @@ int checkJob(ProgramState& state, std::ostream& out) {
     out << failure.what() << "\n";
     return kExitFailure;
   }
-  writeLeftFiles(state, out);
+  const JournalFinding journal = state.journal->inspect();
+  writeLeftFiles(state, journal, out);
+  if (journal.state == JournalState::Refused) {
+    out << state.journal->refusal(journal.fault)
+        << "; it is kept, and can be set aside: " << state.journal->setAsideCommand() << "\n";
+    return kExitFailure;
+  }
   // Between two states, the files say nothing of the database until the
   // opening has rolled the command back.
-  if (state.journal->inspect() == JournalState::Complete) {
+  if (journal.state == JournalState::Complete) {
     out << state.baseName << ": a command was cut short; the next opening rolls it back\n";
     return kExitFailure;
   }

@@ -41,8 +41,8 @@ void showDefinedDatabases(ProgramState& state) {
 // taken and the change rolled back before the name is looked up, so that a
 // definition it made and did not finish is no database.
 bool layoutExists(ProgramState& state) {
-  Journal journal(state.platform.disk, state.baseName);
-  if (journal.inspect() == JournalState::Complete) {
+  Journal journal(state.platform.disk, state.baseName, journalRules());
+  if (journal.inspect().state == JournalState::Complete) {
     state.lockDatabase();
     journal.recover();
   }
@@ -92,7 +92,7 @@ void takeLock(ProgramState& state, OpenFor purpose) {
 // Rolls back a command cut short, first of all: the rest of the opening
 // reads the files as that command found them.
 void recoverJournal(ProgramState& state, OpenFor purpose) {
-  state.journal.emplace(state.platform.disk, state.baseName);
+  state.journal.emplace(state.platform.disk, state.baseName, journalRules());
   if (purpose != OpenFor::Check) state.journal->recover();
 }
 

@@ -121,7 +121,7 @@ void defineDatabase(ProgramState& state) {
 }
 
 void rollBackCutShortChange(const ProgramState& state) {
-  Journal(state.platform.disk, state.baseName).recover();
+  Journal(state.platform.disk, state.baseName, journalRules()).recover();
 }
 
 void refuseFilesInTheWay(const ProgramState& state) {

@@ -5,6 +5,7 @@
 #include "app/database_modes.h"
 #include "console/device.h"
 #include "console/line_editor.h"
+#include "console/record_file.h"
 #include "console/text_file.h"
 #include "platform/ground/failure.h"
 
@@ -13,10 +14,9 @@ namespace {
 
 std::string layoutFileName(const ProgramState& state) { return state.baseName + ".HDR"; }
 
-[[noreturn]] void refuseLayout(const ProgramState& state, const std::string& fault,
+[[noreturn]] void refuseLayout(const std::string& fileName, const std::string& fault,
                                std::source_location where = std::source_location::current()) {
-  failWithMessage(FailureKind::BadLayout, "Bad layout file " + layoutFileName(state) + ": " + fault,
-                  where);
+  failWithMessage(FailureKind::BadLayout, "Bad layout file " + fileName + ": " + fault, where);
 }
 
 void writeLayout(const ProgramState& state, TextFileWriter& file) {
@@ -27,6 +27,30 @@ void writeLayout(const ProgramState& state, TextFileWriter& file) {
     writeLineEnd(file);
   }
 }
+
+// Reads the fields of the layout file `fileName` in turn, handing each
+// name and length to `put`; refuses what the layout cannot hold.
+template <typename Put>
+void readFields(TextFileReader& file, const std::string& fileName, Put put) {
+  int count = 0;
+  while (!file.atEndOfText()) {
+    if (count == kMaxFields) refuseLayout(fileName, "more than 42 fields");
+    std::string name = file.readText();
+    if (file.atEndOfText()) refuseLayout(fileName, "the field " + name + " has no length");
+    int length = file.readInteger();
+    if (length < 1 || length > kMaxFieldLength)
+      refuseLayout(fileName, "the field " + name + " has the length " + std::to_string(length));
+    put(std::move(name), length);
+    ++count;
+  }
+  if (count == 0) refuseLayout(fileName, "no fields");
+}
+
+// A line pair of the longest field name and a length of two digits:
+// "NAMENAMENAME" CR LF " 99 " CR LF.
+constexpr std::uint64_t kLargestFieldLines = kMaxFieldNameLength + 2 + 4 + 2;
+// 9,999 records, the end record and the one written ahead of an ADD.
+constexpr std::uint32_t kLargestRecordCount = kMaxSlots + 2;
 
 }  // namespace
 
@@ -45,17 +69,38 @@ void readLayoutFile(ProgramState& state) {
     failMissingDatabase(state);
   TextFileReader file(state.platform.disk, layoutFileName(state));
   state.fieldCount = 0;
-  while (!file.atEndOfText()) {
-    if (state.fieldCount == kMaxFields) refuseLayout(state, "more than 42 fields");
-    std::string name = file.readText();
-    if (file.atEndOfText()) refuseLayout(state, "the field " + name + " has no length");
-    int length = file.readInteger();
-    if (length < 1 || length > kMaxFieldLength)
-      refuseLayout(state, "the field " + name + " has the length " + std::to_string(length));
-    state.setField(++state.fieldCount, name, length);
-  }
-  if (state.fieldCount == 0) refuseLayout(state, "no fields");
+  readFields(file, layoutFileName(state), [&state](std::string name, int length) {
+    state.setField(++state.fieldCount, std::move(name), length);
+  });
   settleRecordLengths(state);
+}
+
+std::optional<RecordShape> layoutShapeOf(std::string_view layoutBytes) {
+  RecordShape shape{1, 4};  // the carriage return, the data record number
+  try {
+    TextFileReader file{Bytes(layoutBytes)};
+    readFields(file, "", [&shape](const std::string&, int length) {
+      shape.recordBytes += static_cast<std::uint32_t>(length);
+      shape.entryBytes += 2;
+    });
+  } catch (const Failure& failure) {
+    const FailureKind kind = failure.kind();
+    if (kind != FailureKind::BadLayout && kind != FailureKind::InputPastEnd &&
+        kind != FailureKind::Overflow)
+      throw;
+    return std::nullopt;
+  }
+  return shape;
+}
+
+const JournalRules& journalRules() {
+  static constexpr std::uint64_t kLargestRecord = kMaxFields * kMaxFieldLength + 1;
+  static constexpr std::uint64_t kLargestEntry = 2 * kMaxFields + 4;
+  static constexpr JournalRules kRules = {
+      layoutShapeOf, wholeBlocks(kLargestRecordCount * kLargestRecord),
+      wholeBlocks(kLargestRecordCount * kLargestEntry),
+      wholeBlocks(kMaxFields * kLargestFieldLines + 1), kLargestRecordCount};
+  return kRules;
 }
 
 void settleRecordLengths(ProgramState& state) {

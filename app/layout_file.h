@@ -5,6 +5,7 @@
 // and no other marker: the number of fields is the number of line pairs.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,14 @@ bool isDefined(const ProgramState& state);
 // 99, a name without its length line) is the failure BadLayout with a
 // message naming the fault.
 void readLayoutFile(ProgramState& state);
+
+// The record shape that the bytes of a layout file give; none when
+// readLayoutFile would refuse them.
+std::optional<RecordShape> layoutShapeOf(std::string_view layoutBytes);
+// What the journal of every database is checked against: layoutShapeOf,
+// and the largest files of any layout (9,999 records of 42 fields of 99
+// characters, the .HDR of 42 fields).
+const JournalRules& journalRules();
 
 // Sets recordLength and indexEntryLength for the fields of the layout.
 void settleRecordLengths(ProgramState& state);

@@ -17,11 +17,13 @@
 #include "app/database.h"
 #include "app/database_modes.h"
 #include "app/define_database.h"
+#include "app/layout_file.h"
 #include "records/index_files.h"
 #include "records/index_scan.h"
 #include "tests/fixture.h"
 #include "tests/stock_keys.h"
 #include "tests/support/file_faults.h"
+#include "transfer/alter_database.h"
 #include "transfer/import_csv.h"
 
 namespace kartei::testing {
@@ -43,6 +45,7 @@ struct Script {
   std::string cutShort = {};
   int cutAt = 0;
   Tool tool = {};
+  Tool cutShortTool = {};       // run in place of the keys `cutShort`
   const char* lost = nullptr;  // a file removed after the setup
 };
 
@@ -71,6 +74,42 @@ std::string manyRecords(int count) {
   return keys + "\n" + kEndRun;
 }
 
+// Seven fields of length 10, their names as long as makes the .HDR 129
+// bytes (one past its first block), and `count` records. Cut to length 5,
+// each length line loses a digit, the .HDR a block, and the .DTA of 12
+// records 512 of its 1024 bytes.
+constexpr const char* kWideFields[] = {"ARTICLENAME", "SUPPLIERNAME", "CITYOFORIGIN", "WAREHOUSENO",
+                                       "SHELFNUMBER", "COLOURNAMES",  "QTY#"};
+std::string wideRecords(int count) {
+  std::string keys = "C\nSTOCK\nY\n";
+  for (const char* name : kWideFields) keys += std::string(name) + "\n10\n";
+  keys += "\n\n{F1}";
+  for (int n = 1; n <= count; ++n) {
+    for (const char* value : {"ARTICLE", "SUPPLIER", "CITY", "HOUSE", "SHELF", "COLOUR"})
+      keys += value + std::to_string(n) + "\n";
+    keys += std::to_string(n) + "\nY\n";
+  }
+  return keys + "\n" + kEndRun;
+}
+
+// The fault point of alterWideToFive that writes the .INX: its backups,
+// its journal, the .DTA written, cut and flushed are the 22 before it.
+constexpr int kAlterWritesTheIndex = 23;
+
+void alterWideToFive(ProgramState& state) {
+  AlterOptions shorter;
+  for (const char* name : kWideFields) shorter.lengths.push_back({name, 5});
+  shorter.force = true;
+  alterDatabase(state, shorter);
+}
+
+void alterLonger(ProgramState& state) {
+  AlterOptions longer;
+  longer.lengths.push_back({"NAME", 30});
+  longer.additions.push_back({"PLACE", 12});
+  alterDatabase(state, longer);
+}
+
 const std::vector<Script> kScripts = {
     {"Define", "", {kDefineStock, "{F1}NUTS\n40\nY\n"}, "\n" + kEndRun},
     {"DefineOverTheRecordsOfALostLayout",
@@ -79,6 +118,7 @@ const std::vector<Script> kScripts = {
      "\n" + kEndRun,
      {},
      0,
+     {},
      {},
      "STOCK.HDR"},
     {"AddAtTheEnd", kThreeRecords, {kAddWashers}, "\n" + kEndRun},
@@ -102,6 +142,18 @@ const std::vector<Script> kScripts = {
     {"Import", kWithFreeSlot, {}, "", {}, 0, importTwoRows},
     {"ImportDefining", "", {}, "", {}, 0, importDefining},
     {"RepairAfterAnAddCutShort", kThreeRecords, {}, "", kAddWashers, kAfterTheDataRecord, repair},
+    {"AlterLonger", manyRecords(20), {}, "", {}, 0, alterLonger},
+    {"AlterShorterWithForce", wideRecords(12), {}, "", {}, 0, alterWideToFive},
+    // Cut as it writes the .INX, the .DTA already half as long: the
+    // opening gives back the bytes the cut took, whatever stops it.
+    {"OpeningAfterAShorterAlterCutShort",
+     wideRecords(12),
+     {},
+     kOpenStock + kEndRun,
+     {},
+     kAlterWritesTheIndex,
+     {},
+     alterWideToFive},
 };
 
 // How the disk fails: one of the planned faults, or a power cut after which
@@ -216,7 +268,7 @@ TEST_P(CrashModelTest, NoFaultOfTheDiskDamagesTheDatabaseOrLosesAConfirmedRecord
   if (script().lost) removeFile(script().lost);
   if (script().cutAt > 0) {
     const FaultPlan plan(faults(), script().cutAt, FileFault::PowerCut);
-    work(script().cutShort);
+    work(script().cutShort, script().cutShortTool);
   }
   const MemoryFileSystem::Image start = memory().image();
 
@@ -303,8 +355,8 @@ class CutShortDefinitionTest : public DialogueTest {};
 TEST_F(CutShortDefinitionTest, TheScreenRollsItBackBeforeLookingTheNameUp) {
   const MemoryFileSystem::Image start = memory().image();
   auto cutShort = [this]() {
-    const Journal journal(state().platform.disk, "C:STOCK");
-    return journal.inspect() == JournalState::Complete && !fileBytes("STOCK.HDR").empty();
+    const Journal journal(state().platform.disk, "C:STOCK", journalRules());
+    return journal.inspect().state == JournalState::Complete && !fileBytes("STOCK.HDR").empty();
   };
   for (int point = 1; !cutShort(); ++point) {
     memory().load(start);

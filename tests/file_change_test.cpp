@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/layout_file.h"
 #include "platform/files/file_system.h"
 #include "platform/files/journal.h"
 #include "tests/file_test_support.h"
@@ -36,7 +37,7 @@ TEST(FileChangeTest, CollectedWritesLeaveWhatWritingThemInTurnWouldLeave) {
     directory.writeFile("STOCK.DTA", old);
     Disk disk = diskIn(posixFileSystem(), directory.path());
     RandomAccessFile data(disk, directory.path() / "STOCK.DTA", "C:STOCK.DTA");
-    Journal journal(disk, "C:STOCK");
+    Journal journal(disk, "C:STOCK", journalRules());
     FileChange change(journal, {{'D', &data}});
     std::string expected = old;
     for (const auto& [offset, bytes] : c.writes) {

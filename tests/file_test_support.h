@@ -44,14 +44,20 @@ inline std::vector<std::string> namesIn(const std::filesystem::path& directory) 
   return names;
 }
 
-// Everything in `directory` by name: a file with its bytes, a directory
-// as "NAME/" with none.
+// Everything in `directory` by name: a file with its bytes (one of more
+// than a gigabyte by its length alone), a directory as "NAME/" with none,
+// a FIFO, socket or device as "NAME|".
 inline std::map<std::string, std::string> filesIn(const std::filesystem::path& directory) {
+  constexpr std::uintmax_t kLargestRead = std::uintmax_t{1} << 30;
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {
     const std::string name = entry.path().filename().string();
     if (entry.is_directory())
       files[name + "/"] = "";
+    else if (!entry.is_regular_file())
+      files[name + "|"] = "";
+    else if (entry.file_size() > kLargestRead)
+      files[name] = std::to_string(entry.file_size()) + " bytes";
     else
       files[name] = readFile(entry.path());
   }

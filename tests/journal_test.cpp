@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/database_modes.h"
+#include "app/layout_file.h"
 #include "platform/ground/failure.h"
 #include "tests/fixture.h"
 #include "tests/stock_keys.h"
@@ -25,11 +26,14 @@ const std::string kData =
     std::string(26, 'a') + std::string(26, 'b') + std::string(26, 'c') + std::string(50, '\0');
 const std::string kIndex = "AA000001BB000002CC000003" + std::string(104, '\0');
 
-// The database on a disk in memory, through a faulty file system.
+// The database on a disk in memory (NAME 20, QTY# 5), through a faulty file
+// system.
 class JournalTest : public ::testing::Test {
  protected:
   JournalTest() {
     memory_.createDirectories(kDirectory);
+    writeFile("STOCK.HDR",
+              kStockLayout + "\x1a" + std::string(128 - kStockLayout.size() - 1, '\0'));
     writeFile("STOCK.DTA", kData);
     writeFile("STOCK.INX", kIndex);
   }
@@ -41,14 +45,14 @@ class JournalTest : public ::testing::Test {
     if (cutAt > 0) cut.emplace(faulty_, cutAt, FileFault::PowerCut);
     RandomAccessFile data(disk_, kDirectory / "STOCK.DTA", "C:STOCK.DTA");
     RandomAccessFile index(disk_, kDirectory / "STOCK.INX", "C:STOCK.INX");
-    Journal journal(disk_, "C:STOCK");
+    Journal journal(disk_, "C:STOCK", journalRules());
     FileChange change(journal, {{'D', &data}, {'I', &index}});
     change.write('D', 26, std::string(26, 'B'));
     change.write('I', 8, "XY");
     change.write('I', 10, "000002");
     change.commit();
   }
-  JournalState recover() { return Journal(disk_, "C:STOCK").recover(); }
+  JournalState recover() { return Journal(disk_, "C:STOCK", journalRules()).recover(); }
   std::string bytes(const std::string& name) const {
     return memory_.bytesOf(kDirectory / name).value_or("");
   }
@@ -77,9 +81,11 @@ std::string littleEndian(std::uint64_t value, int bytes) {
 
 TEST_F(JournalTest, AJournalHoldsTheOldBytesAndLengthsWithItsChecksum) {
   modifySlotTwo(5);  // the power goes at the first write of the .DTA
-  std::string expected = "KARTEIJ1";
+  std::string expected = "KARTEIJ2";
+  expected += "\x05STOCK" + littleEndian(26, 2) + littleEndian(8, 2);
   expected += "\x02";
-  expected += "D" + littleEndian(128, 8) + "I" + littleEndian(128, 8);
+  expected += "D" + littleEndian(128, 8) + littleEndian(128, 8);
+  expected += "I" + littleEndian(128, 8) + littleEndian(128, 8);
   expected += littleEndian(2, 4);
   expected += "D" + littleEndian(26, 8) + littleEndian(26, 4) + std::string(26, 'b');
   expected += "I" + littleEndian(8, 8) + littleEndian(8, 4) + "BB000002";
@@ -110,7 +116,7 @@ TEST_F(JournalTest, AChangeCutShortAtAnyStepIsWhollyDoneOrNotAtAll) {
     writeFile("STOCK.DTA", kData);
     writeFile("STOCK.INX", kIndex);
     modifySlotTwo(step.cutAt);
-    EXPECT_EQ(Journal(disk_, "C:STOCK").inspect(), step.found);
+    EXPECT_EQ(Journal(disk_, "C:STOCK", journalRules()).inspect().state, step.found);
     EXPECT_EQ(recover(), step.found);
     EXPECT_FALSE(exists(".STOCK.journal"));
     EXPECT_EQ(bytes("STOCK.DTA"), step.done ? changedData : kData);
@@ -134,7 +140,7 @@ TEST_F(JournalTest, ARollBackCutsAFileBackToItsOldLength) {
   RandomAccessFile index(disk_, kDirectory / "STOCK.INX", "C:STOCK.INX");
   {
     const FaultPlan cut(faulty_, 6, FileFault::PowerCut);  // the .DTA written, not flushed
-    Journal journal(disk_, "C:STOCK");
+    Journal journal(disk_, "C:STOCK", journalRules());
     FileChange change(journal, {{'D', &data}, {'I', &index}});
     change.write('D', 300, "new record");
     change.setLength('D', 384);
@@ -142,6 +148,45 @@ TEST_F(JournalTest, ARollBackCutsAFileBackToItsOldLength) {
   }
   EXPECT_EQ(bytes("STOCK.DTA").size(), 310u);
   EXPECT_EQ(recover(), JournalState::Complete);
+  EXPECT_EQ(bytes("STOCK.DTA"), kData);
+}
+
+TEST_F(JournalTest, AJournalOneOfWhoseFilesDoesNotFitIsAppliedToNone) {
+  modifySlotTwo(6);  // the .DTA written, not flushed
+  const std::string data = bytes("STOCK.DTA");
+  const std::string journal = bytes(".STOCK.journal");
+  writeFile("STOCK.INX", kIndex + std::string(128, '\0'));  // the .INX is another one now
+  try {
+    recover();
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.kind(), FailureKind::DamagedDatabase);
+    EXPECT_STREQ(failure.what(),
+                 "C:.STOCK.journal (/data/.STOCK.journal) is never applied to C:STOCK: "
+                 "C:STOCK.INX is 256 bytes long, but the change it would undo left it 128 bytes "
+                 "long");
+    EXPECT_EQ(failure.detail(),
+              "C:.STOCK.journal (/data/.STOCK.journal) is kept as it is; to open C:STOCK without "
+              "it, set it aside: mv '/data/.STOCK.journal' '/data/.STOCK.journal.kept'");
+  }
+  EXPECT_EQ(bytes("STOCK.DTA"), data) << "the .DTA, which fits, is not rolled back either";
+  EXPECT_EQ(bytes(".STOCK.journal"), journal);
+}
+
+TEST_F(JournalTest, AChangeBeyondTheLargestDatabaseIsRefusedBeforeAnythingIsWritten) {
+  RandomAccessFile data(disk_, kDirectory / "STOCK.DTA", "C:STOCK.DTA");
+  Journal journal(disk_, "C:STOCK", journalRules());
+  FileChange change(journal, {{'D', &data}});
+  change.write('D', journalRules().largestData, "x");
+  try {
+    change.commit();
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.kind(), FailureKind::FileTooLarge);
+    EXPECT_STREQ(failure.what(),
+                 "C:STOCK.DTA would be 41594241 bytes long, more than any database's (41594240)");
+  }
+  EXPECT_FALSE(exists(".STOCK.journal"));
   EXPECT_EQ(bytes("STOCK.DTA"), kData);
 }
 

@@ -2,12 +2,15 @@
 // the built programs in headless mode, two real processes for the lock.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -17,11 +20,14 @@
 #include <thread>
 #include <vector>
 
+#include "app/layout_file.h"
 #include "platform/files/disk.h"
+#include "platform/files/journal.h"
 #include "platform/terminal/headless.h"
 #include "tests/file_test_support.h"
 #include "tests/program_binary.h"
 #include "tests/stock_keys.h"
+#include "tests/support/file_faults.h"
 
 namespace kartei::testing {
 namespace {
@@ -35,6 +41,31 @@ std::string lastScreenRows(const ProgramRun& run) {
   std::erase(screen, '\n');
   return screen;
 }
+
+// A live record of C:STOCK (NAME 20, QTY# 5): 26 bytes.
+std::string stockRecord(const std::string& name, const std::string& quantity) {
+  return name + std::string(20 - name.size(), ' ') + quantity +
+         std::string(5 - quantity.size(), ' ') + "\r";
+}
+
+// A database that breaks what a sound one keeps, made by changing a few
+// bytes of C:STOCK (entries of 8 bytes, data records of 26) or by removing
+// or cutting a file. No journal explains any of them: the opening refuses
+// each and writes nothing, the check names it and changes nothing, the
+// repair keeps every record that is still one. A journal that does not
+// fit the files is made by `make`: it is kept and never applied, the
+// repair refuses it too, and once it is set aside as the refusal says,
+// the database is as it was.
+struct Damage {
+  const char* what;
+  std::string file;
+  std::size_t offset;
+  std::optional<std::string> bytes;  // none: the file is removed; "": it ends at offset
+  std::string fault;                 // the first fault --check names; {DIR} the directory
+  std::vector<std::string> kept;     // the keys shown after the repair
+  std::string repairLine = {};       // a line the repair's report begins with
+  std::function<void(const fs::path&)> make = {};  // makes the journal, in place of `bytes`
+};
 
 class LockAndDamageTest : public ::testing::Test {
  protected:
@@ -62,6 +93,51 @@ class LockAndDamageTest : public ::testing::Test {
     std::map<std::string, std::string> files = filesIn(path());
     std::erase_if(files, [](const auto& file) { return file.first.ends_with(".txt"); });
     return files;
+  }
+
+  // The check names the damage first and the opening refuses it, both
+  // changing nothing; a journal is kept, the repair refuses it too, and it
+  // is then set aside as the refusal says.
+  void expectCheckedAndRefused(const Damage& damage) {
+    const std::map<std::string, std::string> damaged = directoryFiles();
+    const std::string fault =
+        std::regex_replace(damage.fault, std::regex("\\{DIR\\}"), path().string());
+    const fs::path journal = path() / ".STOCK.journal";
+    const std::string setAside = "mv '" + journal.string() + "' '" + journal.string() + ".kept'";
+    const std::string remedy = damage.make ? setAside : "kartei --repair C:STOCK";
+
+    ProgramRun check = run("", "--check C:STOCK");
+    EXPECT_EQ(check.status, 1);
+    const std::string kept = damage.make ? "; it is kept, and can be set aside: " + setAside : "";
+    EXPECT_TRUE(check.output.starts_with(fault + kept + "\n")) << check.output;
+    EXPECT_EQ(directoryFiles(), damaged) << "the check changes nothing";
+
+    ProgramRun opened = run(kOpenStock + kEndRun);
+    EXPECT_EQ(opened.status, 1);
+    EXPECT_TRUE(contains(lastScreenRows(opened), fault)) << opened.screens;
+    EXPECT_TRUE(contains(opened.errors, remedy)) << opened.errors;
+    EXPECT_EQ(directoryFiles(), damaged) << "the opening writes nothing";
+    if (!damage.make) return;
+    EXPECT_EQ(run("", "--repair C:STOCK").status, 1) << "the repair applies no such journal";
+    EXPECT_EQ(directoryFiles(), damaged) << "the repair writes nothing";
+    fs::rename(journal, journal.string() + ".kept");
+  }
+
+  // The repair mends the database, keeping the old index and every record
+  // that is still one.
+  void expectRepaired(const Damage& damage) {
+    ProgramRun repaired = run("", "--repair C:STOCK");
+    EXPECT_EQ(repaired.status, 0) << repaired.output << repaired.errors;
+    EXPECT_TRUE(repaired.output.starts_with(damage.repairLine)) << repaired.output;
+    EXPECT_TRUE(repaired.output.ends_with("C:STOCK: no faults\n")) << repaired.output;
+    // An index of no bytes leaves nothing to keep.
+    EXPECT_EQ(fs::exists(path() / "STOCK.BAK"),
+              damage.file != "STOCK.INX" || (damage.bytes && !damage.bytes->empty()));
+    EXPECT_EQ(run("", "--check C:STOCK").output, "C:STOCK: no faults\n");
+    for (const std::string& key : damage.kept) {
+      ProgramRun shown = run(kOpenStock + "{F4}" + key + "\n{SNAP}\n" + kEndRun);
+      EXPECT_TRUE(contains(shown.screens, "NAME         " + key)) << shown.screens;
+    }
   }
 
  private:
@@ -138,31 +214,131 @@ TEST_F(LockAndDamageTest, TheMomentsBetweenTheProgramsOfASortAreCovered) {
   EXPECT_FALSE(fs::exists(path() / "CHAIN.EZ"));
 }
 
-// A live record of C:STOCK (NAME 20, QTY# 5): 26 bytes.
-std::string stockRecord(const std::string& name, const std::string& quantity) {
-  return name + std::string(20 - name.size(), ' ') + quantity +
-         std::string(5 - quantity.size(), ' ') + "\r";
+// The journal that a change of data record 1 and entry 1 of C:`name`
+// leaves when the power goes as it begins to write the .DTA: sealed and
+// complete, the files untouched. It is taken away from `directory`.
+std::string journalCutShort(const fs::path& directory, const std::string& name) {
+  FaultyFileSystem faulty(posixFileSystem());
+  const Disk disk = diskIn(faulty, directory);
+  Journal journal(disk, "C:" + name, journalRules());
+  RandomAccessFile data(disk, directory / (name + ".DTA"), name + ".DTA");
+  RandomAccessFile index(disk, directory / (name + ".INX"), name + ".INX");
+  {
+    // 1 to 4 create, name, write and flush the journal; 5 writes the .DTA.
+    const FaultPlan cut(faulty, 5, FileFault::PowerCut);
+    FileChange change(journal, {{'D', &data}, {'I', &index}});
+    change.write('D', 0, "NAILS");
+    change.write('I', 0, "NA");
+    change.commit();
+  }
+  const fs::path path = directory / ("." + name + ".journal");
+  std::string bytes = readFile(path);
+  fs::remove(path);
+  return bytes;
 }
 
-// A database that breaks what a sound one keeps, made by changing a few
-// bytes of C:STOCK (entries of 8 bytes, data records of 26) or by removing
-// or cutting a file. No journal explains any of them: the opening refuses
-// each and writes nothing, the check names it and changes nothing, the
-// repair keeps every record that is still one.
-struct Damage {
-  const char* what;
-  std::string file;
-  std::size_t offset;
-  std::optional<std::string> bytes;  // none: the file is removed; "": it ends at offset
-  std::string fault;                 // the first fault --check names
-  std::vector<std::string> kept;     // the keys shown after the repair
-  std::string repairLine = {};       // a line the repair's report begins with
+// Places of C:STOCK's journal of journalCutShort (kartei(5)): the record
+// length, the .DTA's old and new lengths, the offset of its piece.
+constexpr std::size_t kJournalRecordLength = 14;
+constexpr std::size_t kJournalDataOldLength = 20;
+constexpr std::size_t kJournalDataNewLength = 28;
+constexpr std::size_t kJournalDataPieceOffset = 58;
+
+// A number of a journal: `size` bytes, little-endian, at `at`.
+struct JournalNumber {
+  std::size_t at;
+  int size;
+  std::uint64_t value;
 };
+
+// C:STOCK's journal of journalCutShort with `numbers` put in, sealed again
+// with its checksum.
+std::function<void(const fs::path&)> journalWith(std::vector<JournalNumber> numbers) {
+  return [numbers](const fs::path& directory) {
+    std::string journal = journalCutShort(directory, "STOCK");
+    for (const JournalNumber& number : numbers)
+      for (int i = 0; i < number.size; ++i)
+        journal[number.at + static_cast<std::size_t>(i)] =
+            static_cast<char>(number.value >> (8 * i) & 0xFF);
+    journal.resize(journal.size() - 4);
+    const auto crc = ::crc32(0L, reinterpret_cast<const Bytef*>(journal.data()),
+                             static_cast<uInt>(journal.size()));
+    for (int i = 0; i < 4; ++i) journal += static_cast<char>(crc >> (8 * i) & 0xFF);
+    writeFile(directory / ".STOCK.journal", journal);
+  };
+}
+
+// The journal of C:OTHER, a copy of C:STOCK, under the name of STOCK's.
+void journalOfAnotherDatabase(const fs::path& directory) {
+  for (const char* extension : {".HDR", ".INX", ".DTA"})
+    fs::copy_file(directory / ("STOCK" + std::string(extension)),
+                  directory / ("OTHER" + std::string(extension)));
+  writeFile(directory / ".STOCK.journal", journalCutShort(directory, "OTHER"));
+  for (const char* extension : {".HDR", ".INX", ".DTA"})
+    fs::remove(directory / ("OTHER" + std::string(extension)));
+}
+
+// A journal that does not fit C:STOCK, made by `make`, and the fault
+// after "C:.STOCK.journal (DIR/.STOCK.journal) is never applied to C:STOCK: ".
+Damage journalDamage(const char* what, const std::string& fault,
+                     std::function<void(const fs::path&)> make) {
+  return {what,
+          ".STOCK.journal",
+          0,
+          {},
+          "C:.STOCK.journal ({DIR}/.STOCK.journal) is never applied to C:STOCK: " + fault,
+          {"NUTS", "SCREWS"},
+          {},
+          std::move(make)};
+}
+
+std::vector<Damage> journalDamages() {
+  return {
+      journalDamage("a journal of another database", "it was written for the database \"OTHER\"",
+                    journalOfAnotherDatabase),
+      journalDamage("a journal of another layout",
+                    "it was written for data records of 27 bytes and index entries of 8, but "
+                    "C:STOCK.HDR gives data records of 26 bytes and index entries of 8",
+                    journalWith({{kJournalRecordLength, 2, 27}})),
+      journalDamage(
+          "a journal of files that have changed since",
+          "C:STOCK.DTA is 256 bytes long, but the change it would undo left it 384 bytes long",
+          journalWith({{kJournalDataOldLength, 8, 384}, {kJournalDataNewLength, 8, 384}})),
+      journalDamage("a journal whose piece lies past its old length",
+                    "its piece of C:STOCK.DTA at 9223372036854775808 runs past the 256 bytes the "
+                    "file had",
+                    journalWith({{kJournalDataPieceOffset, 8, std::uint64_t{1} << 63}})),
+      journalDamage("a journal of absurd lengths",
+                    "it gives C:STOCK.DTA a length of 1073741824 bytes, more than any "
+                    "database's (41594240)",
+                    journalWith({{kJournalDataOldLength, 8, std::uint64_t{1} << 30}})),
+      journalDamage("a journal of 3 GiB",
+                    "it is 3221225472 bytes long, more than the journal of one change of any "
+                    "database (42865423)",
+                    [](const fs::path& directory) {
+                      writeFile(directory / ".STOCK.journal", "");
+                      fs::resize_file(directory / ".STOCK.journal", std::uintmax_t{3} << 30);
+                    }),
+      journalDamage(
+          "a directory as the journal", "it is a directory, not a journal",
+          [](const fs::path& directory) { fs::create_directory(directory / ".STOCK.journal"); }),
+      journalDamage("a FIFO as the journal",
+                    "it is no regular file but a FIFO, a socket or a device",
+                    [](const fs::path& directory) {
+                      ASSERT_EQ(::mkfifo((directory / ".STOCK.journal").c_str(), 0600), 0);
+                    }),
+      journalDamage("a symbolic link as the journal",
+                    "it is a symbolic link, which is never followed",
+                    [](const fs::path& directory) {
+                      fs::create_symlink("STOCK.DTA", directory / ".STOCK.journal");
+                    }),
+  };
+}
 
 TEST_F(LockAndDamageTest, DamagedDatabasesAreCheckedAndRefusedUntilRepairedWithoutLosingARecord) {
   const std::vector<std::string> both = {"NUTS", "SCREWS"};
   const std::string setAside = "C:STOCK.DTA data record 1 is not a record: its slot is free";
-  const std::vector<Damage> damages = {
+  std::vector<Damage> damages = {
       {"a number beyond the slots", "STOCK.INX", 20, "0005",
        "C:STOCK.INX slot 3 names data record 5, but the index has 3 slots", both},
       {"record 9999", "STOCK.INX", 20, "9999",
@@ -214,6 +390,8 @@ TEST_F(LockAndDamageTest, DamagedDatabasesAreCheckedAndRefusedUntilRepairedWitho
        "C:STOCK.DTA data record 3 is cut short by the end of the file: its slot is free, its "
        "bytes are set aside in C:STOCK.SAV: \"SCREWS    \"\n"},
   };
+  const std::vector<Damage> journals = journalDamages();
+  damages.insert(damages.end(), journals.begin(), journals.end());
   const std::map<std::string, std::string> sound = {{"STOCK.HDR", bytes("STOCK.HDR")},
                                                     {"STOCK.INX", bytes("STOCK.INX")},
                                                     {"STOCK.DTA", bytes("STOCK.DTA")}};
@@ -221,37 +399,16 @@ TEST_F(LockAndDamageTest, DamagedDatabasesAreCheckedAndRefusedUntilRepairedWitho
     SCOPED_TRACE(damage.what);
     emptyDirectory(path());
     for (const auto& [name, contents] : sound) write(name, contents);
-    if (!damage.bytes)
+    if (damage.make)
+      damage.make(path());
+    else if (!damage.bytes)
       fs::remove(path() / damage.file);
     else if (damage.bytes->empty())
       write(damage.file, bytes(damage.file).substr(0, damage.offset));
     else
       patch(damage.file, damage.offset, *damage.bytes);
-    const std::map<std::string, std::string> damaged = directoryFiles();
-
-    ProgramRun check = run("", "--check C:STOCK");
-    EXPECT_EQ(check.status, 1);
-    EXPECT_TRUE(check.output.starts_with(damage.fault + "\n")) << check.output;
-    EXPECT_EQ(directoryFiles(), damaged) << "the check changes nothing";
-
-    ProgramRun opened = run(kOpenStock + kEndRun);
-    EXPECT_EQ(opened.status, 1);
-    EXPECT_TRUE(contains(lastScreenRows(opened), damage.fault)) << opened.screens;
-    EXPECT_TRUE(contains(opened.errors, "kartei --repair C:STOCK")) << opened.errors;
-    EXPECT_EQ(directoryFiles(), damaged) << "the opening writes nothing";
-
-    // An index of no bytes leaves nothing to keep.
-    const bool indexHeld = damaged.contains("STOCK.INX") && !damaged.at("STOCK.INX").empty();
-    ProgramRun repaired = run("", "--repair C:STOCK");
-    EXPECT_EQ(repaired.status, 0) << repaired.output << repaired.errors;
-    EXPECT_TRUE(repaired.output.starts_with(damage.repairLine)) << repaired.output;
-    EXPECT_TRUE(repaired.output.ends_with("C:STOCK: no faults\n")) << repaired.output;
-    EXPECT_EQ(fs::exists(path() / "STOCK.BAK"), indexHeld);
-    EXPECT_EQ(run("", "--check C:STOCK").output, "C:STOCK: no faults\n");
-    for (const std::string& key : damage.kept) {
-      ProgramRun shown = run(kOpenStock + "{F4}" + key + "\n{SNAP}\n" + kEndRun);
-      EXPECT_TRUE(contains(shown.screens, "NAME         " + key)) << shown.screens;
-    }
+    expectCheckedAndRefused(damage);
+    expectRepaired(damage);
   }
 }
 
@@ -535,9 +692,11 @@ std::chrono::microseconds wholeScriptTime(const std::string& keys) {
 }
 
 // Starts `arguments` of the built kartei in `directory` and kills it after
-// `delay`; true when it was still running then.
+// `delay`, counted from the moment the file `awaited` appears when there is
+// one; true when it was still running then.
 bool killedWhileRunning(const fs::path& directory, const std::vector<std::string>& arguments,
-                        std::chrono::microseconds delay) {
+                        std::chrono::microseconds delay,
+                        const std::optional<fs::path>& awaited = std::nullopt) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::chdir(directory.c_str());
@@ -548,9 +707,13 @@ bool killedWhileRunning(const fs::path& directory, const std::vector<std::string
     ::execv(builtProgram("kartei").c_str(), argv.data());
     ::_exit(127);
   }
+  int status = 0;
+  while (awaited && !fs::exists(*awaited)) {
+    if (::waitpid(child, &status, WNOHANG) == child) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
   std::this_thread::sleep_for(delay);
   const bool running = ::kill(child, SIGKILL) == 0;
-  int status = 0;
   ::waitpid(child, &status, 0);
   return running && WIFSIGNALED(status);
 }
@@ -600,64 +763,95 @@ std::string killDatabase(const TemporaryDirectory& directory) {
   return run.output;
 }
 
-TEST(KillTest, AnImportKilledAtAnyMomentLeavesTheDatabaseBeforeOrAfterIt) {
-  constexpr int kRuns = 24;
-  constexpr int kRows = 4000;
+// A command of the command line killed at random moments, on the database
+// that its variant makes first (keys, then a command of its own).
+struct KilledCommand {
+  const char* name;      // of the test case
+  std::string defined;   // the keys that define C:KILL first; none for --define
+  std::string prepared;  // a command run then; none when empty
+  std::string arguments;
+  int runs;
+};
+
+const std::string kImportDefining = "--import C:KILL --from rows.csv --define";
+const KilledCommand kKilledCommands[] = {
+    {"ImportIntoFreeSlots",
+     defineStockAs("KILL") + "{F1}NUTS\n40\nY\nBOLTS\n7\nY\n\n{F3}#1\nDELETE\n\n" + kEndRun, "",
+     "--import C:KILL --from rows.csv", 24},
+    {"ImportDefining", "", "", kImportDefining, 24},
+    {"AlterLonger", "", kImportDefining, "--alter C:KILL --length NAME=30 --add PLACE=12", 40},
+    {"AlterShorter", "", kImportDefining, "--alter C:KILL --length NAME=4 --force", 40},
+};
+
+class KilledCommandTest : public ::testing::TestWithParam<KilledCommand> {};
+
+std::vector<std::string> wordsOf(const std::string& text) {
+  std::vector<std::string> words;
+  for (std::istringstream in(text); in;)
+    if (std::string word; in >> word) words.push_back(word);
+  return words;
+}
+
+TEST_P(KilledCommandTest, LeavesTheDatabaseBeforeOrAfterIt) {
+  constexpr int kRows = 9000;
   std::mt19937 random(20261225);
   std::string rows = "NAME,QTY#\r\n";
   for (int i = 1; i <= kRows; ++i) rows += numbered("ROW", i) + "," + std::to_string(i) + "\r\n";
-  struct Variant {
-    const char* what;
-    std::string defined;  // the keys that define C:KILL first; none for --define
-    std::string arguments;
-  };
-  const std::vector<Variant> variants = {
-      {"into a database of two slots",
-       defineStockAs("KILL") + "{F1}NUTS\n40\nY\nBOLTS\n7\nY\n\n{F3}#1\nDELETE\n\n" + kEndRun,
-       "--import C:KILL --from rows.csv"},
-      {"defining the database", "", "--import C:KILL --from rows.csv --define"},
-  };
-  for (const Variant& variant : variants) {
-    SCOPED_TRACE(variant.what);
-    TemporaryDirectory model;
-    if (!variant.defined.empty()) {
-      ASSERT_EQ(runHeadless(model.path(), variant.defined).status, 0);
-    }
-    model.writeFile("rows.csv", rows);
-    const std::map<std::string, std::string> start = filesIn(model.path());
-    const std::string before = killDatabase(model);
-    const auto whole = std::chrono::steady_clock::now();
-    ASSERT_EQ(runHeadless(model.path(), "", variant.arguments).status, 0);
-    const auto span = static_cast<unsigned>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                                std::chrono::steady_clock::now() - whole)
-                                                .count());
-    const std::string after = killDatabase(model);
-    ASSERT_NE(before, after);
-
-    int killed = 0;
-    int journals = 0;
-    std::vector<std::string> arguments;
-    for (std::istringstream words(variant.arguments); words;)
-      if (std::string word; words >> word) arguments.push_back(word);
-    for (int round = 0; round < kRuns; ++round) {
-      SCOPED_TRACE(round);
-      TemporaryDirectory directory;
-      for (const auto& [name, bytes] : start) directory.writeFile(name, bytes);
-      killed += killedWhileRunning(directory.path(), arguments,
-                                   std::chrono::microseconds(random() % span));
-      journals += fs::exists(directory / ".KILL.journal");
-      const std::string found = killDatabase(directory);
-      EXPECT_TRUE(found == before || found == after) << found.substr(0, 200);
-      // Cut short, the import runs again as if for the first time.
-      if (found == before) {
-        EXPECT_EQ(runHeadless(directory.path(), "", variant.arguments).status, 0);
-        EXPECT_EQ(killDatabase(directory), after);
-      }
-    }
-    std::printf("killed import %s: %d of %d runs killed while running, %d left a journal\n",
-                variant.what, killed, kRuns, journals);
+  const KilledCommand& variant = GetParam();
+  TemporaryDirectory model;
+  if (!variant.defined.empty()) {
+    ASSERT_EQ(runHeadless(model.path(), variant.defined).status, 0);
   }
+  model.writeFile("rows.csv", rows);
+  if (!variant.prepared.empty()) {
+    ASSERT_EQ(runHeadless(model.path(), "", variant.prepared).status, 0);
+  }
+  const std::map<std::string, std::string> start = filesIn(model.path());
+  const std::string before = killDatabase(model);
+  const auto whole = std::chrono::steady_clock::now();
+  ASSERT_EQ(runHeadless(model.path(), "", variant.arguments).status, 0);
+  const auto span = static_cast<unsigned>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                              std::chrono::steady_clock::now() - whole)
+                                              .count());
+  const std::string after = killDatabase(model);
+  ASSERT_NE(before, after);
+
+  int killed = 0;
+  int journals = 0;
+  const std::vector<std::string> arguments = wordsOf(variant.arguments);
+  for (int round = 0; round < variant.runs; ++round) {
+    SCOPED_TRACE(round);
+    TemporaryDirectory directory;
+    for (const auto& [name, bytes] : start) directory.writeFile(name, bytes);
+    // Every other round is killed while the files are being changed: within
+    // a hundredth of the whole run after its journal appears.
+    const fs::path journal = directory / ".KILL.journal";
+    killed += round % 2 == 0
+                  ? killedWhileRunning(directory.path(), arguments,
+                                       std::chrono::microseconds(random() % span))
+                  : killedWhileRunning(directory.path(), arguments,
+                                       std::chrono::microseconds(random() % (span / 100)), journal);
+    journals += fs::exists(journal);
+    const std::string found = killDatabase(directory);
+    EXPECT_TRUE(found == before || found == after) << found.substr(0, 200);
+    // Cut short, the command runs again as if for the first time.
+    if (found == before) {
+      EXPECT_EQ(runHeadless(directory.path(), "", variant.arguments).status, 0);
+      EXPECT_EQ(killDatabase(directory), after);
+    }
+  }
+  std::printf("killed %s: %d of %d runs killed while running, %d left a journal\n", variant.name,
+              killed, variant.runs, journals);
 }
+
+void PrintTo(const KilledCommand& command, std::ostream* out) { *out << command.name; }
+
+std::string killedCommandName(const ::testing::TestParamInfo<KilledCommand>& command) {
+  return command.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(KillTest, KilledCommandTest, ::testing::ValuesIn(kKilledCommands),
+                         killedCommandName);
 
 }  // namespace
 }  // namespace kartei::testing

@@ -442,8 +442,8 @@ fs::path Disk::hiddenPath(std::string_view baseName, std::string_view suffix) co
   return orCurrent(parsed.directory) / ("." + parsed.name + std::string(suffix));
 }
 
-bool Disk::isOrdinaryFile(const fs::path& path, Where) const {
-  return fileSystem_.typeOf(path) == EntryType::Regular;
+EntryType Disk::typeOf(const fs::path& path, Where) const {
+  return fileSystem_.typeOf(path);
 }
 
 bool Disk::removeHidden(const fs::path& path, Where where) const {

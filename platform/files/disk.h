@@ -108,8 +108,9 @@ class Disk {
   // "." + its name + `suffix` (".STOCK.journal"): no DOS name, so no
   // listing shows it and no name of the system reaches it.
   std::filesystem::path hiddenPath(std::string_view baseName, std::string_view suffix) const;
-  // True when `path` is an ordinary file (a link or a directory is not).
-  bool isOrdinaryFile(const std::filesystem::path& path, Where where = Where::current()) const;
+  // What stands at `path`: nothing, an ordinary file, a directory, a
+  // symbolic link (never followed) or another kind of file.
+  EntryType typeOf(const std::filesystem::path& path, Where where = Where::current()) const;
   // Removes the file at `path`; false when there was none.
   bool removeHidden(const std::filesystem::path& path, Where where = Where::current()) const;
   // Makes the names in the drive directory of `baseName` durable: a file

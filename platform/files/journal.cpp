@@ -3,19 +3,29 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <optional>
 
+#include "platform/files/database_files.h"
 #include "platform/ground/failure.h"
 
 namespace kartei {
 namespace {
 
-constexpr std::string_view kMark = "KARTEIJ1";
+constexpr std::string_view kMark = "KARTEIJ2";
+constexpr std::string_view kMarkStem = "KARTEIJ";  // the mark of every version
 constexpr std::string_view kSuffix = ".journal";
+constexpr std::string_view kSetAsideSuffix = ".kept";
+constexpr int kNameLengthBytes = 1;
+constexpr int kShapeBytes = 2;
+constexpr int kFileCountBytes = 1;
+constexpr int kTagBytes = 1;
 constexpr int kLengthBytes = 8;
 constexpr int kCountBytes = 4;
 constexpr int kChecksumBytes = 4;
+constexpr std::size_t kLargestName = 8;  // a DOS name
+constexpr std::uint64_t kPieceHeadBytes = kTagBytes + kLengthBytes + kCountBytes;
 
 void putNumber(std::string& out, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i) & 0xFF);
@@ -46,13 +56,13 @@ class JournalReader {
       value = value << 8 | static_cast<unsigned char>(field[i]);
     return value;
   }
-  std::string_view take(std::size_t length) {
+  std::string_view take(std::uint64_t length) {
     if (!sound_ || bytes_.size() - at_ < length) {
       sound_ = false;
       return {};
     }
-    const std::string_view field = bytes_.substr(at_, length);
-    at_ += length;
+    const std::string_view field = bytes_.substr(at_, static_cast<std::size_t>(length));
+    at_ += field.size();
     return field;
   }
   bool sound() const { return sound_; }
@@ -64,92 +74,327 @@ class JournalReader {
   bool sound_ = true;
 };
 
+struct SavedFile {
+  char tag;
+  std::uint64_t oldLength;
+  std::uint64_t newLength;
+};
+
 struct SavedPiece {
   char tag;
   std::uint64_t offset;
   std::string_view bytes;
+  std::uint64_t end() const { return offset + bytes.size(); }
 };
 
-// What a complete journal holds.
+// What a sealed journal holds, its views into the journal's bytes.
 struct SavedChange {
-  std::vector<std::pair<char, std::uint64_t>> lengths;  // by file: tag, old length
+  std::string_view name;
+  RecordShape shape;
+  std::vector<SavedFile> files;
   std::vector<SavedPiece> pieces;
 };
 
-bool isFileTag(char tag) { return tag == 'D' || tag == 'I' || tag == 'H'; }
+// What the bytes of a journal are: not sealed (Partial), sealed but no
+// journal of this version (Refused, with the fault), or a change (Complete).
+struct Decoded {
+  JournalState state;
+  std::string fault;
+  SavedChange change;
+};
 
-// The change a journal's bytes save, or nothing when they are not a
-// complete journal: too short, too long, of another mark or checksum.
-std::optional<SavedChange> savedChangeOf(std::string_view bytes) {
-  if (bytes.size() < kMark.size() + kChecksumBytes) return std::nullopt;
+std::string decimal(std::uint64_t value) { return std::to_string(value); }
+
+// The most pieces a journal of `fileCount` files may hold.
+std::uint64_t largestPieceCount(const JournalRules& rules, std::uint64_t fileCount) {
+  return fileCount * (static_cast<std::uint64_t>(rules.largestRecordCount) + 1);
+}
+
+std::uint64_t largestLength(const JournalRules& rules, DatabaseFile file) {
+  switch (file) {
+    case DatabaseFile::data:
+      return rules.largestData;
+    case DatabaseFile::index:
+      return rules.largestIndex;
+    case DatabaseFile::layout:
+      return rules.largestLayout;
+  }
+  return 0;
+}
+
+// The largest length of the file that `tag` names; 0 for a byte that is no tag.
+std::uint64_t largestLength(const JournalRules& rules, char tag) {
+  const std::optional<DatabaseFile> file = fileOfJournalTag(tag);
+  return file ? largestLength(rules, *file) : 0;
+}
+
+// The most bytes the journal of one change can hold: every file of the
+// largest database saved whole, in as many pieces as it can have.
+std::uint64_t largestJournal(const JournalRules& rules) {
+  std::uint64_t bytes = kMark.size() + kNameLengthBytes + kLargestName + 2 * kShapeBytes +
+                        kFileCountBytes + kCountBytes + kChecksumBytes;
+  for (DatabaseFile file : kDatabaseFiles)
+    bytes += kTagBytes + 2 * kLengthBytes + largestLength(rules, file) +
+             largestPieceCount(rules, 1) * kPieceHeadBytes;
+  return bytes;
+}
+
+// `bytes` as a message may show them: "?" for each that is no printable character.
+std::string printable(std::string_view bytes) {
+  std::string text;
+  for (char c : bytes) text += std::isprint(static_cast<unsigned char>(c)) ? c : '?';
+  return text;
+}
+
+Decoded refusedFor(std::string fault) { return {JournalState::Refused, std::move(fault), {}}; }
+
+// The change that a journal's bytes save; a journal that holds more pieces
+// than `rules` allow is refused before they are read.
+Decoded decode(std::string_view bytes, const JournalRules& rules) {
+  if (bytes.size() < kMarkStem.size() + kChecksumBytes) return {JournalState::Partial, {}, {}};
   const std::string_view body = bytes.substr(0, bytes.size() - kChecksumBytes);
   JournalReader checksum(bytes.substr(body.size()));
-  if (!body.starts_with(kMark) || checksum.number(kChecksumBytes) != checksumOf(body))
-    return std::nullopt;
+  if (!body.starts_with(kMarkStem) || checksum.number(kChecksumBytes) != checksumOf(body))
+    return {JournalState::Partial, {}, {}};
+  if (!body.starts_with(kMark))
+    return refusedFor("it was written by another version of kartei (\"" +
+                      printable(body.substr(0, kMark.size())) + "\")");
   JournalReader reader(body.substr(kMark.size()));
   SavedChange change;
-  for (auto files = reader.number(1); files > 0 && reader.sound(); --files) {
-    const char tag = static_cast<char>(reader.number(1));
-    change.lengths.emplace_back(tag, reader.number(kLengthBytes));
+  change.name = reader.take(reader.number(kNameLengthBytes));
+  change.shape.recordBytes = static_cast<std::uint32_t>(reader.number(kShapeBytes));
+  change.shape.entryBytes = static_cast<std::uint32_t>(reader.number(kShapeBytes));
+  for (auto files = reader.number(kFileCountBytes); files > 0 && reader.sound(); --files) {
+    SavedFile file{};
+    file.tag = static_cast<char>(reader.number(kTagBytes));
+    file.oldLength = reader.number(kLengthBytes);
+    file.newLength = reader.number(kLengthBytes);
+    change.files.push_back(file);
   }
-  for (auto pieces = reader.number(kCountBytes); pieces > 0 && reader.sound(); --pieces) {
+  const std::uint64_t pieces = reader.number(kCountBytes);
+  if (reader.sound() && pieces > largestPieceCount(rules, change.files.size()))
+    return refusedFor("it holds " + decimal(pieces) +
+                      " pieces, more than any change of the files " + "it names saves (" +
+                      decimal(largestPieceCount(rules, change.files.size())) + ")");
+  for (auto left = pieces; left > 0 && reader.sound(); --left) {
     SavedPiece piece{};
-    piece.tag = static_cast<char>(reader.number(1));
+    piece.tag = static_cast<char>(reader.number(kTagBytes));
     piece.offset = reader.number(kLengthBytes);
-    piece.bytes = reader.take(static_cast<std::size_t>(reader.number(kCountBytes)));
+    piece.bytes = reader.take(reader.number(kCountBytes));
     change.pieces.push_back(piece);
   }
-  const bool tagsKnown =
-      std::all_of(change.lengths.begin(), change.lengths.end(),
-                  [](const auto& length) { return isFileTag(length.first); }) &&
-      std::all_of(change.pieces.begin(), change.pieces.end(), [&](const SavedPiece& piece) {
-        return std::any_of(change.lengths.begin(), change.lengths.end(),
-                           [&](const auto& length) { return length.first == piece.tag; });
-      });
-  if (!reader.sound() || !reader.atEnd() || !tagsKnown) return std::nullopt;
-  return change;
+  if (!reader.sound() || !reader.atEnd())
+    return refusedFor("its fields do not fill its " + decimal(bytes.size()) +
+                      " bytes as those of a journal do");
+  return {JournalState::Complete, {}, change};
 }
 
-std::string_view extensionOf(char tag) {
-  switch (tag) {
-    case 'D':
-      return ".DTA";
-    case 'I':
-      return ".INX";
-    default:
-      return ".HDR";
-  }
+// The DOS name of the file of `baseName` that `tag` names, which must be a tag.
+std::string fileNameOf(std::string_view baseName, char tag) {
+  return databaseFileName(baseName, *fileOfJournalTag(tag));
 }
 
-// Puts back the old bytes and lengths that `saved` holds into the files of
-// `baseName` it names, and makes them durable.
-void rollBack(const Disk& disk, const std::string& baseName, const std::string& journalSubject,
-              const SavedChange& saved, Where where) {
-  std::map<char, RandomAccessFile> files;
-  for (const auto& [tag, length] : saved.lengths) {
-    const std::string name = baseName + std::string(extensionOf(tag));
-    const std::filesystem::path path = disk.existingPath(name, where);
-    const RandomAccessFile& file = files
-                                       .try_emplace(tag, disk, path, fileSubject(name, path),
-                                                    RandomAccessFile::Mode::OpenExisting, where)
-                                       .first->second;
-    if (!file.writable())
-      failWithDetail(FailureKind::DiskWriteProtect,
-                     baseName + " stands between two states: a command was cut short, and " +
-                         journalSubject + ", which would roll it back, cannot be applied to " +
-                         file.subject() + ", which may only be read",
-                     where);
+constexpr char kLayoutTag = journalTag(DatabaseFile::layout);
+
+// "STOCK" of "C:STOCK", in capitals: the name a journal carries.
+std::string nameOf(std::string_view baseName) {
+  std::string name(baseName.substr(baseName.find(':') + 1));
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+// What is wrong with the lengths of the saved file `file`, named `name`.
+std::string lengthFault(const SavedFile& file, const std::string& name, const JournalRules& rules) {
+  const std::uint64_t largest = largestLength(rules, file.tag);
+  if (std::max(file.oldLength, file.newLength) <= largest) return {};
+  return "it gives " + name + " a length of " + decimal(std::max(file.oldLength, file.newLength)) +
+         " bytes, more than any database's (" + decimal(largest) + ")";
+}
+
+// What is wrong with the pieces of the file `file`, named `name`: each
+// within the old length, in order and apart, and the bytes that the
+// change cut away among them.
+std::string pieceFault(const SavedChange& change, const SavedFile& file, const std::string& name) {
+  std::uint64_t end = 0;
+  std::uint64_t saved = file.newLength;  // the cut is saved up to here
+  for (const SavedPiece& piece : change.pieces) {
+    if (piece.tag != file.tag) continue;
+    if (piece.offset > file.oldLength || piece.bytes.size() > file.oldLength - piece.offset)
+      return "its piece of " + name + " at " + decimal(piece.offset) + " runs past the " +
+             decimal(file.oldLength) + " bytes the file had";
+    if (piece.offset < end)
+      return "its pieces of " + name + " overlap or are out of order at " + decimal(piece.offset);
+    end = piece.end();
+    if (piece.offset <= saved && piece.end() > saved) saved = piece.end();
   }
-  for (const SavedPiece& piece : saved.pieces)
-    files.at(piece.tag).writeAt(piece.offset, piece.bytes, where);
-  for (const auto& [tag, length] : saved.lengths) files.at(tag).truncateTo(length, where);
-  for (auto& [tag, file] : files) file.flush(where);
+  if (saved < file.oldLength)
+    return "the bytes of " + name + " from " + decimal(saved) + " to " + decimal(file.oldLength) +
+           ", which the change cut away, are not in it";
+  return {};
+}
+
+// What is wrong with a change for the database `baseName` before its files
+// are looked at; empty when nothing is.
+std::string formFault(const SavedChange& change, std::string_view baseName,
+                      const JournalRules& rules) {
+  if (change.name != nameOf(baseName))
+    return "it was written for the database \"" + printable(change.name) + "\"";
+  std::string seen;
+  for (const SavedFile& file : change.files) {
+    if (!fileOfJournalTag(file.tag) || seen.find(file.tag) != std::string::npos)
+      return "it names a file by the tag \"" + printable(std::string(1, file.tag)) +
+             "\", which is no file or a file named twice";
+    seen += file.tag;
+    const std::string name = fileNameOf(baseName, file.tag);
+    std::string fault = lengthFault(file, name, rules);
+    if (fault.empty()) fault = pieceFault(change, file, name);
+    if (!fault.empty()) return fault;
+  }
+  for (const SavedPiece& piece : change.pieces)
+    if (seen.find(piece.tag) == std::string::npos)
+      return "it holds a piece of a file it does not name (\"" +
+             printable(std::string(1, piece.tag)) + "\")";
+  return {};
+}
+
+std::string shapeText(const RecordShape& shape) {
+  if (shape == RecordShape{}) return "no layout";
+  return "data records of " + decimal(shape.recordBytes) + " bytes and index entries of " +
+         decimal(shape.entryBytes);
+}
+
+// The bytes of the .HDR of `baseName` as they stand on the disk; none when
+// there is none or it is longer than any layout's.
+std::optional<Bytes> layoutOnDisk(const Disk& disk, const std::string& baseName,
+                                  const JournalRules& rules, Where where) {
+  const std::string name = databaseFileName(baseName, DatabaseFile::layout);
+  if (!disk.exists(name, where)) return std::nullopt;
+  const std::filesystem::path path = disk.existingPath(name, where);
+  const RandomAccessFile file(disk, path, fileSubject(name, path), RandomAccessFile::Mode::ReadOnly,
+                              where);
+  const std::uint64_t size = file.size(where);
+  if (size > rules.largestLayout) return std::nullopt;
+  return file.readAt(0, static_cast<std::size_t>(size), where);
+}
+
+RecordShape shapeOfLayout(const std::optional<Bytes>& layout, const JournalRules& rules) {
+  if (!layout) return {};
+  return rules.shapeOf(*layout).value_or(RecordShape{});
+}
+
+// A sealed journal checked against the database's files, which are opened
+// for the rollback: everything it would do is looked at before any of it
+// is done.
+class Rollback {
+ public:
+  Rollback(const Disk& disk, std::string_view baseName, const JournalRules& rules,
+           std::string_view bytes, RandomAccessFile::Mode mode, Where where)
+      : disk_(disk), baseName_(baseName), rules_(rules) {
+    if (bytes.empty()) return;
+    Decoded decoded = decode(bytes, rules);
+    finding_ = {decoded.state, std::move(decoded.fault)};
+    if (decoded.state != JournalState::Complete) return;
+    change_ = std::move(decoded.change);
+    std::string fault = formFault(change_, baseName_, rules_);
+    if (fault.empty()) fault = openFiles(mode, where);
+    if (fault.empty()) fault = shapeFault(where);
+    if (!fault.empty()) finding_ = {JournalState::Refused, std::move(fault)};
+  }
+
+  const JournalFinding& finding() const { return finding_; }
+
+  // Puts back the old bytes and lengths of a complete journal and makes
+  // them durable.
+  void apply(const std::string& journalSubject, Where where) {
+    for (const auto& [tag, file] : files_)
+      if (!file.writable())
+        failWithDetail(FailureKind::DiskWriteProtect,
+                       baseName_ + " stands between two states: a command was cut short, and " +
+                           journalSubject + ", which would roll it back, cannot be applied to " +
+                           file.subject() + ", which may only be read",
+                       where);
+    for (const SavedPiece& piece : change_.pieces)
+      files_.at(piece.tag).writeAt(piece.offset, piece.bytes, where);
+    for (const SavedFile& saved : change_.files)
+      if (auto file = files_.find(saved.tag); file != files_.end())
+        file->second.truncateTo(saved.oldLength, where);
+    for (auto& [tag, file] : files_) file.flush(where);
+  }
+
+ private:
+  // Opens the files the journal names; what is wrong with their lengths
+  // (each between its old and its new one), or empty. A file that is
+  // missing is right only when it had no bytes.
+  std::string openFiles(RandomAccessFile::Mode mode, Where where) {
+    for (const SavedFile& saved : change_.files) {
+      const std::string name = fileNameOf(baseName_, saved.tag);
+      if (!disk_.exists(name, where)) {
+        if (saved.oldLength == 0) continue;
+        return name + ", which it would restore to " + decimal(saved.oldLength) +
+               " bytes, is missing";
+      }
+      const std::filesystem::path path = disk_.existingPath(name, where);
+      const RandomAccessFile& file =
+          files_.try_emplace(saved.tag, disk_, path, fileSubject(name, path), mode, where)
+              .first->second;
+      const std::uint64_t length = file.size(where);
+      const auto [shortest, longest] = std::minmax(saved.oldLength, saved.newLength);
+      if (length < shortest || length > longest)
+        return name + " is " + decimal(length) + " bytes long, but the change it would undo left " +
+               (shortest == longest
+                    ? "it " + decimal(shortest) + " bytes long"
+                    : "it between " + decimal(shortest) + " and " + decimal(longest) + " bytes");
+    }
+    return {};
+  }
+
+  // The .HDR as the rollback would leave it.
+  std::optional<Bytes> layoutAfter(Where where) const {
+    const auto saved = std::find_if(change_.files.begin(), change_.files.end(),
+                                    [](const SavedFile& file) { return file.tag == kLayoutTag; });
+    if (saved == change_.files.end()) return layoutOnDisk(disk_, baseName_, rules_, where);
+    const auto file = files_.find(kLayoutTag);
+    if (file == files_.end()) return std::nullopt;
+    Bytes layout = file->second.readAt(0, static_cast<std::size_t>(saved->oldLength), where);
+    layout.resize(static_cast<std::size_t>(saved->oldLength), '\0');
+    for (const SavedPiece& piece : change_.pieces)
+      if (piece.tag == kLayoutTag)
+        layout.replace(static_cast<std::size_t>(piece.offset), piece.bytes.size(), piece.bytes);
+    return layout;
+  }
+
+  std::string shapeFault(Where where) const {
+    const RecordShape found = shapeOfLayout(layoutAfter(where), rules_);
+    if (found == change_.shape) return {};
+    return "it was written for " + shapeText(change_.shape) + ", but " +
+           databaseFileName(baseName_, DatabaseFile::layout) + " gives " + shapeText(found);
+  }
+
+  const Disk& disk_;
+  std::string baseName_;
+  const JournalRules& rules_;
+  SavedChange change_;
+  std::map<char, RandomAccessFile> files_;
+  JournalFinding finding_;
+};
+
+std::string shellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
 }  // namespace
 
-Journal::Journal(const Disk& disk, std::string_view baseName)
-    : disk_(disk), baseName_(baseName), path_(disk.hiddenPath(baseName, kSuffix)) {}
+// The journal as an opening finds it: its bytes, or the finding that makes
+// it none to read (nothing there, or a refusal).
+struct Journal::Found {
+  JournalFinding finding;
+  std::optional<Bytes> bytes;
+};
+
+Journal::Journal(const Disk& disk, std::string_view baseName, const JournalRules& rules)
+    : disk_(disk), baseName_(baseName), rules_(rules), path_(disk.hiddenPath(baseName, kSuffix)) {}
 
 Journal::~Journal() = default;
 
@@ -157,30 +402,71 @@ std::string Journal::subject() const {
   return fileSubject(baseName_.substr(0, 2) + path_.filename().string(), path_);
 }
 
-std::optional<Bytes> Journal::readBytes(Where where) const {
-  if (!disk_.isOrdinaryFile(path_, where)) return std::nullopt;
-  const RandomAccessFile file(disk_, path_, subject(), RandomAccessFile::Mode::ReadOnly, where);
-  return file.readAt(0, static_cast<std::size_t>(file.size(where)), where);
+std::string Journal::refusal(const std::string& fault) const {
+  return subject() + " is never applied to " + baseName_ + ": " + fault;
 }
 
-JournalState Journal::inspect(Where where) const {
-  const std::optional<Bytes> bytes = readBytes(where);
-  if (!bytes || bytes->empty()) return JournalState::None;
-  return savedChangeOf(*bytes) ? JournalState::Complete : JournalState::Partial;
+std::string Journal::setAsideCommand() const {
+  return "mv " + shellQuoted(path_.string()) + " " +
+         shellQuoted(path_.string() + std::string(kSetAsideSuffix));
+}
+
+void Journal::openFile(std::optional<RandomAccessFile>& into, RandomAccessFile::Mode mode,
+                       Where where) const {
+  into.emplace(disk_, path_, subject(), mode, where);
+}
+
+Journal::Found Journal::find(Where where) const {
+  auto refused = [](std::string fault) {
+    return Found{{JournalState::Refused, std::move(fault)}, std::nullopt};
+  };
+  switch (disk_.typeOf(path_, where)) {
+    case EntryType::Missing:
+      return {};
+    case EntryType::Regular:
+      break;
+    case EntryType::Directory:
+      return refused("it is a directory, not a journal");
+    case EntryType::Link:
+      return refused("it is a symbolic link, which is never followed");
+    default:
+      return refused("it is no regular file but a FIFO, a socket or a device");
+  }
+  std::optional<RandomAccessFile> file;
+  openFile(file, RandomAccessFile::Mode::ReadOnly, where);
+  const std::uint64_t size = file->size(where);
+  if (size > largestJournal(rules_))
+    return refused("it is " + decimal(size) + " bytes long, more than the journal of one change " +
+                   "of any database (" + decimal(largestJournal(rules_)) + ")");
+  return {{}, file->readAt(0, static_cast<std::size_t>(size), where)};
+}
+
+JournalFinding Journal::inspect(Where where) const {
+  const Found found = find(where);
+  if (!found.bytes) return found.finding;
+  return Rollback(disk_, baseName_, rules_, *found.bytes, RandomAccessFile::Mode::ReadOnly, where)
+      .finding();
 }
 
 JournalState Journal::recover(Where where) {
   file_.reset();
-  const std::optional<Bytes> bytes = readBytes(where);
-  if (!bytes) return JournalState::None;
-  const std::optional<SavedChange> saved = savedChangeOf(*bytes);
-  if (saved) rollBack(disk_, baseName_, subject(), *saved, where);
+  const Found found = find(where);
+  JournalFinding finding = found.finding;
+  if (found.bytes) {
+    Rollback rollback(disk_, baseName_, rules_, *found.bytes, RandomAccessFile::Mode::OpenExisting,
+                      where);
+    finding = rollback.finding();
+    if (finding.state == JournalState::Complete) rollback.apply(subject(), where);
+  }
+  if (finding.state == JournalState::Refused)
+    throw Failure(FailureKind::DamagedDatabase, refusal(finding.fault), where,
+                  subject() + " is kept as it is; to open " + baseName_ +
+                      " without it, set it aside: " + setAsideCommand());
+  if (!found.bytes) return finding.state;
   // Once the files are as before the change (durable), the journal goes.
   disk_.removeHidden(path_, where);
   disk_.syncDirectoryOf(baseName_, where);
-  return bytes->empty() ? JournalState::None
-         : saved        ? JournalState::Complete
-                        : JournalState::Partial;
+  return finding.state;
 }
 
 void Journal::close(Where where) {
@@ -196,7 +482,7 @@ void Journal::record(std::string_view bytes, Where where) {
   // next opening rolls it back: no later change may write over it.
   if (holdsChange_) fail(FailureKind::IllegalFunctionCall, where);
   if (!file_) {
-    file_.emplace(disk_, path_, subject(), RandomAccessFile::Mode::Create, where);
+    openFile(file_, RandomAccessFile::Mode::Create, where);
     file_->truncateTo(0, where);
     // The journal's name must outlast a power cut before any change does.
     disk_.syncDirectoryOf(baseName_, where);
@@ -210,6 +496,16 @@ void Journal::empty(Where where) {
   file_->truncateTo(0, where);
   file_->flush(where);
   holdsChange_ = false;
+}
+
+RecordShape Journal::shapeBefore(const std::vector<JournalledFile>& covered, Where where) const {
+  for (const JournalledFile& file : covered)
+    if (file.tag == kLayoutTag) {
+      const std::uint64_t size = file.file->size(where);
+      if (size > rules_.largestLayout) return {};
+      return shapeOfLayout(file.file->readAt(0, static_cast<std::size_t>(size), where), rules_);
+    }
+  return shapeOfLayout(layoutOnDisk(disk_, baseName_, rules_, where), rules_);
 }
 
 FileChange::FileChange(Journal& journal, std::vector<JournalledFile> files)
@@ -269,30 +565,51 @@ std::uint64_t FileChange::newLength(char tag, std::uint64_t oldLength) const {
   return length;
 }
 
+std::vector<std::pair<std::uint64_t, std::string_view>> FileChange::runsWithin(
+    char tag, std::uint64_t length) const {
+  std::vector<std::pair<std::uint64_t, std::string_view>> runs;
+  const auto writes = writes_.find(tag);
+  if (writes == writes_.end()) return runs;
+  for (const auto& [offset, bytes] : writes->second)
+    if (offset < length)
+      runs.emplace_back(
+          offset, std::string_view(bytes).substr(0, static_cast<std::size_t>(length - offset)));
+  return runs;
+}
+
 std::string FileChange::journalBytes(const std::vector<std::uint64_t>& oldLengths,
+                                     const std::vector<std::uint64_t>& newLengths,
                                      Where where) const {
+  const std::string name = nameOf(journal_.baseName_);
+  const RecordShape shape = journal_.shapeBefore(files_, where);
   std::string bytes(kMark);
-  putNumber(bytes, files_.size(), 1);
+  putNumber(bytes, name.size(), kNameLengthBytes);
+  bytes += name;
+  putNumber(bytes, shape.recordBytes, kShapeBytes);
+  putNumber(bytes, shape.entryBytes, kShapeBytes);
+  putNumber(bytes, files_.size(), kFileCountBytes);
   for (std::size_t i = 0; i < files_.size(); ++i) {
     bytes += files_[i].tag;
     putNumber(bytes, oldLengths[i], kLengthBytes);
+    putNumber(bytes, newLengths[i], kLengthBytes);
   }
   const std::size_t countAt = bytes.size();
   putNumber(bytes, 0, kCountBytes);
   std::uint64_t pieces = 0;
+  auto save = [&](const JournalledFile& file, std::uint64_t offset, std::uint64_t length) {
+    bytes += file.tag;
+    putNumber(bytes, offset, kLengthBytes);
+    putNumber(bytes, length, kCountBytes);
+    bytes += file.file->readAt(offset, static_cast<std::size_t>(length), where);
+    ++pieces;
+  };
   for (std::size_t i = 0; i < files_.size(); ++i) {
-    const auto writes = writes_.find(files_[i].tag);
-    if (writes == writes_.end()) continue;
-    for (const auto& [offset, written] : writes->second) {
-      if (offset >= oldLengths[i]) continue;  // past the old end: cut back, not restored
-      const auto length =
-          static_cast<std::size_t>(std::min<std::uint64_t>(written.size(), oldLengths[i] - offset));
-      bytes += files_[i].tag;
-      putNumber(bytes, offset, kLengthBytes);
-      putNumber(bytes, length, kCountBytes);
-      bytes += files_[i].file->readAt(offset, length, where);
-      ++pieces;
-    }
+    const std::uint64_t old = oldLengths[i];
+    for (const auto& [offset, written] : runsWithin(files_[i].tag, newLengths[i]))
+      if (offset < old)
+        save(files_[i], offset, std::min<std::uint64_t>(written.size(), old - offset));
+    // What a cut takes away goes in too, so that a rollback gives it back.
+    if (newLengths[i] < old) save(files_[i], newLengths[i], old - newLengths[i]);
   }
   std::string count;
   putNumber(count, pieces, kCountBytes);
@@ -304,25 +621,35 @@ std::string FileChange::journalBytes(const std::vector<std::uint64_t>& oldLength
 void FileChange::commit(Where where) {
   if (isEmpty()) return;
   std::vector<std::uint64_t> oldLengths;
+  std::vector<std::uint64_t> newLengths;
   for (const JournalledFile& covered : files_) {
     oldLengths.push_back(covered.file->size(where));
+    newLengths.push_back(newLength(covered.tag, oldLengths.back()));
+    requireWithinBounds(covered, std::max(oldLengths.back(), newLengths.back()), where);
     covered.file->requireWritable(where);
   }
-  journal_.record(journalBytes(oldLengths, where), where);
+  journal_.record(journalBytes(oldLengths, newLengths, where), where);
   for (std::size_t i = 0; i < files_.size(); ++i) {
     RandomAccessFile& file = *files_[i].file;
-    const std::uint64_t length = newLength(files_[i].tag, oldLengths[i]);
-    const auto writes = writes_.find(files_[i].tag);
-    const bool written = writes != writes_.end() && !writes->second.empty();
-    if (!written && length == oldLengths[i]) continue;
-    if (written)
-      for (const auto& [offset, bytes] : writes->second) file.writeAt(offset, bytes, where);
-    file.truncateTo(length, where);
+    const auto runs = runsWithin(files_[i].tag, newLengths[i]);
+    if (runs.empty() && newLengths[i] == oldLengths[i]) continue;
+    for (const auto& [offset, bytes] : runs) file.writeAt(offset, bytes, where);
+    file.truncateTo(newLengths[i], where);
     file.flush(where);
   }
   journal_.empty(where);
   writes_.clear();
   lengths_.clear();
+}
+
+void FileChange::requireWithinBounds(const JournalledFile& covered, std::uint64_t length,
+                                     Where where) const {
+  const std::uint64_t largest = largestLength(journal_.rules_, covered.tag);
+  if (length > largest)
+    failWithMessage(FailureKind::FileTooLarge,
+                    covered.file->subject() + " would be " + decimal(length) +
+                        " bytes long, more than any database's (" + decimal(largest) + ")",
+                    where);
 }
 
 }  // namespace kartei

@@ -2,40 +2,67 @@
 // in place atomic: after any crash, power cut or kill, the files hold
 // exactly what they held before the change or exactly what the change meant.
 //
-// A change (FileChange) collects its writes in memory. At commit:
-//   1. the bytes that the writes will overwrite, and the length of every
-//      file the change covers, go to the journal with a checksum, and the
-//      journal is made durable (its name too, the first time);
-//   2. the writes are made, in large pieces, and each file made durable;
+// A change (FileChange) collects its writes and lengths in memory. At commit:
+//   1. the bytes that the writes will overwrite and the bytes that a cut
+//      will remove, the length of every file the change covers before and
+//      after, and what ties the journal to its database go to the journal
+//      with a checksum, and the journal is made durable (its name too, the
+//      first time);
+//   2. the writes and cuts are made, and each file made durable;
 //   3. the journal is emptied, and that made durable: the commit point.
 // Whoever opens the database next and finds a complete journal (recover)
-// restores those bytes and lengths, makes them durable, then removes the
-// journal: the change was never made. A journal that is empty, cut short or
-// fails its checksum was never the start of a change (step 2 had not begun)
-// and is removed.
+// checks that it was written for these very files and that everything it
+// would do lies within them, then restores those bytes and lengths, makes
+// them durable and removes the journal: the change was never made. A
+// journal that is empty, cut short or fails its checksum was never the
+// start of a change (step 2 had not begun) and is removed. A sealed journal
+// that fails a check is never applied and never removed: the opening
+// refuses the database, naming the journal, what is wrong with it and how
+// to set it aside.
 //
 // The journal of C:STOCK is the hidden file ".STOCK.journal" beside
 // STOCK.DTA: a name that is no DOS name, so listings never show it.
 //
 // Its bytes, integers unsigned and little-endian:
-//   "KARTEIJ1"                    8 bytes, the mark and the version
+//   "KARTEIJ2"                    8 bytes, the mark and the version
+//   name length N, name           1 + N bytes: the database's name without
+//                                 its drive, in capitals ("STOCK")
+//   record length, entry length   2 + 2 bytes: a data record (its carriage
+//                                 return included) and an index entry under
+//                                 the layout the .HDR held when the change
+//                                 began; 0 and 0 when it held none
 //   file count F                  1 byte
-//   F times: tag, old length      1 + 8 bytes ("D" the .DTA, "I" the .INX,
-//                                 "H" the .HDR)
+//   F times: tag, old length,     1 + 8 + 8 bytes ("D" the .DTA, "I" the
+//            new length           .INX, "H" the .HDR), each tag once
 //   piece count P                 4 bytes
 //   P times: tag, offset, length, 1 + 8 + 4 bytes, then the `length` bytes
 //            the old bytes        the file held there before the change
 //   CRC-32 of every byte before   4 bytes (the polynomial of zlib and PNG)
-// The bytes past a file's old length are not saved: the rollback cuts the
-// file back to that length.
+// The pieces of one file follow one another in the order of their offsets,
+// overlap nowhere and lie within its old length; when a file becomes
+// shorter, its bytes from the new length to the old are among them. The
+// bytes past a file's old length are not saved: the rollback cuts the file
+// back to that length.
+//
+// A rollback applies a journal only when: its name is the database's; the
+// .HDR, as the rollback would leave it, gives the journal's record and
+// entry lengths; each file is between its old and its new length long; no
+// length is beyond what the largest database can hold (JournalRules), no
+// file has more pieces than one more than that database has records, and
+// the journal is no longer than one change of such a database can make it
+// (a longer one is not read). A name of the
+// journal that is no regular file (a directory, FIFO, socket, device or
+// symbolic link) is refused as well.
 //
 // Example: C:STOCK with data records of 26 bytes and index entries of 8
 // holds three records (.DTA 128 bytes, .INX 128 bytes); MOD of slot 2
 // rewrites data record 2 (offset 26) and entry 2 (offset 8). Its journal:
-//   4B 41 52 54 45 49 4A 31                       "KARTEIJ1"
+//   4B 41 52 54 45 49 4A 32                       "KARTEIJ2"
+//   05 53 54 4F 43 4B                             "STOCK"
+//   1A 00 08 00                                   records of 26, entries of 8
 //   02                                            two files
-//   44 80 00 00 00 00 00 00 00                    "D", 128 bytes
-//   49 80 00 00 00 00 00 00 00                    "I", 128 bytes
+//   44 80 00 00 00 00 00 00 00 80 00 .. 00        "D", 128 bytes, then 128
+//   49 80 00 00 00 00 00 00 00 80 00 .. 00        "I", 128 bytes, then 128
 //   02 00 00 00                                   two pieces
 //   44 1A 00 00 00 00 00 00 00 1A 00 00 00 ...    "D" at 26, 26 old bytes
 //   49 08 00 00 00 00 00 00 00 08 00 00 00 ...    "I" at 8, 8 old bytes
@@ -59,30 +86,59 @@ struct JournalledFile {
   RandomAccessFile* file;
 };
 
+// The lengths of a data record (its carriage return included) and of an
+// index entry under one layout.
+struct RecordShape {
+  std::uint32_t recordBytes = 0;
+  std::uint32_t entryBytes = 0;
+  bool operator==(const RecordShape&) const = default;
+};
+
+// What a journal is checked against, from the layer that knows layouts.
+struct JournalRules {
+  // The shape that the bytes of a .HDR give; none when they give no layout.
+  std::optional<RecordShape> (*shapeOf)(std::string_view layoutBytes);
+  // The most bytes a .DTA, an .INX and a .HDR can hold, of any layout.
+  std::uint64_t largestData;
+  std::uint64_t largestIndex;
+  std::uint64_t largestLayout;
+  // The most records a .DTA (or entries an .INX) can hold: no change saves
+  // more pieces of one file than one more than that.
+  std::uint32_t largestRecordCount;
+};
+
 // What an opening found in the journal of a database.
 enum class JournalState {
   None,      // no journal, or an empty one: the last change was committed
   Partial,   // a journal cut short or failing its checksum: no change had begun
   Complete,  // a change was cut short: its old bytes stand ready to restore
+  Refused,   // a journal that is never applied: it fails a check above
+};
+
+struct JournalFinding {
+  JournalState state = JournalState::None;
+  std::string fault;  // for Refused: what is wrong with the journal, in words
 };
 
 class Journal {
  public:
-  // The journal of the database `baseName` ("C:STOCK"); nothing is opened
-  // or created yet.
-  Journal(const Disk& disk, std::string_view baseName);
+  // The journal of the database `baseName` ("C:STOCK"), checked against
+  // `rules`; nothing is opened or created yet.
+  Journal(const Disk& disk, std::string_view baseName, const JournalRules& rules);
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
   ~Journal();
 
   // What the journal on the disk holds, read only: nothing is created,
   // changed or removed (for --check).
-  JournalState inspect(Where where = Where::current()) const;
+  JournalFinding inspect(Where where = Where::current()) const;
 
   // Rolls a complete journal back into the files it names (opened here, by
   // their tags; a file that may only be read is the failure "Disk Write
   // Protect", naming the journal), makes that durable and removes the
-  // journal; removes a partial or empty one. Returns what was found. Called
+  // journal; removes a partial or empty one. A journal that is refused is
+  // kept, and is the failure "Damaged database" naming it, the fault and
+  // how to set it aside; nothing is written. Returns what was found. Called
   // under the database's lock, before its files are opened.
   JournalState recover(Where where = Where::current());
 
@@ -92,18 +148,32 @@ class Journal {
 
   // "C:.STOCK.journal (data/.STOCK.journal)": how failures name it.
   std::string subject() const;
+  // "C:.STOCK.journal (...) is never applied to C:STOCK: " and `fault`.
+  std::string refusal(const std::string& fault) const;
+  // The command that sets a refused journal aside, under a name that no
+  // opening looks at: "mv 'data/.STOCK.journal' 'data/.STOCK.journal.kept'".
+  std::string setAsideCommand() const;
 
  private:
   friend class FileChange;
-  // The journal's bytes; none when there is no journal file.
-  std::optional<Bytes> readBytes(Where where) const;
+  struct Found;
+  // Opens the journal file into `into`: for reading only, or created for
+  // the changes.
+  void openFile(std::optional<RandomAccessFile>& into, RandomAccessFile::Mode mode,
+                Where where) const;
+  // The journal as it stands: its bytes, or why there are none to read.
+  Found find(Where where) const;
   // Writes `bytes` as the whole journal and makes it durable.
   void record(std::string_view bytes, Where where);
   // Empties the journal and makes that durable: the commit point.
   void empty(Where where);
+  // The shape of the layout as a change of `covered` finds it: from the
+  // .HDR among them, or from the one on the disk.
+  RecordShape shapeBefore(const std::vector<JournalledFile>& covered, Where where) const;
 
   const Disk& disk_;
   std::string baseName_;
+  JournalRules rules_;
   std::filesystem::path path_;
   std::optional<RandomAccessFile> file_;  // open from the first change on
   bool holdsChange_ = false;              // from record() until empty()
@@ -119,21 +189,32 @@ class FileChange {
   // `bytes` go to the file tagged `tag` at `offset`.
   void write(char tag, std::uint64_t offset, std::string_view bytes);
   // The file tagged `tag` is to be at least `length` bytes long (grown
-  // with zero bytes), or exactly that long with `exactly` (cut back).
+  // with zero bytes), or exactly that long with `exactly` (cut back; what
+  // a write puts past that length is not written).
   void setLength(char tag, std::uint64_t length, bool exactly = false);
   // True when nothing has been written or resized.
   bool isEmpty() const;
 
   // The journal, the writes, the flushes and the commit point, as above.
-  // Nothing is written when the change is empty.
+  // Nothing is written when the change is empty. A file that is, or would
+  // become, longer than any database can hold (JournalRules) is the
+  // failure "File too large" naming it, before anything is written.
   void commit(Where where = Where::current());
 
  private:
   // The length the file tagged `tag`, now `oldLength` long, has after the change.
   std::uint64_t newLength(char tag, std::uint64_t oldLength) const;
-  // The journal of the change, the files being `oldLengths` long (in the
-  // order of files_).
-  std::string journalBytes(const std::vector<std::uint64_t>& oldLengths, Where where) const;
+  // The runs written to the file tagged `tag`, cut at `length`, in the
+  // order of their offsets.
+  std::vector<std::pair<std::uint64_t, std::string_view>> runsWithin(char tag,
+                                                                     std::uint64_t length) const;
+  // "File too large" when the file `covered` would be `length` bytes long,
+  // more than any database's.
+  void requireWithinBounds(const JournalledFile& covered, std::uint64_t length, Where where) const;
+  // The journal of the change, the files being `oldLengths` long before it
+  // and `newLengths` after (in the order of files_).
+  std::string journalBytes(const std::vector<std::uint64_t>& oldLengths,
+                           const std::vector<std::uint64_t>& newLengths, Where where) const;
 
   Journal& journal_;
   std::vector<JournalledFile> files_;
