@@ -45,7 +45,7 @@ struct Script {
   std::string cutShort = {};
   int cutAt = 0;
   Tool tool = {};
-  Tool cutShortTool = {};       // run in place of the keys `cutShort`
+  Tool cutShortTool = {};      // run in place of the keys `cutShort`
   const char* lost = nullptr;  // a file removed after the setup
 };
 
@@ -53,11 +53,16 @@ void importTwoRows(ProgramState& state) {
   importCsv(state, "NAME,QTY#\r\nWASHERS,9\r\nPINS,3000\r\n", ImportRequest{});
 }
 
+// Defines C:STOCK from 60 rows: its .DTA of 11-byte records is written
+// across a sector boundary.
 void importDefining(ProgramState& state) {
   state.baseName = "C:STOCK";
   ImportRequest request;
   request.define = true;
-  importCsv(state, "NAME,QTY#\r\nWASHERS,9\r\nPINS,3000\r\n", request);
+  std::string rows = "NAME,QTY#\r\n";
+  for (int n = 1; n <= 60; ++n)
+    rows += "ITEM" + std::to_string(n) + "," + std::to_string(n) + "\r\n";
+  importCsv(state, rows, request);
 }
 
 void repair(ProgramState& state) {
@@ -188,7 +193,7 @@ std::string joined(const Holdings& holdings) {
 }
 
 class CrashModelTest : public DialogueTest,
-                      public ::testing::WithParamInterface<std::tuple<Script, FaultKind>> {
+                       public ::testing::WithParamInterface<std::tuple<Script, FaultKind>> {
  protected:
   const Script& script() const { return std::get<0>(GetParam()); }
   const FaultKind& kind() const { return std::get<1>(GetParam()); }
