@@ -4,7 +4,6 @@
 
 #include "app/database.h"
 #include "app/database_modes.h"
-#include "app/layout_file.h"
 #include "app/run.h"
 #include "records/index_scan.h"
 

@@ -8,7 +8,6 @@
 
 #include "app/database.h"
 #include "app/database_modes.h"
-#include "app/layout_file.h"
 #include "app/run.h"
 #include "platform/files/host_files.h"
 #include "platform/ground/failure.h"
