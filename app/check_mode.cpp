@@ -50,15 +50,21 @@ int checkJob(ProgramState& state, std::ostream& out) {
   const std::vector<std::string> missing = missingFiles(state);
   for (const std::string& fault : missing) out << fault << "\n";
   if (!missing.empty()) return kExitFailure;
+  JournalFinding journal;
   try {
     openDatabase(state, OpenFor::Check);
+    journal = state.journal->inspect();
   } catch (const Failure& failure) {
-    // A layout that cannot be read is the one fault that can be named.
-    if (failure.kind() != FailureKind::BadLayout) throw;
-    out << failure.what() << "\n";
+    // A layout that cannot be read, and a file that is not opened as one
+    // of ours, are the faults that can be named.
+    if (failure.kind() == FailureKind::BadLayout)
+      out << failure.what() << "\n";
+    else if (failure.kind() == FailureKind::PermissionDenied)
+      out << failure.detail() << "\n";
+    else
+      throw;
     return kExitFailure;
   }
-  const JournalFinding journal = state.journal->inspect();
   writeLeftFiles(state, journal, out);
   if (journal.state == JournalState::Refused) {
     out << state.journal->refusal(journal.fault)

@@ -5,6 +5,7 @@
 #include "app/database.h"
 #include "app/database_modes.h"
 #include "app/run.h"
+#include "records/index_files.h"
 #include "records/index_scan.h"
 
 namespace kartei {
@@ -16,11 +17,27 @@ int runRepair(const ModeCall& call) {
   });
 }
 
+// The files past the layout's bound, and what the repair does with the
+// bytes past it: it reads none of them.
+void writePastBound(ProgramState& state, std::ostream& out) {
+  const std::string data = dataPastBound(state);
+  const std::string dataBound = std::to_string(largestDataFile(state));
+  if (!data.empty())
+    out << data << ": the repair reads none of the bytes past them and leaves them where they are; "
+        << "once they are known to hold nothing, truncate -s " << dataBound
+        << " on the file cuts them away\n";
+  const std::string index = indexPastBound(state);
+  if (!index.empty())
+    out << index << ": the repair reads none of the bytes past them, and the old index it keeps "
+        << "ends there\n";
+}
+
 }  // namespace
 
 int repairJob(ProgramState& state, std::ostream& out) {
   refuseMissingDatabase(state);
   openDatabase(state, OpenFor::Repair);
+  writePastBound(state, out);
   const RepairOutcome outcome = repairDatabase(state);
   for (const RepairOutcome::SetAside& record : outcome.setAside)
     out << state.baseName << ".DTA data record " << record.number

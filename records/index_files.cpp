@@ -85,6 +85,16 @@ std::string indexEndRecord(const ProgramState& state) {
   return kEndMark + std::string(static_cast<std::size_t>(state.indexEntryLength - 1), ' ');
 }
 
+std::uint64_t largestDataFile(const ProgramState& state) {
+  return wholeBlocks(static_cast<std::uint64_t>(kMaxSlots + 1) *
+                     static_cast<std::uint64_t>(state.recordLength + 1));
+}
+
+std::uint64_t largestIndexFile(const ProgramState& state) {
+  return wholeBlocks(static_cast<std::uint64_t>(kMaxSlots + 1) *
+                     static_cast<std::uint64_t>(state.indexEntryLength));
+}
+
 std::string readIndexEntry(const ProgramState& state, int slot) {
   return state.indexFile->read(slot);
 }

@@ -21,6 +21,7 @@
 // once; no free entry lies below firstFreeSlot.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -160,6 +161,13 @@ std::string indexEndRecord(const ProgramState& state);
 std::string dataEndRecord(const ProgramState& state);
 // A deleted data record: recordLength bytes "/" and a carriage return.
 std::string deletedRecord(const ProgramState& state);
+
+// The most bytes that the .DTA and the .INX of the layout hold in the
+// largest database it can have: kMaxSlots records and the end record after
+// them, in whole blocks. A larger file is damage, and nothing past that
+// bound is ever read.
+std::uint64_t largestDataFile(const ProgramState& state);
+std::uint64_t largestIndexFile(const ProgramState& state);
 
 // The index entry at `slot`.
 std::string readIndexEntry(const ProgramState& state, int slot);

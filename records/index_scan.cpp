@@ -120,11 +120,12 @@ void addAgreementFaults(ProgramState& state, const ScannedEntries& entries,
   }
 }
 
-// The number of data records the .DTA holds, whole or begun.
+// The number of data records the .DTA holds, whole or begun, up to the
+// bound of the layout: no record lies past it.
 int dataRecordsInFile(ProgramState& state) {
   const auto length = static_cast<std::uint64_t>(state.recordLength + 1);
-  return static_cast<int>(std::min<std::uint64_t>((state.dataFile->size() + length - 1) / length,
-                                                  static_cast<std::uint64_t>(kMaxSlots) + 2));
+  const std::uint64_t size = std::min(state.dataFile->size(), largestDataFile(state));
+  return static_cast<int>((size + length - 1) / length);
 }
 
 // A .DTA that ends inside one of the records the entries name.
@@ -151,11 +152,34 @@ void addEndFaults(ProgramState& state, int count, std::vector<std::string>& faul
                      ", where its end record belongs, which no entry of the index names");
 }
 
+// "C:STOCK.DTA is 2147483648 bytes, more than the 259840 of the largest
+// database of its layout (9999 records)" for a file past its bound; ""
+// for one within it.
+std::string pastBound(const std::string& name, std::uint64_t size, std::uint64_t bound) {
+  if (size <= bound) return {};
+  return name + " is " + std::to_string(size) + " bytes, more than the " + std::to_string(bound) +
+         " of the largest database of its layout (" + std::to_string(kMaxSlots) + " records)";
+}
+
+// No byte past the bound is a record of the layout, and none is read.
+void addPastBoundFault(const std::string& pastBound, std::vector<std::string>& faults) {
+  if (!pastBound.empty()) faults.push_back(pastBound + ": the bytes past them are not read");
+}
+
 }  // namespace
+
+std::string dataPastBound(ProgramState& state) {
+  return pastBound(dataName(state), state.dataFile->size(), largestDataFile(state));
+}
+
+std::string indexPastBound(ProgramState& state) {
+  return pastBound(indexName(state), state.indexFile->size(), largestIndexFile(state));
+}
 
 IndexScan readIndexScan(ProgramState& state) {
   const auto length = static_cast<std::size_t>(state.indexFile->recordLength());
   IndexScan scan{ScannedEntries(length), {}};
+  addPastBoundFault(indexPastBound(state), scan.faults);
   scan.entries.reserve(static_cast<std::size_t>(
       std::min<std::uint64_t>(state.indexFile->size() / length, kMaxSlots)));
   RecordPass index(*state.indexFile);
@@ -181,6 +205,7 @@ std::vector<std::string> databaseFaults(ProgramState& state) {
 }
 
 void addDataFaults(ProgramState& state, IndexScan& scan) {
+  addPastBoundFault(dataPastBound(state), scan.faults);
   const int count = static_cast<int>(scan.entries.size());
   addAgreementFaults(state, scan.entries, scan.faults);
   addEndFaults(state, count, scan.faults);
@@ -321,7 +346,7 @@ RepairOutcome repairDatabase(ProgramState& state) {
   if (!setAside.empty()) outcome.setAsideFile = freeKeptName(state, KeptSeries::SetAside);
   // The bytes set aside are safe before a free entry lets an ADD reuse them.
   if (!setAside.empty()) disk.replaceWhole(outcome.setAsideFile, setAside);
-  if (hadIndex) disk.replaceWhole(outcome.backup, disk.readAll(indexName(state)));
+  if (hadIndex) disk.copyFile(indexName(state), outcome.backup, largestIndexFile(state));
   if (count > 0 && state.dataFile->read(count + 1) != dataEndRecord(state)) {
     DatabaseChange change(state);
     change.writeData(count + 1, dataEndRecord(state));

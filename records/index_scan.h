@@ -47,7 +47,16 @@ struct IndexScan {
   ScannedEntries entries;           // slots 1 to n
   std::vector<std::string> faults;  // in slot order
 };
+// A file larger than the layout's bound (index_files.h, largestDataFile)
+// is a fault that comes first.
 IndexScan readIndexScan(ProgramState& state);
+
+// The .DTA (or .INX) of the open database when it is larger than its
+// layout's bound, named in a line: "C:STOCK.DTA is 2147483648 bytes, more
+// than the 259840 of the largest database of its layout (9999 records)";
+// "" when it is not. Nothing past the bound is a record of the layout.
+std::string dataPastBound(ProgramState& state);
+std::string indexPastBound(ProgramState& state);
 
 // Every fault of the open database (files open, layout read), as lines that
 // name the file and the place; none for a sound database.
@@ -86,10 +95,11 @@ struct RepairOutcome {
 // free name of .SV1 to .SV9); so does a last record cut short by the end of
 // the file, with the bytes it has. The data end record is written after the
 // last record. The old index is kept as NAME.BAK (or the next free name of
-// .BK1 to .BK9) and the new one replaces it whole. A .DTA of which no whole
-// record is live or deleted (not records of the layout's length), or a
-// series with no free name, is refused before anything is written. Closes
-// the files.
+// .BK1 to .BK9) and the new one replaces it whole. Neither file is read
+// past the layout's bound: of an index larger than that, the backup keeps
+// the bytes up to it. A .DTA of which no whole record is live or deleted
+// (not records of the layout's length), or a series with no free name, is
+// refused before anything is written. Closes the files.
 RepairOutcome repairDatabase(ProgramState& state);
 
 }  // namespace kartei

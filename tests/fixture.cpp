@@ -22,15 +22,21 @@ DialogueTest::DialogueTest(DiskKind kind)
   memory_.createDirectories(directory);
   terminal_ = std::make_unique<HeadlessTerminal>(keys_, nullptr);
   disk_ = std::make_unique<Disk>(diskIn(faults_, directory));
-  printer_ = std::make_unique<PrinterPort>((directory / "LPT1.PRN").string());
-  platform_ = std::make_unique<Platform>(
-      Platform{*terminal_, *terminal_, *disk_, *printer_, clock_, starter_});
-  restart();
+  usePrinter((directory / "LPT1.PRN").string());
 }
 
 DialogueTest::~DialogueTest() { state_.reset(); }
 
 void DialogueTest::restart() { state_ = std::make_unique<ProgramState>(*platform_); }
+
+void DialogueTest::usePrinter(const std::string& target) {
+  state_.reset();
+  platform_.reset();
+  printer_ = std::make_unique<PrinterPort>(target);
+  platform_ = std::make_unique<Platform>(
+      Platform{*terminal_, *terminal_, *disk_, *printer_, clock_, starter_});
+  restart();
+}
 
 Ending DialogueTest::run(const std::function<void(ProgramState&)>& dialogue) {
   try {

@@ -91,6 +91,9 @@ class DialogueTest : public ::testing::Test {
   const ProgramState& state() const { return *state_; }
   // A fresh program state, as at a new start of the program.
   void restart();
+  // The printer sends to `target` (a --printer target) from the next
+  // restart on.
+  void usePrinter(const std::string& target);
 
   std::string screenRow(int row) const { return state_->cells.rowText(row); }
   // The row without its trailing blanks.

@@ -271,7 +271,7 @@ TEST_F(ReportOutputTest, PrinterThatCannotBeOpenedEndsTheProgram) {
 
 TEST_F(ReportOutputTest, PrinterOutOfPaperEndsTheProgram) {
   writeDatabase(kSalesFields, salesRecords(3));
-  std::filesystem::create_symlink("/dev/full", directory() / "LPT1.PRN");
+  usePrinter("/dev/full");
   state().printerNormal.clear();
   // The first bytes go out with the first page's title line.
   EXPECT_EQ(list("SALES\rP\rSALES\rA\r\r"), Ending::Failed);

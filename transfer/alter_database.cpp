@@ -8,6 +8,7 @@
 #include "app/layout_file.h"
 #include "app/run.h"
 #include "console/record_file.h"
+#include "console/text_file.h"
 #include "platform/files/journal.h"
 #include "platform/ground/failure.h"
 #include "records/index_files.h"
@@ -18,11 +19,15 @@ namespace {
 
 // NAME.HD1 to NAME.HD9: the backups of one database.
 constexpr int kLastBackup = 9;
-// Each file and the stem of its backups.
+// Each file, the stem of its backups and the most bytes it holds.
 struct BackedUp {
   std::string_view extension, stem;
+  std::uint64_t (*bound)(const ProgramState&);
 };
-constexpr BackedUp kBackedUp[] = {{".HDR", ".HD"}, {".INX", ".IN"}, {".DTA", ".DT"}};
+std::uint64_t largestLayoutFile(const ProgramState&) { return TextFileReader::kLargestFile; }
+constexpr BackedUp kBackedUp[] = {{".HDR", ".HD", largestLayoutFile},
+                                  {".INX", ".IN", largestIndexFile},
+                                  {".DTA", ".DT", largestDataFile}};
 
 // A layout, field f at index f - 1.
 struct Layout {
@@ -198,12 +203,14 @@ int nextBackup(const ProgramState& state) {
   return 1;
 }
 
-// Copies the three files to their backups n, each durable.
+// Copies the three files to their backups n, each durable, none past the
+// bound of its kind of file (the opening refused a .DTA or .INX larger than
+// its layout holds).
 void keepBackups(const ProgramState& state, int n) {
   const Disk& disk = state.platform.disk;
   for (const BackedUp& file : kBackedUp)
-    disk.replaceWhole(backupName(state, file.stem, n),
-                      disk.readAll(state.baseName + std::string(file.extension)));
+    disk.copyFile(state.baseName + std::string(file.extension), backupName(state, file.stem, n),
+                  file.bound(state));
 }
 
 // Keeps the backups n, then rewrites the three files in place as one change

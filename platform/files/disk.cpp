@@ -11,6 +11,7 @@
 
 #include "platform/ground/ascii.h"
 #include "platform/ground/failure.h"
+#include "platform/ground/file_owners.h"
 
 namespace kartei {
 
@@ -82,6 +83,41 @@ const fs::path& orCurrent(const fs::path& directory) {
 // writing (a read-only mount, no write permission, an immutable file).
 bool refusesWriting(int error) { return error == EROFS || error == EACCES || error == EPERM; }
 
+Ownership ownershipOfPath(FileSystem& fileSystem, const fs::path& path, Where where) {
+  Ownership found;
+  if (const int error = fileSystem.ownershipOf(path, found))
+    failForErrno(error, path.string(), where);
+  return found;
+}
+
+[[noreturn]] void refuseStrangersFile(std::string_view subject, const Ownership& file,
+                                      const Ownership& directory, Where where) {
+  failWithDetail(FailureKind::PermissionDenied,
+                 std::string(subject) + " " + strangersFileText(file, directory), where);
+}
+
+// What makes a journal none of ours: "belongs to kartei-other (999), neither
+// to root (0), who runs kartei, nor to alice (1000), who owns C:STOCK.DTA".
+std::string strangeJournalText(const Ownership& journal, std::uint32_t dataOwner,
+                               const std::string& dataName) {
+  const std::uint32_t user = runningUser();
+  const std::string owners = dataOwner == user
+                                 ? userText(user) + ", who runs kartei and owns " + dataName
+                                 : userText(user) + ", who runs kartei, nor to " +
+                                       userText(dataOwner) + ", who owns " + dataName;
+  return "belongs to " + userText(journal.owner) + ", neither to " + owners;
+}
+
+// Raises "Permission Denied" naming the file when `file`, opened at `path`,
+// is no file of ours.
+void requireFileOfOurs(FileSystem& fileSystem, OpenFile& file, const fs::path& path,
+                       std::string_view subject, Where where) {
+  Ownership found;
+  if (const int error = file.ownership(found)) failForErrno(error, subject, where);
+  const Ownership directory = ownershipOfPath(fileSystem, orCurrent(path.parent_path()), where);
+  if (!isFileOfOurs(found, directory)) refuseStrangersFile(subject, found, directory, where);
+}
+
 // A file of a data directory, and the error that refused writing when the
 // file could be opened for reading only (0 otherwise).
 struct OpenedFile {
@@ -89,18 +125,35 @@ struct OpenedFile {
   int writeError = 0;
 };
 
+// Opens `path` as `creation` says, a missing file created exclusively for
+// Creation::Create too: a file that another run puts in its place
+// meanwhile is opened as an existing one, and judged as one.
+int openOrCreate(FileSystem& fileSystem, const fs::path& path, Access access, Creation creation,
+                 std::unique_ptr<OpenFile>& file) {
+  if (creation != Creation::Create) return fileSystem.open(path, access, creation, file);
+  int error = EEXIST;
+  for (int tries = 0; tries < 3 && error == EEXIST; ++tries) {
+    error = fileSystem.open(path, access, Creation::OpenExisting, file);
+    if (error == ENOENT) error = fileSystem.open(path, access, Creation::CreateNew, file);
+  }
+  return error;
+}
+
 // Opens `path` for reading and writing, created empty when missing if
 // `creation` says so; for reading only when writing is refused. A failure
-// is raised naming `subject` (that of writing when reading fails too).
+// is raised naming `subject` (that of writing when reading fails too), and
+// for a file that is no file of ours.
 OpenedFile openForUpdate(FileSystem& fileSystem, const fs::path& path, Creation creation,
                          std::string_view subject, Where where) {
   OpenedFile opened;
-  const int error = fileSystem.open(path, Access::ReadWrite, creation, opened.file);
-  if (error == 0) return opened;
-  if (!refusesWriting(error)) failForErrno(error, subject, where);
-  opened.writeError = error;
-  if (fileSystem.open(path, Access::ReadOnly, Creation::OpenExisting, opened.file) != 0)
-    failForErrno(error, subject, where);
+  const int error = openOrCreate(fileSystem, path, Access::ReadWrite, creation, opened.file);
+  if (error != 0) {
+    if (!refusesWriting(error)) failForErrno(error, subject, where);
+    opened.writeError = error;
+    if (fileSystem.open(path, Access::ReadOnly, Creation::OpenExisting, opened.file) != 0)
+      failForErrno(error, subject, where);
+  }
+  requireFileOfOurs(fileSystem, *opened.file, path, subject, where);
   return opened;
 }
 
@@ -109,6 +162,7 @@ std::unique_ptr<OpenFile> openForReading(FileSystem& fileSystem, const fs::path&
   std::unique_ptr<OpenFile> file;
   if (const int error = fileSystem.open(path, Access::ReadOnly, Creation::OpenExisting, file))
     failForErrno(error, subject, where);
+  requireFileOfOurs(fileSystem, *file, path, subject, where);
   return file;
 }
 
@@ -267,7 +321,11 @@ class TemporaryFile {
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-  void write(std::string_view bytes, Where where) { writeEvery(*file_, 0, bytes, subject_, where); }
+  // Appends `bytes`.
+  void write(std::string_view bytes, Where where) {
+    writeEvery(*file_, length_, bytes, subject_, where);
+    length_ += bytes.size();
+  }
 
   // Flushes the contents to the disk (for a durable replace), then renames
   // the file over `target`.
@@ -292,6 +350,7 @@ class TemporaryFile {
   fs::path path_;
   std::string subject_;
   std::unique_ptr<OpenFile> file_;
+  std::uint64_t length_ = 0;
   bool renamed_ = false;
 };
 
@@ -420,6 +479,28 @@ void Disk::replaceWhole(std::string_view dosName, const Bytes& contents, Durabil
   if (durability == Durability::Durable) syncDirectory(fileSystem_, target.parent_path(), where);
 }
 
+void Disk::copyFile(std::string_view from, std::string_view to, std::uint64_t limit,
+                    Where where) const {
+  const fs::path source = existingPath(from, where);
+  const std::string subject = fileSubject(from, source);
+  const std::unique_ptr<OpenFile> file = openForReading(fileSystem_, source, subject, where);
+  const fs::path target = pathForCreate(to, where);
+  TemporaryFile temporary(fileSystem_, target, fileSubject(to, target), where);
+  constexpr std::size_t kPiece = 256 * 1024;
+  const std::unique_ptr<char[]> piece = std::make_unique<char[]>(kPiece);
+  for (std::uint64_t done = 0; done < limit;) {
+    std::size_t got = 0;
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, limit - done));
+    if (const int error = file->readAt(done, std::span<char>(piece.get(), wanted), got))
+      failForErrno(error, subject, where);
+    if (got == 0) break;
+    temporary.write(std::string_view(piece.get(), got), where);
+    done += got;
+  }
+  temporary.renameOver(target, Durability::Durable, where);
+  syncDirectory(fileSystem_, target.parent_path(), where);
+}
+
 std::vector<fs::path> Disk::leftTemporaries(std::string_view baseName, Where where) const {
   std::vector<fs::path> left;
   const fs::path& drive = splitDrive(baseName).directory;
@@ -442,8 +523,18 @@ fs::path Disk::hiddenPath(std::string_view baseName, std::string_view suffix) co
   return orCurrent(parsed.directory) / ("." + parsed.name + std::string(suffix));
 }
 
-EntryType Disk::typeOf(const fs::path& path, Where) const {
-  return fileSystem_.typeOf(path);
+EntryType Disk::typeOf(const fs::path& path, Where) const { return fileSystem_.typeOf(path); }
+
+std::string Disk::strangeJournalFault(const fs::path& path, std::string_view baseName,
+                                      Where where) const {
+  const Ownership journal = ownershipOfPath(fileSystem_, path, where);
+  const std::string dataName = std::string(baseName) + ".DTA";
+  std::uint32_t dataOwner = runningUser();
+  if (exists(dataName, where))
+    dataOwner = ownershipOfPath(fileSystem_, existingPath(dataName, where), where).owner;
+  if (isFileOfOurs(journal, {}, dataOwner)) return {};
+  return "it " + strangeJournalText(journal, dataOwner, dataName) +
+         ", and only its owner or the directory's may remove it";
 }
 
 bool Disk::removeHidden(const fs::path& path, Where where) const {
@@ -512,10 +603,10 @@ RandomAccessFile::RandomAccessFile(const Disk& disk, const fs::path& path, std::
     writeError_ = EROFS;  // a check writes nothing, whatever the disk allows
     return;
   }
-  OpenedFile opened = openForUpdate(
-      disk.fileSystem(), path,
-      mode == RandomAccessFile::Mode::Create ? Creation::Create : Creation::OpenExisting, subject_,
-      where);
+  const Creation creation = mode == RandomAccessFile::Mode::Create      ? Creation::Create
+                            : mode == RandomAccessFile::Mode::CreateNew ? Creation::CreateNew
+                                                                        : Creation::OpenExisting;
+  OpenedFile opened = openForUpdate(disk.fileSystem(), path, creation, subject_, where);
   file_ = std::move(opened.file);
   writeError_ = opened.writeError;
 }
@@ -594,6 +685,8 @@ FailureKind failureOfErrno(int error) {
     case ENOTDIR:
     case ENAMETOOLONG:
       return FailureKind::BadFileName;
+    case EEXIST:
+      return FailureKind::FileAlreadyExists;
     default:
       return FailureKind::DeviceIOError;
   }

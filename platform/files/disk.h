@@ -13,7 +13,11 @@
 // the failure "Bad file name" with the detail naming the file. A FIFO, a
 // device or a socket where a file is named is refused the same way (no file
 // of the system is one, and a read of a FIFO would wait for a writer).
-// Listings leave all of these out.
+// Listings leave all of these out. A file is created exclusively, and one
+// that another user may have put in its name (one of another owner in a
+// directory with the sticky bit, or writable by every user) is not opened
+// but the failure "Permission Denied" naming the file and its owner
+// (platform/ground/file_owners.h, "a file of ours").
 //
 // Every call of the system goes through the FileSystem the disk is handed
 // (platform/files/file_system.h): the system's own in the programs, one in memory
@@ -94,6 +98,11 @@ class Disk {
   void replaceWhole(std::string_view dosName, const Bytes& contents,
                     Durability durability = Durability::Durable,
                     Where where = Where::current()) const;
+  // Makes `to` a copy of the first `limit` bytes of `from` (all of it when
+  // it is shorter), replaced as by replaceWhole (durable), the bytes read
+  // and written in pieces: never more than one piece in memory.
+  void copyFile(std::string_view from, std::string_view to, std::uint64_t limit,
+                Where where = Where::current()) const;
   // The hidden temporary files that a run killed while replacing a file
   // left in the drive directory of `baseName` and in the current directory:
   // regular files with the name of one of ours whose process is gone. A
@@ -111,6 +120,12 @@ class Disk {
   // What stands at `path`: nothing, an ordinary file, a directory, a
   // symbolic link (never followed) or another kind of file.
   EntryType typeOf(const std::filesystem::path& path, Where where = Where::current()) const;
+  // Why the regular file at `path`, the journal of the database `baseName`,
+  // is no journal of ours (a file of the user who runs the program, or of
+  // the owner of the database's .DTA), which is never applied: "it belongs
+  // to kartei-other (999), neither to ..."; "" when it is one.
+  std::string strangeJournalFault(const std::filesystem::path& path, std::string_view baseName,
+                                  Where where = Where::current()) const;
   // Removes the file at `path`; false when there was none.
   bool removeHidden(const std::filesystem::path& path, Where where = Where::current()) const;
   // Makes the names in the drive directory of `baseName` durable: a file
@@ -201,8 +216,9 @@ class RandomAccessFile {
  public:
   // Create: created empty when missing, for reading only where writing is
   // refused. OpenExisting: the same, but "File not found" when missing.
+  // CreateNew: created, "File already exists" when the name is taken.
   // ReadOnly: for reading only, never created ("File not found").
-  enum class Mode { Create, OpenExisting, ReadOnly };
+  enum class Mode { Create, OpenExisting, CreateNew, ReadOnly };
   RandomAccessFile(const Disk& disk, const std::filesystem::path& path, std::string subject,
                    Mode mode = Mode::Create, Where where = Where::current());
   RandomAccessFile(const RandomAccessFile&) = delete;

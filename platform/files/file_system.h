@@ -7,7 +7,8 @@
 //
 // Every call answers 0 or the errno value of its failure, as the system's
 // calls do; the disk layer turns that into the failure that names the file.
-// No call follows a symbolic link in the last component of a path.
+// No call follows a symbolic link in the last component of a path but
+// ownershipOf, which is asked about directories.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/ground/file_owners.h"
 
 namespace kartei {
 
@@ -59,6 +62,8 @@ class OpenFile {
   virtual int lock() = 0;
   // The process that holds a lock on this file; 0 when it cannot be told.
   virtual int lockHolder() = 0;
+  // Who owns the file opened (fstat).
+  virtual int ownership(Ownership& found) = 0;
   // True when `path` names this very file (and is no link).
   virtual bool isAt(const std::filesystem::path& path) = 0;
   // Lets this opening, its lock with it, live on in the program that exec
@@ -77,6 +82,9 @@ class FileSystem {
   // there is none by that handle.
   virtual std::unique_ptr<OpenFile> takeOver(int handle) = 0;
   virtual EntryType typeOf(const std::filesystem::path& path) = 0;
+  // Who owns the file or directory `path`, a link followed (stat): a drive
+  // may be a link to its directory.
+  virtual int ownershipOf(const std::filesystem::path& path, Ownership& found) = 0;
   // The names of `directory` (not "." and ".."), in no order.
   virtual int list(const std::filesystem::path& directory,
                    std::vector<DirectoryEntry>& entries) = 0;

@@ -432,6 +432,8 @@ Journal::Found Journal::find(Where where) const {
     default:
       return refused("it is no regular file but a FIFO, a socket or a device");
   }
+  if (std::string fault = disk_.strangeJournalFault(path_, baseName_, where); !fault.empty())
+    return refused(std::move(fault));
   std::optional<RandomAccessFile> file;
   openFile(file, RandomAccessFile::Mode::ReadOnly, where);
   const std::uint64_t size = file->size(where);
@@ -482,8 +484,7 @@ void Journal::record(std::string_view bytes, Where where) {
   // next opening rolls it back: no later change may write over it.
   if (holdsChange_) fail(FailureKind::IllegalFunctionCall, where);
   if (!file_) {
-    openFile(file_, RandomAccessFile::Mode::Create, where);
-    file_->truncateTo(0, where);
+    openFile(file_, RandomAccessFile::Mode::CreateNew, where);
     // The journal's name must outlast a power cut before any change does.
     disk_.syncDirectoryOf(baseName_, where);
   }

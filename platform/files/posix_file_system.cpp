@@ -122,6 +122,12 @@ class PosixFile : public OpenFile {
     struct stat status {};
     return ::fstat(fd(), &status) == 0 ? lockHolderOf(status.st_dev, status.st_ino) : 0;
   }
+  int ownership(Ownership& found) override {
+    struct stat status {};
+    if (::fstat(fd(), &status) != 0) return errno;
+    found = ownershipOfStatus(status);
+    return 0;
+  }
   bool isAt(const fs::path& path) override {
     struct stat open {};
     struct stat named {};
@@ -169,7 +175,9 @@ class PosixFileSystem : public FileSystem {
                                           : O_WRONLY;
     if (creation != Creation::OpenExisting) flags |= O_CREAT;
     if (creation == Creation::CreateNew) flags |= O_EXCL;
-    FileDescriptor descriptor(retried([&] { return ::open(path.c_str(), flags, 0644); }));
+    // Who else may read and write a new file is the umask's to say: a
+    // group that shares a directory of its own writes its files with 007.
+    FileDescriptor descriptor(retried([&] { return ::open(path.c_str(), flags, 0666); }));
     if (!descriptor.isOpen()) return errno;
     file = std::make_unique<PosixFile>(std::move(descriptor));
     return 0;
@@ -182,6 +190,12 @@ class PosixFileSystem : public FileSystem {
   EntryType typeOf(const fs::path& path) override {
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0 ? typeOfMode(status.st_mode) : EntryType::Missing;
+  }
+  int ownershipOf(const fs::path& path, Ownership& found) override {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return errno;
+    found = ownershipOfStatus(status);
+    return 0;
   }
   int list(const fs::path& directory, std::vector<DirectoryEntry>& entries) override {
     const std::unique_ptr<DIR, int (*)(DIR*)> stream(::opendir(directory.c_str()), ::closedir);

@@ -48,6 +48,8 @@ std::string_view failureMessage(FailureKind kind) {
       return "File already exists";
     case FailureKind::FileTooLarge:
       return "File too large";
+    case FailureKind::PermissionDenied:
+      return "Permission Denied";
   }
   return "Device I/O Error";
 }

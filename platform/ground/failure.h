@@ -34,6 +34,7 @@ enum class FailureKind {
   DamagedDatabase,    // the index breaks what a sound database keeps; the message names the fault
   FileAlreadyExists,  // a file that is not to be replaced; the message names it
   FileTooLarge,       // a text file larger than any the system writes; the message names it
+  PermissionDenied,  // a file that another user may have put in a name of ours; the detail names it
 };
 
 // The system's own message for a kind ("Overflow", "File not found", ...).

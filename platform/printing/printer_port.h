@@ -2,7 +2,10 @@
 // opening of the port is one print job.
 //
 //   FILE            the bytes are appended to the file (a FIFO or a device
-//                   node works too), as sheets pile up in a printer tray
+//                   node works too), as sheets pile up in a printer tray; a
+//                   symbolic link in its place is never followed, nor a
+//                   file of another user's that is none of ours
+//                   (platform/ground/file_owners.h): "Permission Denied"
 //   |COMMAND        each opening starts `sh -c COMMAND` and writes the bytes
 //                   into its standard input
 //   FILE.pdf        (".pdf" in any case) the job is printed as sheets (see

@@ -1,15 +1,19 @@
-// The raw printer targets: a file (or FIFO, or device node) and a command.
+// The raw printer targets: a file (or FIFO, or device node; never a symbolic
+// link) and a command.
 // Their descriptors are non-blocking, so that every wait on them is a poll
 // that a time-out bounds and a Break ends.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/ground/descriptor.h"
 #include "platform/ground/failure.h"
+#include "platform/ground/file_owners.h"
 #include "platform/ground/signals.h"
 #include "platform/printing/printer_process.h"
 #include "platform/printing/printer_targets.h"
@@ -18,6 +22,26 @@ namespace kartei {
 namespace {
 
 using Clock = WaitClock;  // which stands still while the program is stopped
+
+bool isLink(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+// A file that another user may have put in the printer file's name would
+// take the report in: it is refused as every file of a drive is.
+void refuseStrangersFile(int fd, const std::string& path) {
+  struct stat file {};
+  struct stat directory {};
+  const std::string parent = std::filesystem::path(path).parent_path().string();
+  if (::fstat(fd, &file) != 0 || ::stat(parent.empty() ? "." : parent.c_str(), &directory) != 0)
+    failAtPrinter(FailureKind::DeviceFault, path, errno);
+  const Ownership owned = ownershipOfStatus(file);
+  if (!isFileOfOurs(owned, ownershipOfStatus(directory)))
+    failWithDetail(
+        FailureKind::PermissionDenied,
+        "printer: " + path + " " + strangersFileText(owned, ownershipOfStatus(directory)));
+}
 
 // How often the opening of a FIFO that nobody reads yet is tried again.
 constexpr auto kOpenRetry = std::chrono::milliseconds(50);
@@ -28,10 +52,23 @@ class FileTarget : public PrinterTarget {
       : path_(path), timeout_(settings.timeout) {
     const auto deadline = Clock::now() + timeout_;
     for (;;) {
-      fd_.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644));
-      if (fd_.isOpen()) return;
+      // A link is never followed: in a directory that others may write, a
+      // link of theirs would send the report into a file of the user's.
+      fd_.reset(::open(path.c_str(),
+                       O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0666));
+      if (fd_.isOpen()) {
+        refuseStrangersFile(fd_.get(), path_);
+        return;
+      }
+      const int error = errno;
+      // A link is refused with ELOOP, or with EACCES in a directory with
+      // the sticky bit: the name itself tells.
+      if (isLink(path))
+        failWithDetail(FailureKind::DeviceFault,
+                       "printer: " + path_ + ": a symbolic link, not followed (name the file " +
+                           "it points to)");
       // ENXIO: a FIFO that nobody reads yet.
-      if (errno != ENXIO) failAtPrinter(FailureKind::DeviceFault, path_, errno);
+      if (error != ENXIO) failAtPrinter(FailureKind::DeviceFault, path_, error);
       if (Clock::now() >= deadline)
         failWithDetail(FailureKind::DeviceTimeout, "printer: " + path_ +
                                                        ": nobody read it within " +

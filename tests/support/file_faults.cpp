@@ -220,6 +220,12 @@ class FaultyFileSystem::File : public OpenFile {
   int close() override { return inner_ ? inner_->close() : 0; }
   int lock() override { return inner_ ? inner_->lock() : 0; }
   int lockHolder() override { return inner_ ? inner_->lockHolder() : 0; }
+  int ownership(Ownership& found) override {
+    if (inner_) return inner_->ownership(found);
+    // A file the power cut kept from being made would have been this user's.
+    found = {runningUser(), true, false, false};
+    return 0;
+  }
   bool isAt(const fs::path& path) override { return inner_ && inner_->isAt(path); }
   int handOn(int& handle) override { return inner_ ? inner_->handOn(handle) : EBADF; }
 
@@ -271,8 +277,11 @@ std::optional<int> FaultyFileSystem::meet(std::string_view operation, const fs::
 
 int FaultyFileSystem::open(const fs::path& path, Access access, Creation creation,
                            std::unique_ptr<OpenFile>& file) {
+  // Once the power is cut, a name that the program removed in vain is free
+  // for it all the same.
   const bool creates =
-      creation != Creation::OpenExisting && inner_.typeOf(path) == EntryType::Missing;
+      creation != Creation::OpenExisting && (inner_.typeOf(path) == EntryType::Missing ||
+                                             (creation == Creation::CreateNew && powerIsCut()));
   const int id = idOf(path, creates);
   if (creates) {
     if (const std::optional<int> stopped = meet("create", path, id)) {
@@ -291,6 +300,10 @@ int FaultyFileSystem::open(const fs::path& path, Access access, Creation creatio
 std::unique_ptr<OpenFile> FaultyFileSystem::takeOver(int handle) { return inner_.takeOver(handle); }
 
 EntryType FaultyFileSystem::typeOf(const fs::path& path) { return inner_.typeOf(path); }
+
+int FaultyFileSystem::ownershipOf(const fs::path& path, Ownership& found) {
+  return inner_.ownershipOf(path, found);
+}
 
 int FaultyFileSystem::list(const fs::path& directory, std::vector<DirectoryEntry>& entries) {
   return inner_.list(directory, entries);

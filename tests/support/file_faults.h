@@ -77,6 +77,7 @@ class FaultyFileSystem : public FileSystem {
            std::unique_ptr<OpenFile>& file) override;
   std::unique_ptr<OpenFile> takeOver(int handle) override;
   EntryType typeOf(const std::filesystem::path& path) override;
+  int ownershipOf(const std::filesystem::path& path, Ownership& found) override;
   int list(const std::filesystem::path& directory, std::vector<DirectoryEntry>& entries) override;
   int rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   int unlink(const std::filesystem::path& path) override;

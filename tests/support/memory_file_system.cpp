@@ -17,6 +17,10 @@ std::optional<std::size_t> reachable(const std::string& contents, std::uint64_t 
   return static_cast<std::size_t>(position);
 }
 
+// Every file and directory in memory is the running user's, and no other
+// user may write it.
+Ownership ownedByThisUser() { return {runningUser(), true, false, false}; }
+
 }  // namespace
 
 int writeInMemory(std::string& contents, std::uint64_t offset, std::string_view bytes) {
@@ -84,6 +88,10 @@ class MemoryFileSystem::File : public OpenFile {
     return 0;
   }
   int lockHolder() override { return 0; }
+  int ownership(Ownership& found) override {
+    found = ownedByThisUser();
+    return 0;
+  }
   bool isAt(const fs::path& path) override { return system_.inodeAt(path) == inode_; }
   int handOn(int& handle) override {
     handle = owner_;
@@ -175,6 +183,14 @@ EntryType MemoryFileSystem::typeOf(const fs::path& path) {
   const fs::path name = normal(path);
   if (directories_.contains(name)) return EntryType::Directory;
   return files_.contains(name) ? EntryType::Regular : EntryType::Missing;
+}
+
+int MemoryFileSystem::ownershipOf(const fs::path& path, Ownership& found) {
+  const EntryType type = typeOf(path);
+  if (type == EntryType::Missing) return ENOENT;
+  found = ownedByThisUser();
+  found.regular = type == EntryType::Regular;
+  return 0;
 }
 
 int MemoryFileSystem::list(const fs::path& directory, std::vector<DirectoryEntry>& entries) {

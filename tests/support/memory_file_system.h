@@ -1,7 +1,8 @@
 // A file system held in memory, for the dialogue tests and the fuzz
 // targets: directories, regular files that live on while they are open
 // (as a file does after its name is removed or replaced), and the advisory
-// locks of the openings. It knows no links, owners or rights, and it never
+// locks of the openings. It knows no links, owners or rights (every file is
+// the running user's, writable by no other), and it never
 // fails but for the reasons of the names (ENOENT, EEXIST, EISDIR, ENOTDIR),
 // for a write or a change of length through an opening for reading (EBADF
 // and EINVAL, as the system answers them), and for a file that would grow
@@ -56,6 +57,7 @@ class MemoryFileSystem : public FileSystem {
            std::unique_ptr<OpenFile>& file) override;
   std::unique_ptr<OpenFile> takeOver(int handle) override;
   EntryType typeOf(const std::filesystem::path& path) override;
+  int ownershipOf(const std::filesystem::path& path, Ownership& found) override;
   int list(const std::filesystem::path& directory, std::vector<DirectoryEntry>& entries) override;
   int rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   int unlink(const std::filesystem::path& path) override;
