@@ -1,6 +1,6 @@
-// kartei --check C:NAME: every fault of the .HDR, .INX and .DTA, one a line;
-// exit 0 when there is none, 1 otherwise. It only reads: it creates,
-// removes and renames nothing.
+// kartei --check C:NAME: every fault of the .HDR, .INX and .DTA, one a line,
+// then the notices (records outside the database); exit 0 when there is no
+// fault, 1 otherwise. It only reads: it creates, removes and renames nothing.
 #include <ostream>
 
 #include "app/database.h"
@@ -77,10 +77,15 @@ int checkJob(ProgramState& state, std::ostream& out) {
     out << state.baseName << ": a command was cut short; the next opening rolls it back\n";
     return kExitFailure;
   }
-  const std::vector<std::string> faults = databaseFaults(state);
-  for (const std::string& fault : faults) out << fault << "\n";
-  if (faults.empty()) out << state.baseName << ": no faults\n";
-  return faults.empty() ? kExitNormal : kExitFailure;
+  IndexScan scan = readIndexScan(state);
+  addDataFaults(state, scan);
+  for (const std::string& fault : scan.faults) out << fault << "\n";
+  // What lies outside the database is no fault, but the user may want it.
+  for (const std::string& notice :
+       outsideRecordNotices(state, static_cast<int>(scan.entries.size())))
+    out << notice << "\n";
+  if (scan.faults.empty()) out << state.baseName << ": no faults\n";
+  return scan.faults.empty() ? kExitNormal : kExitFailure;
 }
 
 const ProgramMode kCheckMode = {

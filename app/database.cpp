@@ -37,8 +37,16 @@ void showDefinedDatabases(ProgramState& state) {
   }
 }
 
-bool layoutExists(const ProgramState& state) {
-  return state.platform.disk.exists(state.baseName + ".HDR");
+// A command cut short comes first: when its journal is there, the lock is
+// taken and the change rolled back before the name is looked up, so that a
+// definition it made and did not finish is no database.
+bool layoutExists(ProgramState& state) {
+  Journal journal(state.platform.disk, state.baseName, journalRules());
+  if (journal.inspect().state == JournalState::Complete) {
+    state.lockDatabase();
+    journal.recover();
+  }
+  return isDefined(state);
 }
 
 // Offers to define a new database; true when it was defined.
@@ -47,7 +55,10 @@ bool offerDefinition(ProgramState& state) {
   state.screen.moveTo(10, state.halfWidth - 10);
   state.screen.putText(databaseName(state) + " IS A NEW FILE");
   state.screen.lineEnd();
-  if (askYesNo(state, "Do you want to define it? ") == "N") return false;
+  if (askYesNo(state, "Do you want to define it? ") == "N") {
+    state.databaseLock.reset();  // taken if a command cut short was rolled back
+    return false;
+  }
   // Another run may be defining the same name: the lock comes first.
   state.lockDatabase();
   defineDatabase(state);
@@ -125,6 +136,8 @@ ScannedEntries openDatabase(ProgramState& state, OpenFor purpose) {
   Disk& disk = state.platform.disk;
   if (purpose != OpenFor::Check) disk.removeLeftTemporaries(state.baseName);
   recoverJournal(state, purpose);
+  // The rollback may have undone a definition: readLayoutFile refuses the
+  // .HDR of no bytes that it leaves.
   if (purpose == OpenFor::Define)
     settleRecordLengths(state);
   else

@@ -30,8 +30,8 @@ enum class OpenFor {
   // The check: every file for reading only under a shared lock, and nothing
   // created, removed or rolled back ("File not found" for a missing file).
   Check,
-  // A database being defined by an import (beginNewDatabase): as Work, but
-  // its layout is the one in the state, whose .HDR is written last.
+  // A database being defined by an import: as Work, but its layout is the
+  // one in the state, whose .HDR the import writes with its records.
   Define,
 };
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/hand_off.h"
+#include "app/layout_file.h"
 #include "app/run.h"
 #include "platform/assembly/runtime.h"
 #include "platform/ground/failure.h"
@@ -13,13 +14,16 @@
 namespace kartei {
 
 void refuseMissingDatabase(const ProgramState& state, std::string_view more) {
-  if (!state.platform.disk.exists(state.baseName + ".HDR")) failMissingDatabase(state, more);
+  if (!isDefined(state)) failMissingDatabase(state, more);
 }
 
 void failMissingDatabase(const ProgramState& state, std::string_view more) {
+  const std::string layout = state.baseName + ".HDR";
+  const std::string why =
+      state.platform.disk.exists(layout) ? layout + " holds no layout" : "there is no " + layout;
   // The message alone: a line of "File not found" before it would say less.
-  failWithMessage(FailureKind::FileNotFound, state.baseName + " is no database: there is no " +
-                                                 state.baseName + ".HDR" + std::string(more));
+  failWithMessage(FailureKind::FileNotFound,
+                  state.baseName + " is no database: " + why + std::string(more));
 }
 
 int runDatabaseJob(const ModeCall& call, const DatabaseJob& job) {

@@ -29,9 +29,11 @@ using DatabaseJob = std::function<int(ProgramState& state, std::ostream& out, st
 // (FailureLines::MessageAndDetail) and gives status 1.
 int runDatabaseJob(const ModeCall& call, const DatabaseJob& job);
 
-// Ends a job on a database that does not exist (its .HDR is not there)
-// with the one line that every mode gives for it, `more` after it:
+// Ends a job on a database that does not exist (its .HDR is not there, or
+// holds no bytes: isDefined) with the one line that every mode gives for
+// it, `more` after it:
 //   kartei: C:NOPE is no database: there is no C:NOPE.HDR
+//   kartei: C:NOPE is no database: C:NOPE.HDR holds no layout
 void refuseMissingDatabase(const ProgramState& state, std::string_view more = {});
 [[noreturn]] void failMissingDatabase(const ProgramState& state, std::string_view more = {});
 

@@ -1,6 +1,7 @@
 #include "app/define_database.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/layout_commands.h"
@@ -8,7 +9,9 @@
 #include "console/line_editor.h"
 #include "console/numbers.h"
 #include "console/text_file.h"
+#include "platform/files/database_files.h"
 #include "platform/files/journal.h"
+#include "platform/ground/failure.h"
 #include "records/index_files.h"
 
 namespace kartei {
@@ -77,6 +80,38 @@ void writeEmptyIndex(const ProgramState& state) {
   file.close();
 }
 
+// The file `name`, opened for reading only; none when there is no such file.
+std::optional<RandomAccessFile> openForLooking(const Disk& disk, const std::string& name) {
+  if (!disk.exists(name)) return std::nullopt;
+  const std::filesystem::path path = disk.existingPath(name);
+  return std::make_optional<RandomAccessFile>(disk, path, fileSubject(name, path),
+                                              RandomAccessFile::Mode::ReadOnly);
+}
+
+// True when the file holds a byte that is not zero, read in bounded pieces.
+bool holdsBytes(const RandomAccessFile& file) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  const std::uint64_t size = file.size();
+  for (std::uint64_t at = 0; at < size; at += kPiece)
+    if (file.readAt(at, kPiece).find_first_not_of('\0') != std::string::npos) return true;
+  return false;
+}
+
+bool dataHoldsBytes(const ProgramState& state) {
+  const auto data =
+      openForLooking(state.platform.disk, databaseFileName(state.baseName, DatabaseFile::data));
+  return data && holdsBytes(*data);
+}
+
+// True when the .INX holds an entry of some layout: a byte that is not
+// zero, and a first byte that is not "\" (an index that ends at slot 1
+// whatever the length of its entries).
+bool indexHoldsEntries(const ProgramState& state) {
+  const auto index =
+      openForLooking(state.platform.disk, databaseFileName(state.baseName, DatabaseFile::index));
+  return index && holdsBytes(*index) && index->readAt(0, 1) != std::string(1, kEndMark);
+}
+
 }  // namespace
 
 void defineDatabase(ProgramState& state) {
@@ -85,19 +120,31 @@ void defineDatabase(ProgramState& state) {
   writeNewDatabaseFiles(state);
 }
 
-void beginNewDatabase(const ProgramState& state) {
-  const Disk& disk = state.platform.disk;
-  Journal(disk, state.baseName, journalRules()).discard();
-  const std::string dataName = state.baseName + ".DTA";
-  const std::filesystem::path dataPath = disk.pathForCreate(dataName);
-  RandomAccessFile data(disk, dataPath, fileSubject(dataName, dataPath));
-  data.truncateTo(0);
-  data.flush();
-  writeEmptyIndex(state);
+void rollBackCutShortChange(const ProgramState& state) {
+  Journal(state.platform.disk, state.baseName, journalRules()).recover();
+}
+
+void refuseFilesInTheWay(const ProgramState& state) {
+  const bool data = dataHoldsBytes(state);
+  if (!data && !indexHoldsEntries(state)) return;
+  const std::string& name = state.baseName;
+  const std::string dataName = databaseFileName(name, DatabaseFile::data);
+  const std::string indexName = databaseFileName(name, DatabaseFile::index);
+  failWithDetail(FailureKind::FileAlreadyExists,
+                 (data ? dataName + " holds data" : indexName + " holds index entries") + ", but " +
+                     databaseFileName(name, DatabaseFile::layout) +
+                     ", its layout, is missing: a definition from a file would write over it. To "
+                     "use it, define the layout again at the screen; to define " +
+                     name + " anew, move " + dataName + " and " + indexName + " away");
+}
+
+void writeNewIndex(const ProgramState& state) {
+  if (!indexHoldsEntries(state)) writeEmptyIndex(state);
 }
 
 void writeNewDatabaseFiles(const ProgramState& state) {
-  beginNewDatabase(state);
+  rollBackCutShortChange(state);
+  writeNewIndex(state);
   writeLayoutFile(state);
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/database_modes.h"
 #include "console/device.h"
 #include "console/line_editor.h"
 #include "console/record_file.h"
@@ -53,7 +54,19 @@ constexpr std::uint32_t kLargestRecordCount = kMaxSlots + 2;
 
 }  // namespace
 
+bool isDefined(const ProgramState& state) {
+  const Disk& disk = state.platform.disk;
+  const std::string name = layoutFileName(state);
+  if (!disk.exists(name)) return false;
+  const std::filesystem::path path = disk.existingPath(name);
+  return RandomAccessFile(disk, path, fileSubject(name, path), RandomAccessFile::Mode::ReadOnly)
+             .size() > 0;
+}
+
 void readLayoutFile(ProgramState& state) {
+  // What the rollback of a definition leaves: a missing one is the reader's failure.
+  if (state.platform.disk.exists(layoutFileName(state)) && !isDefined(state))
+    failMissingDatabase(state);
   TextFileReader file(state.platform.disk, layoutFileName(state));
   state.fieldCount = 0;
   readFields(file, layoutFileName(state), [&state](std::string name, int length) {

@@ -16,10 +16,15 @@ namespace kartei {
 inline constexpr int kMaxFieldLength = 99;
 inline constexpr int kMaxFieldNameLength = 12;
 
+// True when baseName.HDR holds bytes: a .HDR of none (what a definition
+// cut short leaves once it is rolled back) defines no database.
+bool isDefined(const ProgramState& state);
+
 // Reads baseName.HDR into the layout (fieldCount, names, lengths,
-// recordLength, indexEntryLength). A file the layout cannot hold (more than
-// 42 fields, a length outside 1 to 99, a name without its length line) is
-// the failure BadLayout with a message naming the fault.
+// recordLength, indexEntryLength); one of no bytes is failMissingDatabase.
+// A file the layout cannot hold (more than 42 fields, a length outside 1 to
+// 99, a name without its length line) is the failure BadLayout with a
+// message naming the fault.
 void readLayoutFile(ProgramState& state);
 
 // The record shape that the bytes of a layout file give; none when

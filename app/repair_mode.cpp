@@ -41,8 +41,9 @@ int repairJob(ProgramState& state, std::ostream& out) {
   const RepairOutcome outcome = repairDatabase(state);
   for (const RepairOutcome::SetAside& record : outcome.setAside)
     out << state.baseName << ".DTA data record " << record.number
-        << " is not a record: its slot is free, its bytes are set aside in " << outcome.setAsideFile
-        << ": " << record.bytes << "\n";
+        << (record.cut ? " is cut short by the end of the file" : " is not a record")
+        << ": its slot is free, its bytes are set aside in " << outcome.setAsideFile << ": "
+        << record.bytes << "\n";
   out << state.baseName << ": index rebuilt with " << outcome.slots
       << " slots; live records kept: " << outcome.kept
       << "; deleted records free: " << outcome.freed

@@ -4,23 +4,36 @@
 
 #include "console/numbers.h"
 #include "console/record_file.h"
+#include "platform/files/database_files.h"
 #include "platform/ground/failure.h"
 #include "records/index_scan.h"
+#include "records/set_aside.h"
 
 namespace kartei {
 namespace {
 
 constexpr char kRecordEnd = '\r';
 constexpr int kRecordNumberDigits = 4;
-constexpr char kDataTag = 'D';
-constexpr char kIndexTag = 'I';
+constexpr char kDataTag = journalTag(DatabaseFile::data);
+constexpr char kIndexTag = journalTag(DatabaseFile::index);
+constexpr char kLayoutTag = journalTag(DatabaseFile::layout);
+
+std::vector<JournalledFile> changedFiles(ProgramState& state, RandomAccessFile* layout) {
+  std::vector<JournalledFile> files{{kDataTag, &state.dataFile->file()},
+                                    {kIndexTag, &state.indexFile->file()}};
+  if (layout) files.push_back({kLayoutTag, layout});
+  return files;
+}
 
 }  // namespace
 
-DatabaseChange::DatabaseChange(ProgramState& state)
-    : state_(state),
-      change_(*state.journal,
-              {{kDataTag, &state.dataFile->file()}, {kIndexTag, &state.indexFile->file()}}) {}
+DatabaseChange::DatabaseChange(ProgramState& state, RandomAccessFile* layout)
+    : state_(state), change_(*state.journal, changedFiles(state, layout)) {}
+
+void DatabaseChange::writeLayout(std::string_view bytes) {
+  change_.write(kLayoutTag, 0, bytes);
+  change_.setLength(kLayoutTag, bytes.size(), true);
+}
 
 void DatabaseChange::stage(FileChange& change, char tag, const RecordFile& file, int r,
                            std::string_view bytes) {
@@ -30,6 +43,10 @@ void DatabaseChange::stage(FileChange& change, char tag, const RecordFile& file,
 }
 
 void DatabaseChange::writeData(int record, std::string_view bytes) {
+  if (record > state_.slotCount) {
+    outsideFirst_ = outsideFirst_ == 0 ? record : std::min(outsideFirst_, record);
+    outsideLast_ = std::max(outsideLast_, record);
+  }
   stage(change_, kDataTag, *state_.dataFile, record, bytes);
 }
 
@@ -37,7 +54,28 @@ void DatabaseChange::writeIndex(int slot, std::string_view entry) {
   stage(change_, kIndexTag, *state_.indexFile, slot, entry);
 }
 
-void DatabaseChange::commit() { change_.commit(); }
+void DatabaseChange::setAsideOutsideRecords() {
+  RecordFile& data = *state_.dataFile;
+  const auto length = static_cast<std::uint64_t>(data.recordLength());
+  const auto begun = static_cast<int>(std::min<std::uint64_t>(
+      (data.size() + length - 1) / length, static_cast<std::uint64_t>(outsideLast_)));
+  const std::string endRecord = dataEndRecord(state_);
+  const std::string deleted = deletedRecord(state_);
+  RecordPass pass(data);
+  Bytes held;
+  for (int r = outsideFirst_; r <= begun; ++r) {
+    const std::string_view record = pass.view(r);
+    const bool holdsNothing = record == endRecord || record == deleted ||
+                              record.find_first_not_of('\0') == std::string_view::npos;
+    if (!holdsNothing) held += record;
+  }
+  if (!held.empty()) setAsideBytes(state_, held);
+}
+
+void DatabaseChange::commit() {
+  if (outsideLast_ > 0) setAsideOutsideRecords();
+  change_.commit();
+}
 
 std::string dataEndRecord(const ProgramState& state) {
   return kEndMark + std::string(static_cast<std::size_t>(state.recordLength), ' ');
@@ -207,7 +245,8 @@ void storeRecord(ProgramState& state) {
   state.slotCount = slotCount;
 }
 
-std::vector<int> storeNewRecords(ProgramState& state, const std::vector<std::string>& records) {
+std::vector<int> storeNewRecords(ProgramState& state, const std::vector<std::string>& records,
+                                 std::optional<NewLayout> layout) {
   struct Placed {
     int slot;
     int number;
@@ -226,7 +265,8 @@ std::vector<int> storeNewRecords(ProgramState& state, const std::vector<std::str
       places.push_back({count, count});
     }
   }
-  DatabaseChange change(state);
+  DatabaseChange change(state, layout ? layout->file : nullptr);
+  if (layout) change.writeLayout(layout->bytes);
   for (std::size_t i = 0; i < records.size(); ++i)
     change.writeData(places[i].number, records[i] + kRecordEnd);
   change.writeData(count + 1, dataEndRecord(state));

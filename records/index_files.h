@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,20 +35,32 @@ namespace kartei {
 // One change of the open database's .DTA and .INX, done wholly or not at all
 // through its journal (platform/files/journal.h): the records and entries written
 // are collected, and commit() puts them on the disk, durable. The files
-// grow in whole blocks as RecordFile's do.
+// grow in whole blocks as RecordFile's do. Data records past slotCount lie
+// outside the database until the change puts its own there: those it
+// writes over that hold anything (not zeros, the data end record or a
+// deleted record) first go whole to the set-aside series
+// (records/set_aside.h), so that no byte stored there is lost either.
 class DatabaseChange {
  public:
-  explicit DatabaseChange(ProgramState& state);
+  // With `layout`, the .HDR is one more file of the change.
+  explicit DatabaseChange(ProgramState& state, RandomAccessFile* layout = nullptr);
   void writeData(int record, std::string_view bytes);
   void writeIndex(int slot, std::string_view entry);
+  // The .HDR (given to the constructor) becomes exactly `bytes`.
+  void writeLayout(std::string_view bytes);
   void commit();
 
  private:
   static void stage(FileChange& change, char tag, const RecordFile& file, int r,
                     std::string_view bytes);
+  // Sets aside the data records outside the database that the change
+  // writes over and that hold anything.
+  void setAsideOutsideRecords();
 
   ProgramState& state_;
   FileChange change_;
+  int outsideFirst_ = 0;  // the lowest and highest data record written past
+  int outsideLast_ = 0;   // slotCount; 0 for none
 };
 
 inline constexpr char kFreeMark = '/';
@@ -112,12 +125,21 @@ bool endsIndex(std::string_view record);
 // one change.
 void storeRecord(ProgramState& state);
 
+// The .HDR of a database being defined, and the bytes it is to hold.
+struct NewLayout {
+  RandomAccessFile* file;
+  std::string_view bytes;
+};
+
 // Stores many new records (each the bytes of its data record, without the
 // carriage return) where ADD would put them one after another: free entries
 // from firstFreeSlot on, then at the end; the caller has made sure there is
 // room. All of it is one change: the records and entries in large pieces,
-// one flush of each file. Returns the slots, in the order of `records`.
-std::vector<int> storeNewRecords(ProgramState& state, const std::vector<std::string>& records);
+// one flush of each file, and with `layout` the .HDR written whole, so that
+// a database being defined appears with its records or not at all.
+// Returns the slots, in the order of `records`.
+std::vector<int> storeNewRecords(ProgramState& state, const std::vector<std::string>& records,
+                                 std::optional<NewLayout> layout = std::nullopt);
 
 // The index entry of the current fieldValues and dataRecordNo.
 std::string makeIndexEntry(const ProgramState& state);

@@ -5,6 +5,7 @@
 #include "console/record_file.h"
 #include "platform/ground/failure.h"
 #include "records/index_files.h"
+#include "records/set_aside.h"
 
 namespace kartei {
 namespace {
@@ -128,30 +129,6 @@ void addAgreementFaults(ProgramState& state, const ScannedEntries& entries,
   }
 }
 
-// A file that ends before the end of record `last` of length `length`.
-void addLengthFault(const std::string& name, const std::string& unit, std::uint64_t size, int last,
-                    int length, std::vector<std::string>& faults) {
-  const auto whole = static_cast<std::uint64_t>(last) * static_cast<std::uint64_t>(length);
-  if (size >= whole) return;
-  faults.push_back(name + " is " + std::to_string(size) + " bytes and ends inside " + unit + " " +
-                   std::to_string(size / static_cast<std::uint64_t>(length) + 1));
-}
-
-void addEndFaults(ProgramState& state, int count, std::vector<std::string>& faults) {
-  if (count == 0) return;  // nothing stored yet: no end record is due
-  // A stop that is neither an entry nor an end record is named by the scan.
-  const std::string indexEnd = state.indexFile->read(count + 1);
-  if (indexEnd != indexEndRecord(state) && (indexEnd[0] == kEndMark || allZero(indexEnd)))
-    faults.push_back(indexName(state) + " has no end record at slot " + std::to_string(count + 1));
-  if (state.dataFile->read(count + 1) != dataEndRecord(state))
-    faults.push_back(dataName(state) + " has no end record at data record " +
-                     std::to_string(count + 1));
-  addLengthFault(indexName(state), "slot", state.indexFile->size(), count + 1,
-                 state.indexEntryLength, faults);
-  addLengthFault(dataName(state), "data record", state.dataFile->size(), count + 1,
-                 state.recordLength + 1, faults);
-}
-
 // The number of data records the .DTA holds, whole or begun, up to the
 // bound of the layout: no record lies past it.
 int dataRecordsInFile(ProgramState& state) {
@@ -160,20 +137,28 @@ int dataRecordsInFile(ProgramState& state) {
   return static_cast<int>((size + length - 1) / length);
 }
 
-// A data record past the end of the index that holds anything but an end
-// record or zeros is stored where no entry reaches it: a record the index
-// has lost, which only a repair may take in.
-void addStrayRecordFaults(ProgramState& state, int count, std::vector<std::string>& faults) {
-  RecordPass data(*state.dataFile);
-  const int last = dataRecordsInFile(state);
-  for (int number = count == 0 ? 1 : count + 2; number <= last; ++number) {
-    const RecordKind kind = kindOf(data.view(number));
-    if (kind == RecordKind::End || kind == RecordKind::Empty) continue;
-    faults.push_back(dataName(state) + " holds data record " + std::to_string(number) +
-                     (count == 0 ? ", but the index has no entries"
-                                 : " past its end record, which no entry of the index names"));
-    return;  // one line says it: a repair takes in every such record
-  }
+// A .DTA that ends inside one of the records the entries name.
+void addDataLengthFault(ProgramState& state, int count, std::vector<std::string>& faults) {
+  const auto length = static_cast<std::uint64_t>(state.recordLength + 1);
+  const std::uint64_t size = state.dataFile->size();
+  if (size >= static_cast<std::uint64_t>(count) * length) return;
+  faults.push_back(dataName(state) + " is " + std::to_string(size) +
+                   " bytes and ends inside data record " + std::to_string(size / length + 1));
+}
+
+// The data end record belongs at data record count + 1. Whatever stands
+// there but a live-looking record (the end record, zeros where the file
+// ends, bytes of no record) is outside the database; a live-looking one
+// may be a record that the index has lost, which only a repair may take in.
+void addEndFaults(ProgramState& state, int count, std::vector<std::string>& faults) {
+  addDataLengthFault(state, count, faults);
+  if (kindOf(state.dataFile->read(count + 1)) != RecordKind::Live) return;
+  if (count == 0)
+    faults.push_back(dataName(state) + " holds data record 1, but the index has no entries");
+  else
+    faults.push_back(dataName(state) + " holds a record at data record " +
+                     std::to_string(count + 1) +
+                     ", where its end record belongs, which no entry of the index names");
 }
 
 // "C:STOCK.DTA is 2147483648 bytes, more than the 259840 of the largest
@@ -233,37 +218,21 @@ void addDataFaults(ProgramState& state, IndexScan& scan) {
   const int count = static_cast<int>(scan.entries.size());
   addAgreementFaults(state, scan.entries, scan.faults);
   addEndFaults(state, count, scan.faults);
-  addStrayRecordFaults(state, count, scan.faults);
+}
+
+std::vector<std::string> outsideRecordNotices(ProgramState& state, int count) {
+  std::vector<std::string> notices;
+  RecordPass data(*state.dataFile);
+  const int last = dataRecordsInFile(state);
+  for (int number = count + 2; number <= last; ++number)
+    if (kindOf(data.view(number)) == RecordKind::Live)
+      notices.push_back(dataName(state) + " data record " + std::to_string(number) +
+                        " lies past the end record and holds a record that no entry names: it is "
+                        "outside the database and kept (kartei --repair would take it in)");
+  return notices;
 }
 
 namespace {
-
-// The first of `names` that names no file, or "" when all of them do.
-std::string firstFreeName(const Disk& disk, const std::vector<std::string>& names) {
-  for (const std::string& name : names)
-    if (!disk.exists(name)) return name;
-  return {};
-}
-
-// NAME.BAK, then NAME.BK1 to NAME.BK9 (or .SAV and .SV1 to .SV9): a short
-// series in which a later repair never takes an earlier one's name.
-std::vector<std::string> seriesNames(const ProgramState& state, std::string_view first,
-                                     std::string_view stem) {
-  std::vector<std::string> names{state.baseName + "." + std::string(first)};
-  for (char digit = '1'; digit <= '9'; ++digit)
-    names.push_back(state.baseName + "." + std::string(stem) + digit);
-  return names;
-}
-
-std::string freeNameOf(const ProgramState& state, const std::vector<std::string>& series,
-                       std::string_view what) {
-  const std::string name = firstFreeName(state.platform.disk, series);
-  if (name.empty())
-    failWithDetail(FailureKind::FileAlreadyExists,
-                   "every name for " + std::string(what) + " is taken (" + series.front() + " to " +
-                       series.back() + "): move them away to repair " + state.baseName);
-  return name;
-}
 
 // The last data record that holds anything but an end record or zeros.
 int lastStoredRecord(ProgramState& state) {
@@ -276,19 +245,27 @@ int lastStoredRecord(ProgramState& state) {
   return last;
 }
 
-// A .DTA whose bytes do not fall into records of the layout's length (its
-// last record cut short, or not one record that is live or deleted) is not
-// this layout's: a repair would take its bytes apart wrongly.
+// The number of data records that the .DTA holds whole.
+int wholeDataRecords(ProgramState& state) {
+  return static_cast<int>(state.dataFile->size() /
+                          static_cast<std::uint64_t>(state.recordLength + 1));
+}
+
+// A .DTA of which not one whole record up to `count` is live or deleted
+// does not hold records of the layout's length: a repair would take its
+// bytes apart wrongly. A last record cut short by the end of the file is
+// no such sign: every record before it ends where the layout says.
 void refuseForeignLength(ProgramState& state, int count) {
-  const auto length = static_cast<std::uint64_t>(state.recordLength + 1);
-  const std::uint64_t size = state.dataFile->size();
   RecordPass data(*state.dataFile);
+  const int whole = std::min(count, wholeDataRecords(state));
   bool anyRecord = false;
-  for (int number = 1; number <= count && !anyRecord; ++number) {
+  for (int number = 1; number <= whole && !anyRecord; ++number) {
     const RecordKind kind = kindOf(data.view(number));
     anyRecord = kind == RecordKind::Live || kind == RecordKind::Deleted;
   }
-  if (static_cast<std::uint64_t>(count) * length <= size && (count == 0 || anyRecord)) return;
+  if (count == 0 || anyRecord) return;
+  const auto length = static_cast<std::uint64_t>(state.recordLength + 1);
+  const std::uint64_t size = state.dataFile->size();
   failWithDetail(FailureKind::DamagedDatabase,
                  state.baseName + ".HDR makes data records of " + std::to_string(length) +
                      " bytes, but " + dataName(state) + " (" + std::to_string(size) +
@@ -323,16 +300,17 @@ std::vector<int> rebuiltOrder(const ScannedEntries& oldEntries, int count) {
   return order;
 }
 
-}  // namespace
-
-RepairOutcome repairDatabase(ProgramState& state) {
-  const int count = lastStoredRecord(state);
-  refuseForeignLength(state, count);
-  const std::vector<int> order = rebuiltOrder(readIndexScan(state).entries, count);
-  RepairOutcome outcome;
-  RecordPass data(*state.dataFile);
+// The entries of the rebuilt index for the data records in `order`, its
+// end record after them, and the bytes of the records set aside; counts
+// them in `outcome`.
+struct Rebuilt {
   Bytes index;
   Bytes setAside;
+};
+Rebuilt rebuild(ProgramState& state, const std::vector<int>& order, RepairOutcome& outcome) {
+  RecordPass data(*state.dataFile);
+  const int whole = wholeDataRecords(state);
+  Rebuilt rebuilt;
   for (int number : order) {
     const std::string record = data.read(number);
     std::string entry = indexEntryFor(state, record, number);
@@ -344,29 +322,41 @@ RepairOutcome repairDatabase(ProgramState& state) {
       if (kind == RecordKind::Deleted) {
         ++outcome.freed;
       } else {
-        outcome.setAside.push_back({number, shownBytes(record)});
-        setAside += record;
+        // A record cut short by the end of the file: the bytes it has.
+        const bool cut = number > whole;
+        const std::string kept =
+            cut ? record.substr(0, state.dataFile->size() % record.size()) : record;
+        outcome.setAside.push_back({number, shownBytes(kept), cut});
+        rebuilt.setAside += kept;
       }
     }
-    index += entry;
+    rebuilt.index += entry;
   }
-  index += indexEndRecord(state);
-  index.resize(static_cast<std::size_t>(wholeBlocks(index.size())), '\0');
+  rebuilt.index += indexEndRecord(state);
+  rebuilt.index.resize(static_cast<std::size_t>(wholeBlocks(rebuilt.index.size())), '\0');
+  return rebuilt;
+}
+
+}  // namespace
+
+RepairOutcome repairDatabase(ProgramState& state) {
+  const int count = lastStoredRecord(state);
+  refuseForeignLength(state, count);
+  const std::vector<int> order = rebuiltOrder(readIndexScan(state).entries, count);
+  RepairOutcome outcome;
+  const auto [index, setAside] = rebuild(state, order, outcome);
 
   // Every name is chosen before anything is written.
   const Disk& disk = state.platform.disk;
   // A missing index is opened empty for the repair: an empty one holds
   // nothing to keep.
   const bool hadIndex = state.indexFile->size() > 0;
-  if (hadIndex)
-    outcome.backup = freeNameOf(state, seriesNames(state, "BAK", "BK"), "the old index");
-  if (!setAside.empty())
-    outcome.setAsideFile =
-        freeNameOf(state, seriesNames(state, "SAV", "SV"), "the records set aside");
+  if (hadIndex) outcome.backup = freeKeptName(state, KeptSeries::OldIndex);
+  if (!setAside.empty()) outcome.setAsideFile = freeKeptName(state, KeptSeries::SetAside);
   // The bytes set aside are safe before a free entry lets an ADD reuse them.
   if (!setAside.empty()) disk.replaceWhole(outcome.setAsideFile, setAside);
   if (hadIndex) disk.copyFile(indexName(state), outcome.backup, largestIndexFile(state));
-  if (count > 0 && data.read(count + 1) != dataEndRecord(state)) {
+  if (count > 0 && state.dataFile->read(count + 1) != dataEndRecord(state)) {
     DatabaseChange change(state);
     change.writeData(count + 1, dataEndRecord(state));
     change.commit();

@@ -7,20 +7,27 @@
 // A sound database, with n = slotCount:
 //   - slots 1 to n of the .INX hold live or free entries, each ending in
 //     four decimal digits; the data record numbers they name are 1 to n,
-//     each once; slot n + 1 holds the end record ("\" and blanks; for n = 0
-//     the one-line index of a new database, "\" CR LF 26, will do);
+//     each once; the scan stops at slot n + 1, at a record whose first byte
+//     is "\" (the end record, whatever follows the "\"; for n = 0 the
+//     one-line index of a new database, "\" CR LF 26) or at zeros (an index
+//     that ends, or is followed by zero bytes, after its last entry);
 //   - data record d of a live entry is a live record (ending in CR) whose
 //     fields begin with the entry's two-character prefixes; that of a free
 //     entry is no live record (a deleted one, "/" throughout then CR, or
 //     bytes that a repair set aside);
-//   - data record n + 1 of the .DTA is the data end record (once a record
-//     has been stored), and neither file ends inside a record up to there;
-//   - past it the .DTA holds nothing but end records and zeros.
+//   - the .DTA does not end inside data records 1 to n, and data record
+//     n + 1, where the data end record belongs, holds no live-looking
+//     record (one ending in CR that begins with neither "/" nor "\").
+// Whatever the .DTA holds past that (records of an earlier layout of the
+// same name, extra end records) is outside the database: never read as a
+// record, listed by the check where it looks live, and set aside
+// (records/set_aside.h) before a command writes over it.
 //
 // Example of one fault per kind, for C:STOCK:
 //   C:STOCK.INX slot 4 names data record 5 twice
 //   C:STOCK.INX slot 2 is live but data record 2 is deleted
-//   C:STOCK.DTA has no end record at data record 6
+//   C:STOCK.DTA holds a record at data record 6, where its end record
+//     belongs, which no entry of the index names
 #pragma once
 
 #include <string>
@@ -58,12 +65,17 @@ std::vector<std::string> databaseFaults(ProgramState& state);
 // fault but those of the numbering, which readIndexScan names), added to
 // scan.faults.
 void addDataFaults(ProgramState& state, IndexScan& scan);
+// The live-looking records of the .DTA past its data end record (the index
+// having `count` entries): outside the database, no faults, but worth a
+// notice, one line each.
+std::vector<std::string> outsideRecordNotices(ProgramState& state, int count);
 
 // What a repair kept, freed, set aside and backed up.
 struct RepairOutcome {
   struct SetAside {
     int number;         // the data record
     std::string bytes;  // as they stand, in quotes, controls as {#n}
+    bool cut;           // cut short by the end of the .DTA
   };
   int slots = 0;                   // of the rebuilt index
   int kept = 0;                    // live records, each with its entry
@@ -80,12 +92,13 @@ struct RepairOutcome {
 // entry names after them by number. A live record gets a live entry, a
 // deleted one a free entry; a data record that is no record keeps its
 // place with a free entry, its bytes first saved in NAME.SAV (or the next
-// free name of .SV1 to .SV9). The data end record is written after the
+// free name of .SV1 to .SV9); so does a last record cut short by the end of
+// the file, with the bytes it has. The data end record is written after the
 // last record. The old index is kept as NAME.BAK (or the next free name of
 // .BK1 to .BK9) and the new one replaces it whole. Neither file is read
 // past the layout's bound: of an index larger than that, the backup keeps
-// the bytes up to it. A .DTA that does not
-// hold records of the layout's length, or a series with no free name, is
+// the bytes up to it. A .DTA of which no whole record is live or deleted
+// (not records of the layout's length), or a series with no free name, is
 // refused before anything is written. Closes the files.
 RepairOutcome repairDatabase(ProgramState& state);
 

@@ -16,6 +16,8 @@
 
 #include "app/database.h"
 #include "app/database_modes.h"
+#include "app/define_database.h"
+#include "app/layout_file.h"
 #include "records/index_files.h"
 #include "records/index_scan.h"
 #include "tests/fixture.h"
@@ -43,11 +45,24 @@ struct Script {
   std::string cutShort = {};
   int cutAt = 0;
   Tool tool = {};
-  Tool cutShortTool = {};  // run in place of the keys `cutShort`
+  Tool cutShortTool = {};      // run in place of the keys `cutShort`
+  const char* lost = nullptr;  // a file removed after the setup
 };
 
 void importTwoRows(ProgramState& state) {
   importCsv(state, "NAME,QTY#\r\nWASHERS,9\r\nPINS,3000\r\n", ImportRequest{});
+}
+
+// Defines C:STOCK from 60 rows: its .DTA of 11-byte records is written
+// across a sector boundary.
+void importDefining(ProgramState& state) {
+  state.baseName = "C:STOCK";
+  ImportRequest request;
+  request.define = true;
+  std::string rows = "NAME,QTY#\r\n";
+  for (int n = 1; n <= 60; ++n)
+    rows += "ITEM" + std::to_string(n) + "," + std::to_string(n) + "\r\n";
+  importCsv(state, rows, request);
 }
 
 void repair(ProgramState& state) {
@@ -102,6 +117,15 @@ void alterLonger(ProgramState& state) {
 
 const std::vector<Script> kScripts = {
     {"Define", "", {kDefineStock, "{F1}NUTS\n40\nY\n"}, "\n" + kEndRun},
+    {"DefineOverTheRecordsOfALostLayout",
+     kThreeRecords,
+     {kDefineStock, "{F1}WASHERS\n9\nY\n"},
+     "\n" + kEndRun,
+     {},
+     0,
+     {},
+     {},
+     "STOCK.HDR"},
     {"AddAtTheEnd", kThreeRecords, {kAddWashers}, "\n" + kEndRun},
     {"AddIntoAFreeSlot", kWithFreeSlot, {kOpenStock + "{F1}WASHERS\n9\nY\n"}, "\n" + kEndRun},
     {"ModOfTheKeyField", kThreeRecords, {kOpenStock + "{F2}#1\nM\nNAILS\n\nY\n"}, "\n" + kEndRun},
@@ -121,6 +145,7 @@ const std::vector<Script> kScripts = {
      {kOpenStock + "{F2}#20\nM\nNAILS\n\nY\n"},
      "\n" + kEndRun},
     {"Import", kWithFreeSlot, {}, "", {}, 0, importTwoRows},
+    {"ImportDefining", "", {}, "", {}, 0, importDefining},
     {"RepairAfterAnAddCutShort", kThreeRecords, {}, "", kAddWashers, kAfterTheDataRecord, repair},
     {"AlterLonger", manyRecords(20), {}, "", {}, 0, alterLonger},
     {"AlterShorterWithForce", wideRecords(12), {}, "", {}, 0, alterWideToFive},
@@ -168,7 +193,7 @@ std::string joined(const Holdings& holdings) {
 }
 
 class CrashModelTest : public DialogueTest,
-                      public ::testing::WithParamInterface<std::tuple<Script, FaultKind>> {
+                       public ::testing::WithParamInterface<std::tuple<Script, FaultKind>> {
  protected:
   const Script& script() const { return std::get<0>(GetParam()); }
   const FaultKind& kind() const { return std::get<1>(GetParam()); }
@@ -189,16 +214,18 @@ class CrashModelTest : public DialogueTest,
     });
   }
 
-  // What a new start finds: the database opened (at once after a sort
-  // handed back, otherwise by its name), a command cut short rolled back,
-  // and checked. The text files are read once the opening has rolled back
-  // a change of the .HDR too.
+  // What a new start finds: a command cut short rolled back (as every
+  // opening does first, and the screen before it looks the name up), the
+  // database opened (at once after a sort handed back, otherwise by its
+  // name), and checked. A file of no bytes is none: a .HDR of no bytes,
+  // which the rollback of a definition leaves, defines nothing.
   Holdings reopened() {
     dropKeys();
-    const bool opened = fileExists("STOCK.HDR") && openedAgain();
+    rollBack();
+    const bool opened = holdsBytes("STOCK.HDR") && openedAgain();
     Holdings holdings;
     for (const char* name : {"STOCK.HDR", "SALES.RPT", "STOCK.BAK"})
-      holdings.push_back(name + (fileExists(name) ? ": " + fileBytes(name) : " absent"));
+      holdings.push_back(name + (holdsBytes(name) ? ": " + fileBytes(name) : " absent"));
     if (!opened) return holdings;
     for (const std::string& fault : databaseFaults(state())) holdings.push_back("FAULT " + fault);
     const IndexScan scan = readIndexScan(state());
@@ -209,6 +236,21 @@ class CrashModelTest : public DialogueTest,
           (isFreeEntry(entry) ? "free" : state().dataFile->read(entryDataRecord(entry))));
     }
     return holdings;
+  }
+
+  bool holdsBytes(const std::string& name) const {
+    return fileExists(name) && !fileBytes(name).empty();
+  }
+
+  // Rolls back what the journal shows was cut short, under the lock.
+  void rollBack() {
+    restart();
+    const Ending rolledBack = run([](ProgramState& state) {
+      state.baseName = "C:STOCK";
+      state.lockDatabase();
+      rollBackCutShortChange(state);
+    });
+    EXPECT_EQ(rolledBack, Ending::Returned) << lastFailure();
   }
 
   // Starts the programs again and opens the database; false when it fails.
@@ -228,6 +270,7 @@ class CrashModelTest : public DialogueTest,
 
 TEST_P(CrashModelTest, NoFaultOfTheDiskDamagesTheDatabaseOrLosesAConfirmedRecord) {
   work(script().setup);
+  if (script().lost) removeFile(script().lost);
   if (script().cutAt > 0) {
     const FaultPlan plan(faults(), script().cutAt, FileFault::PowerCut);
     work(script().cutShort, script().cutShortTool);
@@ -308,6 +351,30 @@ INSTANTIATE_TEST_SUITE_P(CrashModel, CrashModelTest,
                          ::testing::Combine(::testing::ValuesIn(kScripts),
                                             ::testing::ValuesIn(kCrashes)),
                          caseName);
+
+// A definition from a file cut short after its .HDR was written, before
+// its commit: the screen rolls it back before it looks the name up, and
+// finds a new name, not a layout of no records.
+class CutShortDefinitionTest : public DialogueTest {};
+
+TEST_F(CutShortDefinitionTest, TheScreenRollsItBackBeforeLookingTheNameUp) {
+  const MemoryFileSystem::Image start = memory().image();
+  auto cutShort = [this]() {
+    const Journal journal(state().platform.disk, "C:STOCK", journalRules());
+    return journal.inspect().state == JournalState::Complete && !fileBytes("STOCK.HDR").empty();
+  };
+  for (int point = 1; !cutShort(); ++point) {
+    memory().load(start);
+    const FaultPlan plan(faults(), point, FileFault::PowerCut);
+    run(importDefining);
+    ASSERT_TRUE(faults().struck()) << "no fault point leaves the .HDR written and uncommitted";
+  }
+  restart();
+  typeKeys(kOpenStock);
+  EXPECT_EQ(runProgram(), Ending::KeysRanOut) << lastFailure();
+  EXPECT_TRUE(screenShows("STOCK IS A NEW FILE"));
+  EXPECT_EQ(fileBytes("STOCK.HDR"), "");
+}
 
 }  // namespace
 }  // namespace kartei::testing

@@ -42,9 +42,15 @@ std::string lastScreenRows(const ProgramRun& run) {
   return screen;
 }
 
+// A live record of C:STOCK (NAME 20, QTY# 5): 26 bytes.
+std::string stockRecord(const std::string& name, const std::string& quantity) {
+  return name + std::string(20 - name.size(), ' ') + quantity +
+         std::string(5 - quantity.size(), ' ') + "\r";
+}
+
 // A database that breaks what a sound one keeps, made by changing a few
 // bytes of C:STOCK (entries of 8 bytes, data records of 26) or by removing
-// or emptying a file. No journal explains any of them: the opening refuses
+// or cutting a file. No journal explains any of them: the opening refuses
 // each and writes nothing, the check names it and changes nothing, the
 // repair keeps every record that is still one. A journal that does not
 // fit the files is made by `make`: it is kept and never applied, the
@@ -54,7 +60,7 @@ struct Damage {
   const char* what;
   std::string file;
   std::size_t offset;
-  std::optional<std::string> bytes;  // none: the file is removed
+  std::optional<std::string> bytes;  // none: the file is removed; "": it ends at offset
   std::string fault;                 // the first fault --check names; {DIR} the directory
   std::vector<std::string> kept;     // the keys shown after the repair
   std::string repairLine = {};       // a line the repair's report begins with
@@ -126,7 +132,7 @@ class LockAndDamageTest : public ::testing::Test {
     EXPECT_TRUE(repaired.output.ends_with("C:STOCK: no faults\n")) << repaired.output;
     // An index of no bytes leaves nothing to keep.
     EXPECT_EQ(fs::exists(path() / "STOCK.BAK"),
-              damage.make || (damage.bytes && !damage.bytes->empty()));
+              damage.file != "STOCK.INX" || (damage.bytes && !damage.bytes->empty()));
     EXPECT_EQ(run("", "--check C:STOCK").output, "C:STOCK: no faults\n");
     for (const std::string& key : damage.kept) {
       ProgramRun shown = run(kOpenStock + "{F4}" + key + "\n{SNAP}\n" + kEndRun);
@@ -351,10 +357,13 @@ TEST_F(LockAndDamageTest, DamagedDatabasesAreCheckedAndRefusedUntilRepairedWitho
        "C:STOCK.INX slot 2 is live but data record 2 is deleted", both},
       {"a free entry of a stored record", "STOCK.INX", 16, "/",
        "C:STOCK.INX slot 3 is free but data record 3 holds a record", both},
-      {"no data end record", "STOCK.DTA", 78, std::string(26, '\0'),
-       "C:STOCK.DTA has no end record at data record 4", both},
-      {"no index end record", "STOCK.INX", 24, std::string(8, '\0'),
-       "C:STOCK.INX has no end record at slot 4", both},
+      {"a live record where the data end record belongs",
+       "STOCK.DTA",
+       78,
+       stockRecord("WASHERS", "9"),
+       "C:STOCK.DTA holds a record at data record 4, where its end record belongs, which no "
+       "entry of the index names",
+       {"NUTS", "SCREWS", "WASHERS"}},
       {"a missing index", "STOCK.INX", 0, std::nullopt, "C:STOCK.INX is missing", both},
       {"an empty index", "STOCK.INX", 0, "",
        "C:STOCK.DTA holds data record 1, but the index has no entries", both},
@@ -372,6 +381,14 @@ TEST_F(LockAndDamageTest, DamagedDatabasesAreCheckedAndRefusedUntilRepairedWitho
        "C:STOCK.DTA data record 1 (slot 1) is an end record",
        {"SCREWS"},
        setAside},
+      {"a data file cut inside its last record",
+       "STOCK.DTA",
+       62,
+       "",
+       "C:STOCK.DTA data record 3 (slot 3) is not a record: it does not end in a carriage return",
+       {"NUTS"},
+       "C:STOCK.DTA data record 3 is cut short by the end of the file: its slot is free, its "
+       "bytes are set aside in C:STOCK.SAV: \"SCREWS    \"\n"},
   };
   const std::vector<Damage> journals = journalDamages();
   damages.insert(damages.end(), journals.begin(), journals.end());
@@ -387,11 +404,147 @@ TEST_F(LockAndDamageTest, DamagedDatabasesAreCheckedAndRefusedUntilRepairedWitho
     else if (!damage.bytes)
       fs::remove(path() / damage.file);
     else if (damage.bytes->empty())
-      write(damage.file, "");
+      write(damage.file, bytes(damage.file).substr(0, damage.offset));
     else
       patch(damage.file, damage.offset, *damage.bytes);
     expectCheckedAndRefused(damage);
     expectRepaired(damage);
+  }
+}
+
+// Shapes of C:STOCK that the scan of the index reads as it stands, and
+// bytes of the .DTA past its data end record, which lie outside the
+// database (its .DTA already holds an extra end record at data record 5,
+// written by the last ADD's empty form). Each opens unchanged and passes
+// the check, a record past the end being a notice; SOR works on it, and so
+// do ADDs (into the free slot, then at the end, whose empty form writes the
+// data end record at 6), which set aside what they write over past the end.
+struct Patch {
+  std::string file;
+  std::size_t offset;
+  std::string bytes;  // "": the file ends at offset
+};
+struct Shape {
+  const char* what;
+  std::vector<Patch> patches;
+  std::string notices = {};   // the lines --check writes before "no faults"
+  std::string setAside = {};  // what STOCK.SAV holds after the ADDs
+};
+
+TEST_F(LockAndDamageTest, TheShapesThatTheScanReadsOpenAndNothingPastTheEndIsLost) {
+  const std::string old = stockRecord("OLD", "1");
+  const std::string oldNotice =
+      "C:STOCK.DTA data record 6 lies past the end record and holds a record that no entry "
+      "names: it is outside the database and kept (kartei --repair would take it in)\n";
+  const std::vector<Shape> shapes = {
+      {"an index that ends after its last entry", {{"STOCK.INX", 24, ""}}},
+      {"zero bytes after the last entry", {{"STOCK.INX", 24, std::string(8, '\0')}}},
+      {"an end record with more than blanks after its mark", {{"STOCK.INX", 25, "END0001"}}},
+      {"a data file without its end record", {{"STOCK.DTA", 78, std::string(26, '\0')}}},
+      {"a data file that ends after its last record", {{"STOCK.DTA", 78, ""}}},
+      {"a live record past the end", {{"STOCK.DTA", 130, old}}, oldNotice, old},
+      {"both", {{"STOCK.INX", 24, ""}, {"STOCK.DTA", 130, old}}, oldNotice, old},
+  };
+  const std::map<std::string, std::string> sound = directoryFiles();
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    emptyDirectory(path());
+    for (const auto& [name, contents] : sound) write(name, contents);
+    for (const Patch& change : shape.patches) {
+      std::string contents = bytes(change.file);
+      contents.resize(std::max(contents.size(), change.offset + change.bytes.size()), '\0');
+      if (change.bytes.empty()) contents.resize(change.offset);
+      write(change.file, contents.replace(change.offset, change.bytes.size(), change.bytes));
+    }
+    const std::map<std::string, std::string> shaped = directoryFiles();
+
+    ProgramRun check = run("", "--check C:STOCK");
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_EQ(check.output, shape.notices + "C:STOCK: no faults\n");
+    EXPECT_EQ(run(kOpenStock + kEndRun).status, 0);
+    EXPECT_EQ(directoryFiles(), shaped) << "the opening writes nothing";
+    EXPECT_EQ(run(kOpenStock + "{F7}NAME\nA\n" + kEndRun).status, 0) << "SOR works on it";
+
+    ProgramRun added = run(kOpenStock + "{F1}NAILS\n5\nY\nTACKS\n3\nY\n\n" + kEndRun);
+    EXPECT_EQ(added.status, 0) << lastScreenRows(added);
+    EXPECT_EQ(run("", "--check C:STOCK").output, "C:STOCK: no faults\n");
+    EXPECT_EQ(fs::exists(path() / "STOCK.SAV") ? bytes("STOCK.SAV") : "", shape.setAside);
+    ProgramRun shown = run(kOpenStock + "{F4}TACKS\n{SNAP}\n" + kEndRun);
+    EXPECT_TRUE(contains(shown.screens, "NAME         TACKS")) << shown.screens;
+  }
+}
+
+// A definition over the files of C:STOCK whose .HDR was lost (and maybe
+// more): it cuts and writes over nothing that holds anything. The same
+// layout finds its records again, at once or through the repair; another
+// layout leaves the old bytes where they are; a definition from a file
+// refuses, naming what is in its way.
+struct Definition {
+  const char* what;
+  std::vector<std::string> lost;  // removed with the .HDR
+  std::string keys;               // the definition at the screen, or
+  std::string arguments = {};     // the import that defines
+  std::string refusal = {};       // what the opening or the import says
+};
+
+const std::vector<Definition> kLostLayoutDefinitions = {
+    {"the same layout at the screen", {}, kDefineStock},
+    {"the same layout at the screen, the index lost too",
+     {"STOCK.INX"},
+     kDefineStock,
+     {},
+     "C:STOCK.DTA holds data record 1, but the index has no entries"},
+    {"another layout at the screen",
+     {},
+     "C\nSTOCK\nY\nITEM\n10\n\n\n",
+     {},
+     "C:STOCK is damaged: kartei --check C:STOCK lists its faults"},
+    {"the import",
+     {},
+     "",
+     "--import C:STOCK --from new.csv --define",
+     "C:STOCK.DTA holds data, but C:STOCK.HDR, its layout, is missing"},
+    {"the import, the data lost",
+     {"STOCK.DTA"},
+     "",
+     "--import C:STOCK --from new.csv --define",
+     "C:STOCK.INX holds index entries, but C:STOCK.HDR, its layout, is missing"},
+};
+
+TEST_F(LockAndDamageTest, ADefinitionKeepsTheRecordsItFinds) {
+  write("new.csv", "ITEM\r\nNEW\r\n");
+  const std::map<std::string, std::string> sound = directoryFiles();
+  for (const Definition& definition : kLostLayoutDefinitions) {
+    SCOPED_TRACE(definition.what);
+    emptyDirectory(path());
+    for (const auto& [name, contents] : sound) write(name, contents);
+    fs::remove(path() / "STOCK.HDR");
+    for (const std::string& name : definition.lost) fs::remove(path() / name);
+    std::map<std::string, std::string> kept = directoryFiles();
+
+    ProgramRun defined = run(definition.keys + kEndRun, definition.arguments);
+    const std::string said = lastScreenRows(defined) + defined.errors;
+    EXPECT_EQ(defined.status, definition.refusal.empty() ? 0 : 1) << said;
+    EXPECT_TRUE(contains(said, definition.refusal)) << said;
+    if (!definition.keys.empty()) kept["STOCK.HDR"] = bytes("STOCK.HDR");
+    // What it writes where nothing was (the .DTA that the lock creates, an
+    // index of no entries) takes nothing away.
+    std::map<std::string, std::string> after = directoryFiles();
+    std::erase_if(after, [&kept](const auto& file) {
+      return !kept.contains(file.first) &&
+             (file.second.empty() || file.second.starts_with("\\\r\n\x1a"));
+    });
+    EXPECT_EQ(after, kept) << "nothing it found is cut or written over";
+    if (definition.keys != kDefineStock) continue;
+
+    if (!definition.refusal.empty()) {
+      EXPECT_EQ(run("", "--repair C:STOCK").status, 0);
+    }
+    EXPECT_EQ(run("", "--check C:STOCK").output, "C:STOCK: no faults\n");
+    for (const char* key : {"NUTS", "SCREWS"}) {
+      ProgramRun shown = run(kOpenStock + "{F4}" + key + "\n{SNAP}\n" + kEndRun);
+      EXPECT_TRUE(contains(shown.screens, std::string("NAME         ") + key)) << shown.screens;
+    }
   }
 }
 
@@ -600,10 +753,11 @@ TEST(KillTest, ARunKilledAtAnyMomentLosesNothingThatWasConfirmed) {
 }
 
 // What a directory holds of C:KILL: its records as exported, or that
-// there is no such database.
+// there is no such database (a definition cut short being rolled back by
+// the export's opening).
 std::string killDatabase(const TemporaryDirectory& directory) {
-  if (!fs::exists(directory / "KILL.HDR")) return "no database";
   ProgramRun run = runHeadless(directory.path(), "", "--export C:KILL --to -");
+  if (contains(run.errors, "C:KILL is no database")) return "no database";
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(runHeadless(directory.path(), "", "--check C:KILL").output, "C:KILL: no faults\n");
   return run.output;

@@ -8,6 +8,7 @@
 #include "app/layout_file.h"
 #include "console/line_editor.h"
 #include "console/record_file.h"
+#include "platform/files/database_files.h"
 #include "platform/ground/ascii.h"
 #include "platform/ground/failure.h"
 #include "records/index_files.h"
@@ -651,16 +652,25 @@ void readText(Import& import, const CsvPieces& pieces, const TextStart& start, c
   if (!readable && !import.finished()) import.refuseText(reader);
 }
 
-// Writes the files of the layout made by the import, under the lock, and
-// opens the new database.
-void beginDefinition(ProgramState& state) {
+// Opens the database that the import defines, under the lock, with its
+// layout in the state; its .HDR is created empty, to be written in the
+// change that stores the records (storeNewRecords), and opened in `layout`:
+// until then a .HDR of no bytes defines nothing. Files that hold anything
+// are refused.
+void beginDefinition(ProgramState& state, std::optional<RandomAccessFile>& layout) {
   state.lockDatabase();
+  rollBackCutShortChange(state);
   // Another run may have defined it since the file was checked.
-  if (state.platform.disk.exists(state.baseName + ".HDR"))
+  if (isDefined(state))
     failWithDetail(FailureKind::FileAlreadyExists,
                    state.baseName + ".HDR: another run has defined " + state.baseName);
-  beginNewDatabase(state);
+  refuseFilesInTheWay(state);
+  writeNewIndex(state);
   openDatabase(state, OpenFor::Define);
+  const Disk& disk = state.platform.disk;
+  const std::string layoutName = databaseFileName(state.baseName, DatabaseFile::layout);
+  const std::filesystem::path layoutPath = disk.pathForCreate(layoutName);
+  layout.emplace(disk, layoutPath, fileSubject(layoutName, layoutPath));
 }
 
 // The data records of the rows (without their carriage returns), each value
@@ -690,8 +700,7 @@ std::string ImportRefusal::text() const {
 
 ImportOutcome importCsv(ProgramState& state, const CsvPieces& pieces, const ImportRequest& request,
                         const ImportProgress& progress) {
-  const std::string layoutFile = state.baseName + ".HDR";
-  const bool defining = !state.platform.disk.exists(layoutFile);
+  const bool defining = !isDefined(state);
   if (defining && !request.define)
     failMissingDatabase(state, " (--define defines it from the file's header)");
   if (!defining) openDatabase(state);
@@ -718,14 +727,16 @@ ImportOutcome importCsv(ProgramState& state, const CsvPieces& pieces, const Impo
     outcome.suggestion = import.takeSuggestion();
     return outcome;
   }
-  if (defining) beginDefinition(state);
+  std::optional<RandomAccessFile> layout;
+  if (defining) beginDefinition(state, layout);
   // The checked rows become the records, and are let go of before they are stored.
   const std::vector<std::string> records = dataRecords(state, import.takeRows());
-  // The one place where the checked rows are stored.
-  outcome.slots = storeNewRecords(state, records);
-  // A database defined by the import is there once its records are: a run
-  // killed before leaves no database, which the next definition clears.
-  if (defining) writeLayoutFile(state);
+  // The one place where the checked rows are stored; a database defined by
+  // the import is there with them, in the same change, or not at all.
+  const Bytes layoutBytes = defining ? layoutFileContents(state) : Bytes();
+  outcome.slots = storeNewRecords(
+      state, records,
+      layout ? std::optional<NewLayout>(NewLayout{&*layout, layoutBytes}) : std::nullopt);
   if (progress) progress(outcome.slots.size(), outcome.slots.size());
   return outcome;
 }

@@ -471,12 +471,6 @@ JournalState Journal::recover(Where where) {
   return finding.state;
 }
 
-void Journal::discard(Where where) {
-  file_.reset();
-  holdsChange_ = false;
-  if (disk_.removeHidden(path_, where)) disk_.syncDirectoryOf(baseName_, where);
-}
-
 void Journal::close(Where where) {
   if (!file_ || holdsChange_) return;
   const bool empty = file_->size(where) == 0;

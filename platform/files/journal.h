@@ -142,11 +142,6 @@ class Journal {
   // under the database's lock, before its files are opened.
   JournalState recover(Where where = Where::current());
 
-  // Removes the journal whatever it holds, and makes that durable: for a
-  // database being defined anew, whose old files it would roll back into
-  // the new ones.
-  void discard(Where where = Where::current());
-
   // Removes the journal file when it is empty (the database is closed); a
   // change whose commit failed stays for the next opening to roll back.
   void close(Where where = Where::current());
