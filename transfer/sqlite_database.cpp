@@ -1,12 +1,12 @@
 #include "transfer/sqlite_database.h"
 
-#include <dlfcn.h>
 #include <sqlite3.h>
 
 #include <limits>
 #include <new>
 
 #include "platform/ground/failure.h"
+#include "transfer/shared_library.h"
 
 namespace kartei {
 namespace {
@@ -32,33 +32,22 @@ struct SqliteLibrary {
   decltype(&sqlite3_reset) reset;
 };
 
-// The library's function `name` as a pointer of the type of `function`.
-template <typename Function>
-void bind(void* library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(dlsym(library, name));
-  if (function == nullptr)
-    failWithDetail(FailureKind::DeviceIOError,
-                   std::string("SQLite: ") + name + " is not in " + kSqliteLibraryName);
-}
-
 SqliteLibrary loadSqlite() {
-  void* library = dlopen(kSqliteLibraryName, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr)
-    failWithDetail(FailureKind::DeviceIOError, std::string("SQLite: ") + dlerror());
+  const SharedLibrary library(kSqliteLibraryName, "SQLite");
   SqliteLibrary sqlite{};
-  bind(library, "sqlite3_config", sqlite.config);
-  bind(library, "sqlite3_open_v2", sqlite.open);
-  bind(library, "sqlite3_close", sqlite.close);
-  bind(library, "sqlite3_close_v2", sqlite.closeLater);
-  bind(library, "sqlite3_exec", sqlite.exec);
-  bind(library, "sqlite3_errmsg", sqlite.errorMessage);
-  bind(library, "sqlite3_errstr", sqlite.errorText);
-  bind(library, "sqlite3_prepare_v2", sqlite.prepare);
-  bind(library, "sqlite3_finalize", sqlite.finalize);
-  bind(library, "sqlite3_bind_int64", sqlite.bindInteger);
-  bind(library, "sqlite3_bind_text", sqlite.bindText);
-  bind(library, "sqlite3_step", sqlite.step);
-  bind(library, "sqlite3_reset", sqlite.reset);
+  library.bind("sqlite3_config", sqlite.config);
+  library.bind("sqlite3_open_v2", sqlite.open);
+  library.bind("sqlite3_close", sqlite.close);
+  library.bind("sqlite3_close_v2", sqlite.closeLater);
+  library.bind("sqlite3_exec", sqlite.exec);
+  library.bind("sqlite3_errmsg", sqlite.errorMessage);
+  library.bind("sqlite3_errstr", sqlite.errorText);
+  library.bind("sqlite3_prepare_v2", sqlite.prepare);
+  library.bind("sqlite3_finalize", sqlite.finalize);
+  library.bind("sqlite3_bind_int64", sqlite.bindInteger);
+  library.bind("sqlite3_bind_text", sqlite.bindText);
+  library.bind("sqlite3_step", sqlite.step);
+  library.bind("sqlite3_reset", sqlite.reset);
   // No count of SQLite's memory, which takes a lock at every allocation
   // (some 4 % of an export); set before the library's first use.
   sqlite.config(SQLITE_CONFIG_MEMSTATUS, 0);
