@@ -6,6 +6,7 @@
 #include "app/database.h"
 #include "app/database_modes.h"
 #include "app/run.h"
+#include "platform/files/database_files.h"
 #include "platform/ground/failure.h"
 #include "records/index_scan.h"
 
@@ -17,9 +18,9 @@ namespace {
 std::vector<std::string> missingFiles(const ProgramState& state) {
   const Disk& disk = state.platform.disk;
   std::vector<std::string> faults;
-  for (const char* extension : {".HDR", ".INX", ".DTA"})
-    if (!disk.exists(state.baseName + extension))
-      faults.push_back(state.baseName + extension + " is missing");
+  for (const DatabaseFile file : kDatabaseFiles)
+    if (const std::string name = databaseFileName(state.baseName, file); !disk.exists(name))
+      faults.push_back(name + " is missing");
   if (faults.size() == 3) failMissingDatabase(state);
   return faults;
 }
@@ -67,8 +68,8 @@ int checkJob(ProgramState& state, std::ostream& out) {
   }
   writeLeftFiles(state, journal, out);
   if (journal.state == JournalState::Refused) {
-    out << state.journal->refusal(journal.fault)
-        << "; it is kept, and can be set aside: " << state.journal->setAsideCommand() << "\n";
+    out << state.journal->refusal(journal.fault) << "; it is kept: to open " << state.baseName
+        << " without it, " << state.journal->setAsideAdvice(journal) << "\n";
     return kExitFailure;
   }
   // Between two states, the files say nothing of the database until the

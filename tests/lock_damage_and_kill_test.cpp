@@ -108,7 +108,8 @@ class LockAndDamageTest : public ::testing::Test {
 
     ProgramRun check = run("", "--check C:STOCK");
     EXPECT_EQ(check.status, 1);
-    const std::string kept = damage.make ? "; it is kept, and can be set aside: " + setAside : "";
+    const std::string kept =
+        damage.make ? "; it is kept: to open C:STOCK without it, set it aside: " + setAside : "";
     EXPECT_TRUE(check.output.starts_with(fault + kept + "\n")) << check.output;
     EXPECT_EQ(directoryFiles(), damaged) << "the check changes nothing";
 

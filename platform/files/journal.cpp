@@ -411,6 +411,12 @@ std::string Journal::setAsideCommand() const {
          shellQuoted(path_.string() + std::string(kSetAsideSuffix));
 }
 
+std::string Journal::setAsideAdvice(const JournalFinding& finding) const {
+  return (finding.othersOwnIt ? "its owner or the directory's must set it aside: "
+                              : "set it aside: ") +
+         setAsideCommand();
+}
+
 void Journal::openFile(std::optional<RandomAccessFile>& into, RandomAccessFile::Mode mode,
                        Where where) const {
   into.emplace(disk_, path_, subject(), mode, where);
@@ -433,7 +439,7 @@ Journal::Found Journal::find(Where where) const {
       return refused("it is no regular file but a FIFO, a socket or a device");
   }
   if (std::string fault = disk_.strangeJournalFault(path_, baseName_, where); !fault.empty())
-    return refused(std::move(fault));
+    return Found{{JournalState::Refused, std::move(fault), true}, std::nullopt};
   std::optional<RandomAccessFile> file;
   openFile(file, RandomAccessFile::Mode::ReadOnly, where);
   const std::uint64_t size = file->size(where);
@@ -462,8 +468,8 @@ JournalState Journal::recover(Where where) {
   }
   if (finding.state == JournalState::Refused)
     throw Failure(FailureKind::DamagedDatabase, refusal(finding.fault), where,
-                  subject() + " is kept as it is; to open " + baseName_ +
-                      " without it, set it aside: " + setAsideCommand());
+                  subject() + " is kept as it is; to open " + baseName_ + " without it, " +
+                      setAsideAdvice(finding));
   if (!found.bytes) return finding.state;
   // Once the files are as before the change (durable), the journal goes.
   disk_.removeHidden(path_, where);

@@ -82,7 +82,7 @@ namespace kartei {
 
 // A file that a journal covers, by the tag its pieces carry.
 struct JournalledFile {
-  char tag;  // 'D', 'I' or 'H'
+  char tag;  // journalTag of its DatabaseFile
   RandomAccessFile* file;
 };
 
@@ -117,7 +117,8 @@ enum class JournalState {
 
 struct JournalFinding {
   JournalState state = JournalState::None;
-  std::string fault;  // for Refused: what is wrong with the journal, in words
+  std::string fault;         // for Refused: what is wrong with the journal, in words
+  bool othersOwnIt = false;  // for Refused: it is another user's, whom a sticky bit protects
 };
 
 class Journal {
@@ -153,6 +154,10 @@ class Journal {
   // The command that sets a refused journal aside, under a name that no
   // opening looks at: "mv 'data/.STOCK.journal' 'data/.STOCK.journal.kept'".
   std::string setAsideCommand() const;
+  // Who may set the journal of `finding` aside, and how: "set it aside: mv
+  // ...", or, for another user's journal, that its owner or the directory's
+  // must.
+  std::string setAsideAdvice(const JournalFinding& finding) const;
 
  private:
   friend class FileChange;
