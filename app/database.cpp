@@ -8,6 +8,7 @@
 #include "app/layout_file.h"
 #include "console/line_editor.h"
 #include "console/listing.h"
+#include "platform/files/database_files.h"
 #include "platform/ground/failure.h"
 #include "records/index_files.h"
 #include "records/index_scan.h"
@@ -29,7 +30,7 @@ void showDefinedDatabases(ProgramState& state) {
   state.screen.lineEnd();
   state.screen.lineEnd();
   try {
-    listDirectory(state, state.baseName + "*.HDR");
+    listDirectory(state, databaseFileName(state.baseName + "*", DatabaseFile::layout));
     blankListedExtensions(state);
   } catch (const Failure& failure) {
     // No database on the drive: the name is asked all the same.
@@ -107,7 +108,7 @@ RandomAccessFile::Mode fileModeOf(OpenFor purpose) {
 // anything, a missing index is damage that a repair, not an opening, mends.
 void openIndexFile(ProgramState& state, OpenFor purpose) {
   Disk& disk = state.platform.disk;
-  const std::string name = state.baseName + ".INX";
+  const std::string name = databaseFileName(state.baseName, DatabaseFile::index);
   const RandomAccessFile::Mode mode = fileModeOf(purpose);
   if (mode == RandomAccessFile::Mode::Create && purpose != OpenFor::Repair && !disk.exists(name) &&
       state.dataFile->size() > 0)
@@ -142,8 +143,8 @@ ScannedEntries openDatabase(ProgramState& state, OpenFor purpose) {
     settleRecordLengths(state);
   else
     readLayoutFile(state);
-  state.dataFile.emplace(disk, state.baseName + ".DTA", state.recordLength + 1,
-                         fileModeOf(purpose));
+  state.dataFile.emplace(disk, databaseFileName(state.baseName, DatabaseFile::data),
+                         state.recordLength + 1, fileModeOf(purpose));
   openIndexFile(state, purpose);
   if (purpose == OpenFor::Repair || purpose == OpenFor::Check)
     return ScannedEntries(static_cast<std::size_t>(state.indexEntryLength));

@@ -8,6 +8,7 @@
 #include "app/layout_file.h"
 #include "app/run.h"
 #include "platform/assembly/runtime.h"
+#include "platform/files/database_files.h"
 #include "platform/ground/failure.h"
 #include "platform/ground/standard_streams.h"
 
@@ -18,7 +19,7 @@ void refuseMissingDatabase(const ProgramState& state, std::string_view more) {
 }
 
 void failMissingDatabase(const ProgramState& state, std::string_view more) {
-  const std::string layout = state.baseName + ".HDR";
+  const std::string layout = databaseFileName(state.baseName, DatabaseFile::layout);
   const std::string why =
       state.platform.disk.exists(layout) ? layout + " holds no layout" : "there is no " + layout;
   // The message alone: a line of "File not found" before it would say less.

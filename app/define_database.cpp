@@ -74,7 +74,7 @@ bool layoutConfirmed(ProgramState& state) {
 
 // A new index holds only its end entry: "\" and a line end.
 void writeEmptyIndex(const ProgramState& state) {
-  TextFileWriter file(state.platform.disk, state.baseName + ".INX");
+  TextFileWriter file(state.platform.disk, databaseFileName(state.baseName, DatabaseFile::index));
   file.putChar(static_cast<std::uint8_t>(kEndMark));
   file.lineEnd();
   file.close();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "console/text_file.h"
+#include "platform/files/database_files.h"
 #include "platform/ground/ascii.h"
 #include "platform/ground/failure.h"
 
@@ -83,7 +84,7 @@ HandOff takeHandOff(Disk& disk, std::optional<DatabaseLock>& lock) {
     return HandOff{};
   }
   // No run can hold the lock of a database without a data file.
-  const bool hasData = disk.exists(handOff->baseName + ".DTA");
+  const bool hasData = disk.exists(databaseFileName(handOff->baseName, DatabaseFile::data));
   std::optional<DatabaseLock> taken =
       hasData ? disk.tryLockDatabase(handOff->baseName) : std::nullopt;
   if (hasData && !taken) {

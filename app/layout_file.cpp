@@ -7,12 +7,15 @@
 #include "console/line_editor.h"
 #include "console/record_file.h"
 #include "console/text_file.h"
+#include "platform/files/database_files.h"
 #include "platform/ground/failure.h"
 
 namespace kartei {
 namespace {
 
-std::string layoutFileName(const ProgramState& state) { return state.baseName + ".HDR"; }
+std::string layoutFileName(const ProgramState& state) {
+  return databaseFileName(state.baseName, DatabaseFile::layout);
+}
 
 [[noreturn]] void refuseLayout(const std::string& fileName, const std::string& fault,
                                std::source_location where = std::source_location::current()) {

@@ -9,6 +9,7 @@
 
 #include "console/numbers.h"
 #include "console/record_file.h"
+#include "platform/files/database_files.h"
 #include "records/index_files.h"
 #include "records/record_form.h"
 
@@ -40,7 +41,9 @@ struct IndexEntries {
   }
 };
 
-std::string indexFileName(const ProgramState& state) { return state.baseName + ".INX"; }
+std::string indexFileName(const ProgramState& state) {
+  return databaseFileName(state.baseName, DatabaseFile::index);
+}
 
 void showProgress(ProgramState& state, int done, int total) {
   state.screen.moveTo(kProgressRow, 1);

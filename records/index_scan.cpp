@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/record_file.h"
+#include "platform/files/database_files.h"
 #include "platform/ground/failure.h"
 #include "records/index_files.h"
 #include "records/set_aside.h"
@@ -29,8 +30,12 @@ RecordKind kindOf(std::string_view record) {
   return RecordKind::Other;
 }
 
-std::string indexName(const ProgramState& state) { return state.baseName + ".INX"; }
-std::string dataName(const ProgramState& state) { return state.baseName + ".DTA"; }
+std::string indexName(const ProgramState& state) {
+  return databaseFileName(state.baseName, DatabaseFile::index);
+}
+std::string dataName(const ProgramState& state) {
+  return databaseFileName(state.baseName, DatabaseFile::data);
+}
 
 std::string slotText(const ProgramState& state, std::size_t slotIndex) {
   return indexName(state) + " slot " + std::to_string(slotIndex + 1);

@@ -9,6 +9,7 @@
 #include "app/run.h"
 #include "console/record_file.h"
 #include "console/text_file.h"
+#include "platform/files/database_files.h"
 #include "platform/files/journal.h"
 #include "platform/ground/failure.h"
 #include "records/index_files.h"
@@ -21,13 +22,14 @@ namespace {
 constexpr int kLastBackup = 9;
 // Each file, the stem of its backups and the most bytes it holds.
 struct BackedUp {
-  std::string_view extension, stem;
+  DatabaseFile file;
+  std::string_view stem;
   std::uint64_t (*bound)(const ProgramState&);
 };
 std::uint64_t largestLayoutFile(const ProgramState&) { return TextFileReader::kLargestFile; }
-constexpr BackedUp kBackedUp[] = {{".HDR", ".HD", largestLayoutFile},
-                                  {".INX", ".IN", largestIndexFile},
-                                  {".DTA", ".DT", largestDataFile}};
+constexpr BackedUp kBackedUp[] = {{DatabaseFile::layout, ".HD", largestLayoutFile},
+                                  {DatabaseFile::index, ".IN", largestIndexFile},
+                                  {DatabaseFile::data, ".DT", largestDataFile}};
 
 // A layout, field f at index f - 1.
 struct Layout {
@@ -209,7 +211,7 @@ int nextBackup(const ProgramState& state) {
 void keepBackups(const ProgramState& state, int n) {
   const Disk& disk = state.platform.disk;
   for (const BackedUp& file : kBackedUp)
-    disk.copyFile(state.baseName + std::string(file.extension), backupName(state, file.stem, n),
+    disk.copyFile(databaseFileName(state.baseName, file.file), backupName(state, file.stem, n),
                   file.bound(state));
 }
 
@@ -218,7 +220,7 @@ void keepBackups(const ProgramState& state, int n) {
 // is written, backups included.
 void replaceFiles(ProgramState& state, const AlteredFiles& files, int backup) {
   const Disk& disk = state.platform.disk;
-  const std::string layoutName = state.baseName + ".HDR";
+  const std::string layoutName = databaseFileName(state.baseName, DatabaseFile::layout);
   const std::filesystem::path layoutPath = disk.existingPath(layoutName);
   RandomAccessFile layoutFile(disk, layoutPath, fileSubject(layoutName, layoutPath),
                               RandomAccessFile::Mode::OpenExisting);
@@ -226,11 +228,12 @@ void replaceFiles(ProgramState& state, const AlteredFiles& files, int backup) {
                                        static_cast<RandomAccessFile*>(&layoutFile)})
     file->requireWritable();
   keepBackups(state, backup);
-  FileChange change(
-      *state.journal,
-      {{'D', &state.dataFile->file()}, {'I', &state.indexFile->file()}, {'H', &layoutFile}});
-  for (const auto& [tag, bytes] :
-       {std::pair{'D', &files.data}, std::pair{'I', &files.index}, std::pair{'H', &files.layout}}) {
+  FileChange change(*state.journal, {{journalTag(DatabaseFile::data), &state.dataFile->file()},
+                                     {journalTag(DatabaseFile::index), &state.indexFile->file()},
+                                     {journalTag(DatabaseFile::layout), &layoutFile}});
+  for (const auto& [tag, bytes] : {std::pair{journalTag(DatabaseFile::data), &files.data},
+                                   std::pair{journalTag(DatabaseFile::index), &files.index},
+                                   std::pair{journalTag(DatabaseFile::layout), &files.layout}}) {
     change.write(tag, 0, *bytes);
     change.setLength(tag, bytes->size(), true);
   }

@@ -9,6 +9,7 @@
 #include "app/database.h"
 #include "app/database_modes.h"
 #include "app/run.h"
+#include "platform/files/database_files.h"
 #include "platform/files/host_files.h"
 #include "platform/ground/failure.h"
 #include "transfer/export_database.h"
@@ -37,8 +38,8 @@ void writeCsvFile(ProgramState& state, const TransferOptions& options) {
 // An export must not take the place of one of the files it reads.
 void refuseDatabaseFile(const ProgramState& state, const std::string& target) {
   if (target == kStandardStream) return;
-  for (const char* extension : {".HDR", ".INX", ".DTA"}) {
-    const std::string name = state.baseName + extension;
+  for (const DatabaseFile file : kDatabaseFiles) {
+    const std::string name = databaseFileName(state.baseName, file);
     std::error_code error;
     if (std::filesystem::equivalent(target, state.platform.disk.existingPath(name), error))
       failWithDetail(FailureKind::FileAlreadyExists,
