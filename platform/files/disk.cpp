@@ -529,7 +529,7 @@ EntryType Disk::typeOf(const fs::path& path, Where) const { return fileSystem_.t
 std::string Disk::strangeJournalFault(const fs::path& path, std::string_view baseName,
                                       Where where) const {
   const Ownership journal = ownershipOfPath(fileSystem_, path, where);
-  const std::string dataName = databaseFileName(std::string(baseName), DatabaseFile::data);
+  const std::string dataName = databaseFileName(baseName, DatabaseFile::data);
   std::uint32_t dataOwner = runningUser();
   if (exists(dataName, where))
     dataOwner = ownershipOfPath(fileSystem_, existingPath(dataName, where), where).owner;
@@ -562,7 +562,7 @@ std::optional<DatabaseLock> Disk::takeHandedLock(const fs::path& path, const std
 
 std::optional<DatabaseLock> Disk::lockDataFile(std::string_view baseName, LockWay way,
                                                Where where) {
-  const std::string dataName = databaseFileName(std::string(baseName), DatabaseFile::data);
+  const std::string dataName = databaseFileName(baseName, DatabaseFile::data);
   const bool create = way == LockWay::Create;
   const fs::path path = create ? pathForCreate(dataName, where) : existingPath(dataName, where);
   const std::string subject = fileSubject(dataName, path);

@@ -21,31 +21,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Special { Fifo, Device };
+enum class Planted { Fifo, Device };
 
 // Puts a FIFO or a device like /dev/null (which needs root) in place of
 // `path`; false when it cannot be made.
-bool placeSpecial(const fs::path& path, Special kind) {
+bool plant(const fs::path& path, Planted kind) {
   fs::remove(path);
-  if (kind == Special::Fifo) return ::mkfifo(path.c_str(), 0644) == 0;
+  if (kind == Planted::Fifo) return ::mkfifo(path.c_str(), 0644) == 0;
   return ::mknod(path.c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
 }
 
-TEST(SpecialFileTest, CheckAndTheScreenBothRefuseAFifoOrADeviceNamingIt) {
+TEST(FifoOrDeviceTest, CheckAndTheScreenBothRefuseAFifoOrADeviceNamingIt) {
   TemporaryDirectory data;
   ASSERT_EQ(runHeadless(data.path(), kThreeRecords).status, 0);
   std::vector<std::pair<std::string, std::string>> database;
   for (const char* name : {"STOCK.HDR", "STOCK.INX", "STOCK.DTA"})
     database.emplace_back(name, data.fileBytes(name));
 
-  for (const Special kind : {Special::Fifo, Special::Device}) {
+  for (const Planted kind : {Planted::Fifo, Planted::Device}) {
     for (const auto& [file, bytes] : database) {
-      SCOPED_TRACE(file + (kind == Special::Fifo ? " as a FIFO" : " as a device"));
+      SCOPED_TRACE(file + (kind == Planted::Fifo ? " as a FIFO" : " as a device"));
       for (const auto& [name, contents] : database) {
         fs::remove(data / name);  // the FIFO of the case before, which a write would wait on
         data.writeFile(name, contents);
       }
-      if (!placeSpecial(data / file, kind)) {
+      if (!plant(data / file, kind)) {
         std::cout << "skipped: a device node needs root (mknod): " << file << "\n";
         continue;
       }
@@ -68,10 +68,10 @@ TEST(SpecialFileTest, CheckAndTheScreenBothRefuseAFifoOrADeviceNamingIt) {
   }
 }
 
-TEST(SpecialFileTest, ListingsLeaveAFifoOut) {
+TEST(FifoOrDeviceTest, ListingsLeaveAFifoOut) {
   TemporaryDirectory data;
   ASSERT_EQ(runHeadless(data.path(), kThreeRecords).status, 0);
-  ASSERT_TRUE(placeSpecial(data / "PIPE.HDR", Special::Fifo));
+  ASSERT_TRUE(plant(data / "PIPE.HDR", Planted::Fifo));
   const ProgramRun run = runHeadless(data.path(), "C\n");
   EXPECT_EQ(run.status, 3);
   const std::vector<std::string> rows = linesOf(finalScreen(run.screens));
