@@ -1,23 +1,18 @@
 #include "transfer/value_conversion.h"
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <new>
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include "console/line_editor.h"
 #include "platform/ground/ascii.h"
+#include "platform/ground/text_converter.h"
 #include "transfer/text_codes.h"
 
 namespace kartei {
 namespace {
-
-const iconv_t kNoDecoder = reinterpret_cast<iconv_t>(-1);
 
 bool isUtf8Name(std::string_view name) {
   const std::string upper = asciiUpper(name);
@@ -30,40 +25,16 @@ std::string iconvName(std::string_view name) {
   return asciiUpper(name) == "LATIN-1" ? std::string("ISO-8859-1") : std::string(name);
 }
 
-iconv_t openDecoder(std::string_view name) {
-  return ::iconv_open("UTF-8", iconvName(name).c_str());
-}
-
-// The UTF-8 of `bytes` through `decoder`; false when they are no text of
-// its encoding.
-bool decodeWith(iconv_t decoder, std::string_view bytes, std::string& utf8) {
-  ::iconv(decoder, nullptr, nullptr, nullptr, nullptr);
-  utf8.clear();
-  char* in = const_cast<char*>(bytes.data());
-  std::size_t inLeft = bytes.size();
-  char buffer[1024];
-  while (inLeft > 0) {
-    char* out = buffer;
-    std::size_t outLeft = sizeof buffer;
-    const std::size_t done = ::iconv(decoder, &in, &inLeft, &out, &outLeft);
-    utf8.append(buffer, static_cast<std::size_t>(out - buffer));
-    if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      if (errno == ENOMEM) throw std::bad_alloc();
-      return false;
-    }
-  }
-  return true;
+// The conversion of text in the encoding `name` into UTF-8.
+std::unique_ptr<TextConverter> decoderOf(std::string_view name) {
+  return std::make_unique<TextConverter>("UTF-8", iconvName(name));
 }
 
 // The UTF-8 of `bytes` read in the encoding `name`, if they are its text.
 std::optional<std::string> readingIn(std::string_view name, std::string_view bytes) {
-  const iconv_t decoder = openDecoder(name);
-  if (decoder == kNoDecoder) return std::nullopt;
-  std::string utf8;
-  const bool read = decodeWith(decoder, bytes, utf8);
-  ::iconv_close(decoder);
-  if (!read) return std::nullopt;
-  return utf8;
+  const std::unique_ptr<TextConverter> decoder = decoderOf(name);
+  if (!decoder->isOpen()) return std::nullopt;
+  return decoder->convertAll(bytes);
 }
 
 // Whether UTF-8 text holds a control character: U+0000 to U+001F, U+007F,
@@ -107,34 +78,30 @@ std::string quotedStored(std::string_view stored) { return "\"" + utf8OfStored(s
 
 bool knowsEncoding(std::string_view name) {
   if (isUtf8Name(name)) return true;
-  const iconv_t decoder = openDecoder(name);
-  if (decoder == kNoDecoder) return false;
   // The separators, quotes and line ends are read as bytes before the
   // values are decoded: they must be the ASCII bytes they are in UTF-8.
   std::string ascii = "\t\n\r";
   for (char c = ' '; c < '\x7F'; ++c) ascii += c;
-  std::string decoded;
-  const bool same = decodeWith(decoder, ascii, decoded) && decoded == ascii;
-  ::iconv_close(decoder);
-  return same;
+  return readingIn(name, ascii) == ascii;
 }
 
 ValueReader::ValueReader(const ValueForm& form) : form_(form) {
   if (isUtf8Name(form_.encoding)) return;
-  const iconv_t decoder = openDecoder(form_.encoding);
-  if (decoder == kNoDecoder) throw std::invalid_argument("no encoding " + form_.encoding);
-  decoder_ = decoder;
+  decoder_ = decoderOf(form_.encoding);
+  if (!decoder_->isOpen()) throw std::invalid_argument("no encoding " + form_.encoding);
 }
 
-ValueReader::~ValueReader() {
-  if (decoder_ != nullptr) ::iconv_close(static_cast<iconv_t>(decoder_));
-}
+ValueReader::~ValueReader() = default;
 
 std::string ValueReader::decode(std::string_view bytes, std::string& utf8) {
-  const bool read = decoder_ == nullptr ? isUtf8Text(bytes)
-                                        : decodeWith(static_cast<iconv_t>(decoder_), bytes, utf8);
-  if (decoder_ == nullptr) utf8.assign(bytes);
-  if (read) return {};
+  std::optional<std::string> read;
+  if (decoder_ == nullptr) {
+    utf8.assign(bytes);
+    if (isUtf8Text(bytes)) return {};
+  } else if ((read = decoder_->convertAll(bytes))) {
+    utf8 = std::move(*read);
+    return {};
+  }
   if (undecodedCount_++ == 0) firstUndecoded_.assign(bytes);
   for (char byte : bytes)
     if (static_cast<unsigned char>(byte) >= 0x80)

@@ -15,10 +15,12 @@
 
 #include <bitset>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "console/console.h"
+#include "platform/ground/text_converter.h"
 #include "transfer/transfer_options.h"
 
 namespace kartei {
@@ -64,7 +66,7 @@ class ValueReader {
   std::string decode(std::string_view bytes, std::string& utf8);
 
   ValueForm form_;
-  void* decoder_ = nullptr;  // the iconv descriptor, none for UTF-8
+  std::unique_ptr<TextConverter> decoder_;  // none for UTF-8
   std::size_t undecodedCount_ = 0;
   std::string firstUndecoded_;           // the bytes of the first such value
   std::bitset<128> undecodedHighBytes_;  // the bytes 128 to 255 they hold

@@ -1,9 +1,9 @@
 #include "platform/ground/charset.h"
 
-#include <iconv.h>
-
 #include <array>
 #include <cerrno>
+
+#include "platform/ground/text_converter.h"
 
 namespace kartei {
 namespace {
@@ -30,39 +30,12 @@ char32_t pointOf(const std::array<char, kUnitSize>& unit) {
 
 }  // namespace
 
-// One direction of conversion: an iconv descriptor, owned.
-struct Charset::Converter {
-  Converter(const char* to, const char* from) : descriptor(iconv_open(to, from)) {}
-  ~Converter() {
-    if (isOpen()) iconv_close(descriptor);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-
-  bool isOpen() const { return descriptor != reinterpret_cast<iconv_t>(-1); }
-
-  // Converts what of `in` fits into `out` from the initial state, `in` and
-  // `out` moved on over what was converted; the errno of the stop, 0 when
-  // all of `in` went over.
-  int convert(std::string_view& in, char*& out, std::size_t& outLeft) {
-    iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
-    char* input = const_cast<char*>(in.data());  // iconv takes char** but reads only
-    std::size_t inLeft = in.size();
-    const std::size_t result = iconv(descriptor, &input, &inLeft, &out, &outLeft);
-    const int error = result == static_cast<std::size_t>(-1) ? errno : 0;
-    in.remove_prefix(in.size() - inLeft);
-    return error;
-  }
-
-  iconv_t descriptor;
-};
-
 Charset::Charset(const std::string& name)
-    : toUnicode_(std::make_unique<Converter>(kUnicode, name.c_str())),
-      fromUnicode_(std::make_unique<Converter>(name.c_str(), kUnicode)) {
+    : toUnicode_(std::make_unique<TextConverter>(kUnicode, name)),
+      fromUnicode_(std::make_unique<TextConverter>(name, kUnicode)) {
   if (!toUnicode_->isOpen() || !fromUnicode_->isOpen()) {
-    toUnicode_ = std::make_unique<Converter>(kUnicode, kAscii);
-    fromUnicode_ = std::make_unique<Converter>(kAscii, kUnicode);
+    toUnicode_ = std::make_unique<TextConverter>(kUnicode, kAscii);
+    fromUnicode_ = std::make_unique<TextConverter>(kAscii, kUnicode);
   }
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ground/text_converter.h"
+
 namespace kartei {
 
 class Charset {
@@ -38,9 +40,8 @@ class Charset {
   std::string encode(char32_t point);
 
  private:
-  struct Converter;
-  std::unique_ptr<Converter> toUnicode_;
-  std::unique_ptr<Converter> fromUnicode_;
+  std::unique_ptr<TextConverter> toUnicode_;
+  std::unique_ptr<TextConverter> fromUnicode_;
 };
 
 }  // namespace kartei
