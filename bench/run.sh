@@ -153,9 +153,14 @@ cat_command() {
 
 # Every job starts from the first files of its database (the unsorted
 # index), an empty printer file and none of the files that the tools write.
+# The copies are written back to the disk before the job, as the files of
+# a database at rest are: otherwise the first flush of a job would write a
+# whole file that the benchmark has just copied (10.5 MB of WIDE for
+# kartei, 5 MB for sqlite3) and time that instead of the job.
 prepare_command() {
     echo "sh -c 'cp $work/$1.INX.unsorted $drive/$1.INX; cp $work/$1.DTA.start $drive/$1.DTA;" \
-        "cp $work/$1.sqlite.start $work/$1.sqlite; rm -f $work/PRINTER.PRN $work/SQLITE.PRN" \
+        "cp $work/$1.sqlite.start $work/$1.sqlite;" \
+        "sync $drive/$1.INX $drive/$1.DTA $work/$1.sqlite; rm -f $work/PRINTER.PRN $work/SQLITE.PRN" \
         "$drive/COPY.HDR $drive/COPY.INX $drive/COPY.DTA $work/COPY.sqlite $work/OUT.csv $work/OUT.db'"
 }
 
