@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/ground/write_all.h"
+
 namespace kartei {
 
 bool openStandardDescriptors() {
@@ -20,15 +22,17 @@ bool openStandardDescriptors() {
   return true;
 }
 
-int writeToDescriptor(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return errno;
-    if (written == 0) return EIO;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+int writeSomeTo(int fd, std::string_view bytes, std::size_t& written) {
+  const ssize_t result = ::write(fd, bytes.data(), bytes.size());
+  if (result < 0) return errno;
+  written = static_cast<std::size_t>(result);
   return 0;
+}
+
+int writeToDescriptor(int fd, std::string_view bytes) {
+  return writeAll(bytes, [fd](std::string_view rest, std::size_t& written) {
+    return writeSomeTo(fd, rest, written);
+  });
 }
 
 void writeMessage(int fd, std::string_view text) { writeToDescriptor(fd, text); }

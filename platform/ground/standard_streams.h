@@ -4,6 +4,7 @@
 // nothing on standard output or standard error.
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <streambuf>
 #include <string_view>
@@ -19,9 +20,13 @@ namespace kartei {
 bool openStandardDescriptors();
 
 // Writes all of `bytes` to `fd`, again after an interruption or a part
-// written. 0 when all went out; else the errno of the write that failed, or
-// EIO for one that took nothing.
+// written (writeAll, platform/ground/write_all.h). 0 when all went out;
+// else the errno of the write that failed, or EIO for one that took nothing.
 int writeToDescriptor(int fd, std::string_view bytes);
+
+// One write(2) of `bytes` to `fd`: 0 and how many bytes it took, or its
+// errno. What writeAll asks of a descriptor.
+int writeSomeTo(int fd, std::string_view bytes, std::size_t& written);
 
 // Writes `text` to standard output or standard error at once, as far as the
 // descriptor takes it: a message that cannot be written is not a failure

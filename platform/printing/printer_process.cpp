@@ -12,6 +12,8 @@
 
 #include "platform/ground/failure.h"
 #include "platform/ground/signals.h"
+#include "platform/ground/standard_streams.h"
+#include "platform/ground/write_all.h"
 #include "platform/printing/printer_targets.h"
 
 namespace kartei {
@@ -56,6 +58,19 @@ FileDescriptor openChildEnd(pid_t child) {
   return FileDescriptor(static_cast<int>(syscall(SYS_pidfd_open, child, 0)));
 }
 
+// Waits until `fd` has room for a byte, taking the program's error output
+// meanwhile; "Device Timeout" when `deadline` passes first.
+void awaitRoom(int fd, std::string_view target, std::chrono::milliseconds timeout,
+               Clock::time_point deadline, ErrorOutput* errors) {
+  std::array<pollfd, 2> waits{pollfd{fd, POLLOUT, 0},
+                              pollfd{errors ? errors->fd() : -1, POLLIN, 0}};
+  if (!waitUnlessBreak(waits, deadline))
+    failWithDetail(FailureKind::DeviceTimeout, "printer: " + std::string(target) +
+                                                   ": took no byte for " +
+                                                   std::to_string(timeout.count()) + " ms");
+  if (errors && waits[1].revents != 0) errors->take();
+}
+
 }  // namespace
 
 void makeNonBlocking(int fd, std::string_view target) {
@@ -67,22 +82,14 @@ void makeNonBlocking(int fd, std::string_view target) {
 void writeToPrinter(int fd, std::string_view bytes, std::string_view target,
                     std::chrono::milliseconds timeout, ErrorOutput* errors) {
   auto deadline = Clock::now() + timeout;
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-      deadline = Clock::now() + timeout;
-      continue;
-    }
-    if (written < 0 && errno != EAGAIN && errno != EINTR) failForWriteError(errno, target);
-    std::array<pollfd, 2> waits{pollfd{fd, POLLOUT, 0},
-                                pollfd{errors ? errors->fd() : -1, POLLIN, 0}};
-    if (!waitUnlessBreak(waits, deadline))
-      failWithDetail(FailureKind::DeviceTimeout, "printer: " + std::string(target) +
-                                                     ": took no byte for " +
-                                                     std::to_string(timeout.count()) + " ms");
-    if (errors && waits[1].revents != 0) errors->take();
-  }
+  const int error = writeAll(bytes, [&](std::string_view rest, std::size_t& written) {
+    const int failed = writeSomeTo(fd, rest, written);
+    if (failed == 0) deadline = Clock::now() + timeout;
+    if (failed != EAGAIN && failed != EINTR) return failed;
+    awaitRoom(fd, target, timeout, deadline, errors);
+    return EINTR;  // asked again, now that there is room
+  });
+  if (error != 0) failForWriteError(error, target);
 }
 
 ErrorOutput::ErrorOutput(FileDescriptor fd, std::string_view target) : fd_(std::move(fd)) {
