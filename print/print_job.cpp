@@ -1,18 +1,11 @@
 #include "print/print_job.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
-#include <filesystem>
 
-#include "platform/ground/descriptor.h"
 #include "platform/ground/failure.h"
-#include "platform/ground/standard_streams.h"
 #include "platform/printing/printer_targets.h"
 #include "print/cups_queue.h"
 #include "print/pdf_sheets.h"
@@ -35,72 +28,27 @@ std::optional<JobInput> readJob(int input) {
   return JobInput{all.substr(0, end), all.substr(end + 1)};
 }
 
-namespace {
-
-// The mode a file of the user's gets: 0644 less the umask. Read before the
-// sheets are rendered, while kartei-print has one thread, so that no file
-// is created while the umask is 0.
-mode_t modeByUmask() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0644 & ~mask;
-}
-
-}  // namespace
-
-// The file that the PDF is written into, beside FILE.pdf, made when the
-// target opens (so that a directory that cannot take it fails then);
-// removed unless it took FILE.pdf's place.
-class OpenTarget::TemporaryPdf {
- public:
-  explicit TemporaryPdf(const std::string& path) : path_(path) {
-    const std::filesystem::path target(path);
-    std::string temporary =
-        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    fd_.reset(mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd_.isOpen()) failAtPrinter(FailureKind::DeviceFault, path_, errno);
-    temporary_ = temporary;
-    mode_ = modeByUmask();  // mkostemp gives the file 0600
-  }
-  ~TemporaryPdf() {
-    fd_.reset();
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
-  }
-  TemporaryPdf(const TemporaryPdf&) = delete;
-  TemporaryPdf& operator=(const TemporaryPdf&) = delete;
-
-  // Writes `pdf`, makes it durable and puts it in FILE.pdf's place.
-  void replaceTarget(const std::string& pdf) {
-    if (const int error = writeToDescriptor(fd_.get(), pdf)) failForWriteError(error, path_);
-    if (fchmod(fd_.get(), mode_) != 0 || fsync(fd_.get()) != 0 || fd_.close() != 0)
-      failForWriteError(errno, path_);
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) failForWriteError(errno, path_);
-    temporary_.clear();
-  }
-
- private:
-  std::string path_;
-  std::string temporary_;
-  FileDescriptor fd_;
-  mode_t mode_ = 0;
-};
-
 OpenTarget::OpenTarget(const PrintRequest& request) : request_(request) {
   checkPrinterFont();
-  if (request.target == PrintRequest::Target::Pdf)
-    pdf_ = std::make_unique<TemporaryPdf>(request.where);
-  else
+  if (request.target == PrintRequest::Target::Pdf) {
+    // Made when the target opens, so that a directory that cannot take it
+    // fails then.
+    if (const int error = TemporaryFile::create(posixFileSystem(), request.where,
+                                                Creation::CreateNewOwnerWrites, pdf_))
+      failAtPrinter(FailureKind::DeviceFault, request.where, error);
+  } else {
     cups_.emplace(request.where, request.timeout);
+  }
 }
 
 OpenTarget::~OpenTarget() = default;
 
 void OpenTarget::print(const JobInput& job) {
   const std::string pdf = pdfOfSheets(printSheets(job.stream), request_.paper, job.title);
-  if (pdf_)
-    pdf_->replaceTarget(pdf);
-  else
-    cups_->print(pdf, job.title);
+  if (!pdf_) return cups_->print(pdf, job.title);
+  if (const int error = pdf_->write(pdf)) failForWriteError(error, request_.where);
+  if (const int error = pdf_->renameOverTarget(Durability::Durable))
+    failForWriteError(error, request_.where);
 }
 
 }  // namespace kartei

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/files/temporary_files.h"
 #include "platform/printing/paper.h"
 #include "print/cups_queue.h"
 
@@ -48,9 +49,8 @@ class OpenTarget {
   void print(const JobInput& job);
 
  private:
-  class TemporaryPdf;
   PrintRequest request_;
-  std::unique_ptr<TemporaryPdf> pdf_;
+  std::unique_ptr<TemporaryFile> pdf_;  // the PDF until it takes the target's place
   std::optional<CupsQueue> cups_;
 };
 

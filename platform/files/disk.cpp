@@ -1,15 +1,12 @@
 #include "platform/files/disk.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <utility>
 
 #include "platform/files/database_files.h"
+#include "platform/files/file_openings.h"
 #include "platform/ground/ascii.h"
 #include "platform/ground/failure.h"
 #include "platform/ground/file_owners.h"
@@ -19,153 +16,6 @@ namespace kartei {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool isNameCharacter(char c) {
-  constexpr std::string_view kPunctuation = "!#$%&'()-@^_`{}~";
-  return isAsciiLetterOrDigit(c) || kPunctuation.find(c) != std::string_view::npos;
-}
-
-bool isPatternCharacter(char c) { return isNameCharacter(c) || c == '*' || c == '?'; }
-
-constexpr std::size_t kNameLength = 8;
-constexpr std::size_t kExtensionLength = 3;
-
-// "NAME.EXT" as its two parts; the extension is empty when there is no point.
-struct NameParts {
-  std::string_view name;
-  std::string_view extension;
-  bool hasPoint = false;
-};
-
-NameParts splitName(std::string_view fileName) {
-  const std::size_t point = fileName.find('.');
-  if (point == std::string_view::npos) return {fileName, {}, false};
-  return {fileName.substr(0, point), fileName.substr(point + 1), true};
-}
-
-// 1 to 8 characters, optionally a point and 1 to 3 more, each character one
-// that `allowed` accepts (a second point never is).
-bool hasDosShape(std::string_view fileName, bool (*allowed)(char)) {
-  const NameParts parts = splitName(fileName);
-  const bool nameFits = !parts.name.empty() && parts.name.size() <= kNameLength;
-  const bool extensionFits =
-      !parts.hasPoint || (!parts.extension.empty() && parts.extension.size() <= kExtensionLength);
-  return nameFits && extensionFits && std::all_of(parts.name.begin(), parts.name.end(), allowed) &&
-         std::all_of(parts.extension.begin(), parts.extension.end(), allowed);
-}
-
-// One part of a pattern against the same part of a name, both in capitals,
-// compared as DOS does over the part's full width: "*" stands for "?" up to
-// the end of the part, and "?" matches any character, also the blank that
-// fills a short name.
-bool partMatches(std::string_view pattern, std::string_view part, std::size_t width) {
-  for (std::size_t i = 0; i < width; ++i) {
-    const char p = i < pattern.size() ? pattern[i] : ' ';
-    if (p == '*') return true;
-    const char c = i < part.size() ? part[i] : ' ';
-    if (p != '?' && p != c) return false;
-  }
-  return true;
-}
-
-bool matchesPattern(std::string_view pattern, std::string_view fileName) {
-  const NameParts p = splitName(pattern);
-  const NameParts f = splitName(fileName);
-  return partMatches(p.name, f.name, kNameLength) &&
-         partMatches(p.extension, f.extension, kExtensionLength);
-}
-
-const fs::path& orCurrent(const fs::path& directory) {
-  static const fs::path current = ".";
-  return directory.empty() ? current : directory;
-}
-
-// True for the errors of a disk, a directory or a file that allows no
-// writing (a read-only mount, no write permission, an immutable file).
-bool refusesWriting(int error) { return error == EROFS || error == EACCES || error == EPERM; }
-
-Ownership ownershipOfPath(FileSystem& fileSystem, const fs::path& path, Where where) {
-  Ownership found;
-  if (const int error = fileSystem.ownershipOf(path, found))
-    failForErrno(error, path.string(), where);
-  return found;
-}
-
-[[noreturn]] void refuseStrangersFile(std::string_view subject, const Ownership& file,
-                                      const Ownership& directory, Where where) {
-  failWithDetail(FailureKind::PermissionDenied,
-                 std::string(subject) + " " + strangersFileText(file, directory), where);
-}
-
-// What makes a journal none of ours: "belongs to kartei-other (999), neither
-// to root (0), who runs kartei, nor to alice (1000), who owns C:STOCK.DTA".
-std::string strangeJournalText(const Ownership& journal, std::uint32_t dataOwner,
-                               const std::string& dataName) {
-  const std::uint32_t user = runningUser();
-  const std::string owners = dataOwner == user
-                                 ? userText(user) + ", who runs kartei and owns " + dataName
-                                 : userText(user) + ", who runs kartei, nor to " +
-                                       userText(dataOwner) + ", who owns " + dataName;
-  return "belongs to " + userText(journal.owner) + ", neither to " + owners;
-}
-
-// Raises "Permission Denied" naming the file when `file`, opened at `path`,
-// is no file of ours.
-void requireFileOfOurs(FileSystem& fileSystem, OpenFile& file, const fs::path& path,
-                       std::string_view subject, Where where) {
-  Ownership found;
-  if (const int error = file.ownership(found)) failForErrno(error, subject, where);
-  const Ownership directory = ownershipOfPath(fileSystem, orCurrent(path.parent_path()), where);
-  if (!isFileOfOurs(found, directory)) refuseStrangersFile(subject, found, directory, where);
-}
-
-// A file of a data directory, and the error that refused writing when the
-// file could be opened for reading only (0 otherwise).
-struct OpenedFile {
-  std::unique_ptr<OpenFile> file;
-  int writeError = 0;
-};
-
-// Opens `path` as `creation` says, a missing file created exclusively for
-// Creation::Create too: a file that another run puts in its place
-// meanwhile is opened as an existing one, and judged as one.
-int openOrCreate(FileSystem& fileSystem, const fs::path& path, Access access, Creation creation,
-                 std::unique_ptr<OpenFile>& file) {
-  if (creation != Creation::Create) return fileSystem.open(path, access, creation, file);
-  int error = EEXIST;
-  for (int tries = 0; tries < 3 && error == EEXIST; ++tries) {
-    error = fileSystem.open(path, access, Creation::OpenExisting, file);
-    if (error == ENOENT) error = fileSystem.open(path, access, Creation::CreateNew, file);
-  }
-  return error;
-}
-
-// Opens `path` for reading and writing, created empty when missing if
-// `creation` says so; for reading only when writing is refused. A failure
-// is raised naming `subject` (that of writing when reading fails too), and
-// for a file that is no file of ours.
-OpenedFile openForUpdate(FileSystem& fileSystem, const fs::path& path, Creation creation,
-                         std::string_view subject, Where where) {
-  OpenedFile opened;
-  const int error = openOrCreate(fileSystem, path, Access::ReadWrite, creation, opened.file);
-  if (error != 0) {
-    if (!refusesWriting(error)) failForErrno(error, subject, where);
-    opened.writeError = error;
-    if (fileSystem.open(path, Access::ReadOnly, Creation::OpenExisting, opened.file) != 0)
-      failForErrno(error, subject, where);
-  }
-  requireFileOfOurs(fileSystem, *opened.file, path, subject, where);
-  return opened;
-}
-
-std::unique_ptr<OpenFile> openForReading(FileSystem& fileSystem, const fs::path& path,
-                                         std::string_view subject, Where where) {
-  std::unique_ptr<OpenFile> file;
-  if (const int error = fileSystem.open(path, Access::ReadOnly, Creation::OpenExisting, file))
-    failForErrno(error, subject, where);
-  requireFileOfOurs(fileSystem, *file, path, subject, where);
-  return file;
-}
 
 struct DosFile {
   std::string name;  // in capitals
@@ -232,145 +82,55 @@ std::optional<fs::path> findExisting(FileSystem& fileSystem, const fs::path& dir
   return found->path;
 }
 
-// Writes every byte at `offset`, however many writes it takes.
-void writeEvery(OpenFile& file, std::uint64_t offset, std::string_view bytes,
-                std::string_view subject, Where where) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    std::size_t written = 0;
-    if (const int error = file.writeAt(offset + done, bytes.substr(done), written))
-      failForErrno(error, subject, where);
-    if (written == 0) fail(FailureKind::DeviceIOError, where);
-    done += written;
-  }
-}
-
-void syncFile(OpenFile& file, std::string_view subject, Where where) {
-  if (const int error = file.sync()) failForErrno(error, subject, where);
-}
-
-void closeFile(OpenFile& file, std::string_view subject, Where where) {
-  if (const int error = file.close()) failForErrno(error, subject, where);
-}
-
 void syncDirectory(FileSystem& fileSystem, const fs::path& directory, Where where) {
   const fs::path& path = orCurrent(directory);
   if (const int error = fileSystem.syncDirectory(path)) failForErrno(error, path.string(), where);
 }
 
-// The failure of a link at `path`: a rename would put the file in its place
-// and an opening would reach wherever it points, so neither is done.
-void refuseLink(FileSystem& fileSystem, const fs::path& path, std::string_view subject,
-                Where where) {
-  if (fileSystem.typeOf(path) == EntryType::Link) failForErrno(ELOOP, subject, where);
+// The temporary file that is to replace `target`, its failures naming
+// `subject`, the file it is to be: the hidden one is no file of the user's.
+std::unique_ptr<TemporaryFile> createTemporary(FileSystem& fileSystem, const fs::path& target,
+                                               std::string_view subject, Where where) {
+  std::unique_ptr<TemporaryFile> temporary;
+  if (const int error = TemporaryFile::create(fileSystem, target, Creation::CreateNew, temporary))
+    failForErrno(error, subject, where);
+  return temporary;
 }
 
-// A hidden temporary file is named ".NAME.EXT.PID.N" after the file it is to
-// replace and the process that writes it. Its name begins with a point, so
-// it is never a DOS name.
-constexpr char kTemporaryMark = '.';
-
-bool allDigits(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+void writeTemporary(TemporaryFile& temporary, std::string_view bytes, std::string_view subject,
+                    Where where) {
+  if (const int error = temporary.write(bytes)) failForErrno(error, subject, where);
 }
 
-// The process number of a temporary file's name, or 0 when the name is not
-// one of ours.
-pid_t temporaryOwner(std::string_view fileName) {
-  if (fileName.empty() || fileName[0] != kTemporaryMark) return 0;
-  const std::size_t counterPoint = fileName.rfind('.');
-  if (counterPoint == 0 || !allDigits(fileName.substr(counterPoint + 1))) return 0;
-  const std::size_t pidPoint = fileName.rfind('.', counterPoint - 1);
-  if (pidPoint == 0 || pidPoint == std::string_view::npos) return 0;
-  const std::string_view pid = fileName.substr(pidPoint + 1, counterPoint - pidPoint - 1);
-  if (!allDigits(pid) || pid.size() > 9 || !isDosName(fileName.substr(1, pidPoint - 1))) return 0;
-  return static_cast<pid_t>(std::stol(std::string(pid)));
+// Puts `temporary` in the place of `target`. A link there is refused: a
+// rename would put the file in its place, and an opening would reach
+// wherever it points, so neither is done.
+void putInPlace(FileSystem& fileSystem, TemporaryFile& temporary, const fs::path& target,
+                Durability durability, std::string_view subject, Where where) {
+  if (fileSystem.typeOf(target) == EntryType::Link) failForErrno(ELOOP, subject, where);
+  if (const int error = temporary.renameOverTarget(durability))
+    failForErrno(error, subject, where);
+  if (durability == Durability::Durable) syncDirectory(fileSystem, target.parent_path(), where);
 }
 
-// True when the temporary file's writer can be writing it no more: its
-// process is gone, or it is this process, which writes none while it looks.
-bool temporaryIsLeft(pid_t owner) {
-  return owner == ::getpid() || (::kill(owner, 0) != 0 && errno == ESRCH);
-}
-
-// The temporary files of `directory` that a killed run left: only regular
-// files, so that a directory or a link of that name is never touched.
+// The temporary files of `directory` that a killed run left.
 void addLeftTemporaries(FileSystem& fileSystem, const fs::path& directory, Where where,
                         std::vector<fs::path>& left) {
   for (const DirectoryEntry& entry : entriesOf(fileSystem, directory, where)) {
-    const pid_t owner = temporaryOwner(entry.name);
-    if (owner > 0 && entry.type == EntryType::Regular && temporaryIsLeft(owner))
-      left.push_back(orCurrent(directory) / entry.name);
+    if (isLeftTemporary(fileSystem, entry)) left.push_back(orCurrent(directory) / entry.name);
   }
 }
 
-// A new hidden file beside `target` that is removed again unless it has been
-// renamed into place. Its failures name `subject`, the file it is to be:
-// the hidden one is no file of the user's.
-class TemporaryFile {
- public:
-  TemporaryFile(FileSystem& fileSystem, const fs::path& target, std::string subject, Where where)
-      : fileSystem_(fileSystem), path_(uniquePath(target)), subject_(std::move(subject)) {
-    if (const int error = fileSystem_.open(path_, Access::WriteOnly, Creation::CreateNew, file_))
-      failForErrno(error, subject_, where);
-  }
-  ~TemporaryFile() {
-    file_.reset();
-    if (!renamed_) fileSystem_.unlink(path_);
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  // Appends `bytes`.
-  void write(std::string_view bytes, Where where) {
-    writeEvery(*file_, length_, bytes, subject_, where);
-    length_ += bytes.size();
-  }
-
-  // Flushes the contents to the disk (for a durable replace), then renames
-  // the file over `target`.
-  void renameOver(const fs::path& target, Durability durability, Where where) {
-    if (durability == Durability::Durable) syncFile(*file_, subject_, where);
-    closeFile(*file_, subject_, where);
-    refuseLink(fileSystem_, target, subject_, where);
-    if (const int error = fileSystem_.rename(path_, target)) failForErrno(error, subject_, where);
-    renamed_ = true;
-  }
-
- private:
-  static fs::path uniquePath(const fs::path& target) {
-    static unsigned counter = 0;
-    std::string name(1, kTemporaryMark);
-    name.append(target.filename().string()).append(".").append(std::to_string(::getpid()));
-    name.append(".").append(std::to_string(++counter));
-    return target.parent_path() / name;
-  }
-
-  FileSystem& fileSystem_;
-  fs::path path_;
-  std::string subject_;
-  std::unique_ptr<OpenFile> file_;
-  std::uint64_t length_ = 0;
-  bool renamed_ = false;
-};
-
-// Places the lock of the database on `file` (shared when it is open for
-// reading only: runs that only read may browse together, but none while a
-// run that writes holds the file, nor the other way round). False when
-// another opening holds a lock in the way.
-bool placeLock(OpenFile& file, std::string_view subject, Where where) {
-  const int error = file.lock();
-  if (error == EAGAIN) return false;
-  if (error != 0) failForErrno(error, subject, where);
-  return true;
-}
-
-[[noreturn]] void failDatabaseInUse(std::string_view baseName, OpenFile& file, Where where) {
-  const int holder = file.lockHolder();
-  std::string message = std::string(baseName) + " is open in another run";
-  if (holder > 0) message += " (process " + std::to_string(holder) + ")";
-  failWithMessage(FailureKind::DatabaseInUse, message, where);
+// What makes a journal none of ours: "belongs to kartei-other (999), neither
+// to root (0), who runs kartei, nor to alice (1000), who owns C:STOCK.DTA".
+std::string strangeJournalText(const Ownership& journal, std::uint32_t dataOwner,
+                               const std::string& dataName) {
+  const std::uint32_t user = runningUser();
+  const std::string owners = dataOwner == user
+                                 ? userText(user) + ", who runs kartei and owns " + dataName
+                                 : userText(user) + ", who runs kartei, nor to " +
+                                       userText(dataOwner) + ", who owns " + dataName;
+  return "belongs to " + userText(journal.owner) + ", neither to " + owners;
 }
 
 [[noreturn]] void failBadName(std::string_view dosName, Where where) {
@@ -382,8 +142,6 @@ bool placeLock(OpenFile& file, std::string_view subject, Where where) {
 }
 
 }  // namespace
-
-bool isDosName(std::string_view name) { return hasDosShape(name, isNameCharacter); }
 
 Disk::Disk(FileSystem& fileSystem, std::array<fs::path, 4> drives, fs::path currentDirectory)
     : fileSystem_(fileSystem),
@@ -432,7 +190,7 @@ void Disk::remove(std::string_view dosName, Where where) const {
 
 std::vector<std::string> Disk::list(std::string_view pattern, Where where) const {
   const Parsed parsed = splitDrive(pattern);
-  if (!hasDosShape(parsed.name, isPatternCharacter)) failBadName(pattern, where);
+  if (!isDosPattern(parsed.name)) failBadName(pattern, where);
   std::vector<std::string> names;
   for (const DosFile& file : dosFiles(fileSystem_, parsed.directory, where)) {
     if (file.type == EntryType::Regular && matchesPattern(parsed.name, file.name))
@@ -474,10 +232,11 @@ Bytes Disk::readAll(std::string_view dosName, std::optional<TextEnd> textEnd, Wh
 void Disk::replaceWhole(std::string_view dosName, const Bytes& contents, Durability durability,
                         Where where) const {
   const fs::path target = pathForCreate(dosName, where);
-  TemporaryFile temporary(fileSystem_, target, fileSubject(dosName, target), where);
-  temporary.write(contents, where);
-  temporary.renameOver(target, durability, where);
-  if (durability == Durability::Durable) syncDirectory(fileSystem_, target.parent_path(), where);
+  const std::string subject = fileSubject(dosName, target);
+  const std::unique_ptr<TemporaryFile> temporary =
+      createTemporary(fileSystem_, target, subject, where);
+  writeTemporary(*temporary, contents, subject, where);
+  putInPlace(fileSystem_, *temporary, target, durability, subject, where);
 }
 
 void Disk::copyFile(std::string_view from, std::string_view to, std::uint64_t limit,
@@ -486,7 +245,9 @@ void Disk::copyFile(std::string_view from, std::string_view to, std::uint64_t li
   const std::string subject = fileSubject(from, source);
   const std::unique_ptr<OpenFile> file = openForReading(fileSystem_, source, subject, where);
   const fs::path target = pathForCreate(to, where);
-  TemporaryFile temporary(fileSystem_, target, fileSubject(to, target), where);
+  const std::string targetSubject = fileSubject(to, target);
+  const std::unique_ptr<TemporaryFile> temporary =
+      createTemporary(fileSystem_, target, targetSubject, where);
   constexpr std::size_t kPiece = 256 * 1024;
   const std::unique_ptr<char[]> piece = std::make_unique<char[]>(kPiece);
   for (std::uint64_t done = 0; done < limit;) {
@@ -495,11 +256,10 @@ void Disk::copyFile(std::string_view from, std::string_view to, std::uint64_t li
     if (const int error = file->readAt(done, std::span<char>(piece.get(), wanted), got))
       failForErrno(error, subject, where);
     if (got == 0) break;
-    temporary.write(std::string_view(piece.get(), got), where);
+    writeTemporary(*temporary, std::string_view(piece.get(), got), targetSubject, where);
     done += got;
   }
-  temporary.renameOver(target, Durability::Durable, where);
-  syncDirectory(fileSystem_, target.parent_path(), where);
+  putInPlace(fileSystem_, *temporary, target, Durability::Durable, targetSubject, where);
 }
 
 std::vector<fs::path> Disk::leftTemporaries(std::string_view baseName, Where where) const {
@@ -547,161 +307,6 @@ bool Disk::removeHidden(const fs::path& path, Where where) const {
 
 void Disk::syncDirectoryOf(std::string_view baseName, Where where) const {
   syncDirectory(fileSystem_, splitDrive(baseName).directory, where);
-}
-
-std::optional<DatabaseLock> Disk::takeHandedLock(const fs::path& path, const std::string& subject,
-                                                 Where where) {
-  std::unique_ptr<OpenFile> file = std::move(handedLock_);
-  // The lock of a database this run no longer opens is let go.
-  if (!file || !file->isAt(path)) return std::nullopt;
-  // The lock is this opening's already; placing it again only confirms
-  // it. An opening that holds none is let go, and the file locked anew.
-  if (!placeLock(*file, subject, where)) return std::nullopt;
-  return DatabaseLock(std::move(file), subject, true);
-}
-
-std::optional<DatabaseLock> Disk::lockDataFile(std::string_view baseName, LockWay way,
-                                               Where where) {
-  const std::string dataName = databaseFileName(baseName, DatabaseFile::data);
-  const bool create = way == LockWay::Create;
-  const fs::path path = create ? pathForCreate(dataName, where) : existingPath(dataName, where);
-  const std::string subject = fileSubject(dataName, path);
-  if (std::optional<DatabaseLock> handed = takeHandedLock(path, subject, where)) return handed;
-  std::unique_ptr<OpenFile> file =
-      way == LockWay::Reading
-          ? openForReading(fileSystem_, path, subject, where)
-          : openForUpdate(fileSystem_, path, create ? Creation::Create : Creation::OpenExisting,
-                          subject, where)
-                .file;
-  if (placeLock(*file, subject, where)) return DatabaseLock(std::move(file), subject, false);
-  if (way != LockWay::Existing) failDatabaseInUse(baseName, *file, where);
-  return std::nullopt;
-}
-
-DatabaseLock Disk::lockDatabase(std::string_view baseName, Where where) {
-  return *lockDataFile(baseName, LockWay::Create, where);
-}
-
-std::optional<DatabaseLock> Disk::tryLockDatabase(std::string_view baseName, Where where) {
-  return lockDataFile(baseName, LockWay::Existing, where);
-}
-
-DatabaseLock Disk::lockForReading(std::string_view baseName, Where where) {
-  return *lockDataFile(baseName, LockWay::Reading, where);
-}
-
-int DatabaseLock::handOn(Where where) {
-  int handle = -1;
-  if (const int error = file_->handOn(handle)) failForErrno(error, subject_, where);
-  return handle;
-}
-
-RandomAccessFile::RandomAccessFile(const Disk& disk, const fs::path& path, std::string subject,
-                                   Mode mode, Where where)
-    : subject_(std::move(subject)) {
-  if (mode == RandomAccessFile::Mode::ReadOnly) {
-    file_ = openForReading(disk.fileSystem(), path, subject_, where);
-    writeError_ = EROFS;  // a check writes nothing, whatever the disk allows
-    return;
-  }
-  const Creation creation = mode == RandomAccessFile::Mode::Create      ? Creation::Create
-                            : mode == RandomAccessFile::Mode::CreateNew ? Creation::CreateNew
-                                                                        : Creation::OpenExisting;
-  OpenedFile opened = openForUpdate(disk.fileSystem(), path, creation, subject_, where);
-  file_ = std::move(opened.file);
-  writeError_ = opened.writeError;
-}
-
-std::uint64_t RandomAccessFile::size(Where where) const {
-  std::uint64_t length = 0;
-  if (const int error = file_->size(length)) failForErrno(error, subject_, where);
-  return length;
-}
-
-Bytes RandomAccessFile::readAt(std::uint64_t offset, std::size_t length, Where where) const {
-  Bytes bytes(length, '\0');
-  bytes.resize(readInto(offset, std::span<char>(bytes.data(), length), where));
-  return bytes;
-}
-
-std::size_t RandomAccessFile::readInto(std::uint64_t offset, std::span<char> buffer,
-                                       Where where) const {
-  std::size_t done = 0;
-  while (done < buffer.size()) {
-    std::size_t got = 0;
-    if (const int error = file_->readAt(offset + done, buffer.subspan(done), got))
-      failForErrno(error, subject_, where);
-    if (got == 0) break;  // the end of the file
-    done += got;
-  }
-  return done;
-}
-
-void RandomAccessFile::writeAt(std::uint64_t offset, std::string_view bytes, Where where) {
-  requireWritable(where);
-  writeEvery(*file_, offset, bytes, subject_, where);
-}
-
-void RandomAccessFile::extendTo(std::uint64_t length, Where where) {
-  if (size(where) < length) setLength(length, where);
-}
-
-void RandomAccessFile::truncateTo(std::uint64_t length, Where where) {
-  if (size(where) != length) setLength(length, where);
-}
-
-void RandomAccessFile::setLength(std::uint64_t length, Where where) {
-  requireWritable(where);
-  if (const int error = file_->resize(length)) failForErrno(error, subject_, where);
-}
-
-void RandomAccessFile::flush(Where where) {
-  if (writable()) syncFile(*file_, subject_, where);
-}
-
-void RandomAccessFile::requireWritable(Where where) const {
-  if (!writable()) failForErrno(writeError_, subject_, where);
-}
-
-std::string fileSubject(std::string_view dosName, const fs::path& path) {
-  return std::string(dosName) + " (" + path.string() + ")";
-}
-
-namespace {
-
-FailureKind failureOfErrno(int error) {
-  if (refusesWriting(error)) return FailureKind::DiskWriteProtect;
-  switch (error) {
-    case ENOENT:
-      return FailureKind::FileNotFound;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:  // past the file size limit (ulimit -f), or what the file system holds
-      return FailureKind::DiskFull;
-    case EIO:
-      return FailureKind::DiskMediaError;
-    case EMFILE:
-    case ENFILE:
-      return FailureKind::TooManyFiles;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-      return FailureKind::BadFileName;
-    case EEXIST:
-      return FailureKind::FileAlreadyExists;
-    default:
-      return FailureKind::DeviceIOError;
-  }
-}
-
-}  // namespace
-
-void failForErrno(int error, std::string_view subject, Where where) {
-  // Every file of a data directory is opened with O_NOFOLLOW: ELOOP is a link.
-  if (error == ELOOP)
-    failWithDetail(FailureKind::BadFileName,
-                   std::string(subject) + ": a symbolic link, not followed in a data directory",
-                   where);
-  failWithDetail(failureOfErrno(error), std::string(subject) + ": " + std::strerror(error), where);
 }
 
 }  // namespace kartei

@@ -22,6 +22,12 @@
 // Every call of the system goes through the FileSystem the disk is handed
 // (platform/files/file_system.h): the system's own in the programs, one in memory
 // or one that fails as planned in the tests.
+//
+// This header is the face of the disk layer: it brings with it the DOS
+// names (dos_names.h), the files replaced whole (temporary_files.h), the
+// lock of a database (database_lock.h), the file of records
+// (random_access_file.h) and the failures of the system's errors
+// (errno_failures.h), each of which states its own contract.
 #pragma once
 
 #include <array>
@@ -29,25 +35,18 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <source_location>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/files/database_lock.h"
+#include "platform/files/dos_names.h"
+#include "platform/files/errno_failures.h"
 #include "platform/files/file_system.h"
+#include "platform/files/random_access_file.h"
+#include "platform/files/temporary_files.h"
 
 namespace kartei {
-
-using Bytes = std::string;  // file contents, byte for byte
-using Where = std::source_location;
-
-class DatabaseLock;
-
-// How long a file replaced whole must last: through a power cut (what the
-// database and its formats need), or only while the system runs (a message
-// from one program to the next, which a start reads as it finds it).
-enum class Durability { Durable, ForThisBoot };
 
 class Disk {
  public:
@@ -180,87 +179,5 @@ class Disk {
   std::filesystem::path currentDirectory_;
   std::unique_ptr<OpenFile> handedLock_;
 };
-
-// The lock of one database (exclusive, or shared where the database may
-// only be read), held until the object ends.
-class DatabaseLock {
- public:
-  // Keeps the lock open across exec and returns the handle that the next
-  // program is given (Disk::setHandedLock there); the lock is this run's
-  // no more.
-  int handOn(Where where = Where::current());
-  // True when the program before this one handed the lock on: the database
-  // was held all along, from that program's opening to this one's.
-  bool wasHandedOn() const { return handed_; }
-
- private:
-  friend class Disk;
-  DatabaseLock(std::unique_ptr<OpenFile> file, std::string subject, bool handed)
-      : file_(std::move(file)), subject_(std::move(subject)), handed_(handed) {}
-  std::unique_ptr<OpenFile> file_;
-  std::string subject_;
-  bool handed_ = false;
-};
-
-// True when `name` ("NAME" or "NAME.EXT", no drive) is a valid DOS name.
-bool isDosName(std::string_view name);
-
-// A file of fixed-length records on `disk`'s file system: opened for
-// reading and writing of any byte range. Where the disk, the directory or
-// the file allows no writing (or with Mode::ReadOnly) it is opened
-// for reading only: reading works, and the first write or change of length
-// is the failure "Disk Write Protect". Every write goes to the file system
-// at once; flush makes what was written durable. Closed by the destructor.
-// Failures name the file by `subject` ("C:STOCK.DTA (data/STOCK.DTA)").
-class RandomAccessFile {
- public:
-  // Create: created empty when missing, for reading only where writing is
-  // refused. OpenExisting: the same, but "File not found" when missing.
-  // CreateNew: created, "File already exists" when the name is taken.
-  // ReadOnly: for reading only, never created ("File not found").
-  enum class Mode { Create, OpenExisting, CreateNew, ReadOnly };
-  RandomAccessFile(const Disk& disk, const std::filesystem::path& path, std::string subject,
-                   Mode mode = Mode::Create, Where where = Where::current());
-  RandomAccessFile(const RandomAccessFile&) = delete;
-  RandomAccessFile& operator=(const RandomAccessFile&) = delete;
-
-  // False when the file was opened for reading only.
-  bool writable() const { return writeError_ == 0; }
-  // How failures name the file.
-  const std::string& subject() const { return subject_; }
-  // The failure "Disk Write Protect" (or the error that refused writing)
-  // when the file is open for reading only.
-  void requireWritable(Where where = Where::current()) const;
-  std::uint64_t size(Where where = Where::current()) const;
-  // Reads up to `length` bytes at `offset`; fewer past the end of the file.
-  Bytes readAt(std::uint64_t offset, std::size_t length, Where where = Where::current()) const;
-  // Reads up to buffer.size() bytes at `offset` into `buffer` and returns
-  // how many were read; fewer past the end of the file.
-  std::size_t readInto(std::uint64_t offset, std::span<char> buffer,
-                       Where where = Where::current()) const;
-  void writeAt(std::uint64_t offset, std::string_view bytes, Where where = Where::current());
-  // Extends the file with zero bytes to `length` (never shortens it).
-  void extendTo(std::uint64_t length, Where where = Where::current());
-  // Makes the file exactly `length` bytes long, cut back or extended with zeros.
-  void truncateTo(std::uint64_t length, Where where = Where::current());
-  // Makes every write so far durable on the disk (nothing to do for a file
-  // open for reading only).
-  void flush(Where where = Where::current());
-
- private:
-  // Gives the file the length `length`, which it does not have yet.
-  void setLength(std::uint64_t length, Where where);
-
-  std::unique_ptr<OpenFile> file_;
-  int writeError_ = 0;  // the error that refused writing, 0 when writable
-  std::string subject_;
-};
-
-// "C:STOCK.DTA (data/STOCK.DTA)": how failures name a file.
-std::string fileSubject(std::string_view dosName, const std::filesystem::path& path);
-
-// Raises the system failure for the errno value `error`, with the detail
-// "`subject`: the system's message".
-[[noreturn]] void failForErrno(int error, std::string_view subject, Where where = Where::current());
 
 }  // namespace kartei

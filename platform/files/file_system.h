@@ -1,5 +1,6 @@
 // The file system under the disk layer: every call of the disk layer that
-// reaches the operating system goes through one FileSystem, which the
+// reaches the operating system (its files, and the processes that the
+// names of temporary files tell) goes through one FileSystem, which the
 // owner of a Disk hands it. The programs use the system's own
 // (posixFileSystem); tests and fuzz targets use one in memory
 // (tests/support/memory_file_system.h) or one that fails and crashes as planned
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "platform/ground/file_owners.h"
+#include "platform/ground/write_all.h"
 
 namespace kartei {
 
@@ -36,7 +38,17 @@ enum class Creation {
   OpenExisting,  // ENOENT when the file is not there
   Create,        // created empty when missing
   CreateNew,     // EEXIST when the name is taken
+  // As CreateNew, for a file made for other programs (an export, a PDF):
+  // only its owner may write it, whatever the umask allows others (0644
+  // less the umask). The other creations leave that to the umask alone: a
+  // group that shares a directory of its own writes its files with 007.
+  CreateNewOwnerWrites,
 };
+
+// True when the creation refuses a name that is taken (EEXIST).
+constexpr bool createsOnlyNew(Creation creation) {
+  return creation == Creation::CreateNew || creation == Creation::CreateNewOwnerWrites;
+}
 
 // A file opened by FileSystem::open, closed when it ends (or by close()).
 class OpenFile {
@@ -93,7 +105,23 @@ class FileSystem {
   virtual int unlink(const std::filesystem::path& path) = 0;
   // Makes the names of `directory` durable.
   virtual int syncDirectory(const std::filesystem::path& directory) = 0;
+
+  // The number of the running process, which the names of its hidden
+  // temporary files carry (getpid).
+  virtual int processId() = 0;
+  // True when no process `pid` runs any more (kill with no signal finds
+  // none): the temporary files of its number are left over.
+  virtual bool processIsGone(int pid) = 0;
 };
+
+// Writes all of `bytes` at `offset` of `file`, however many writes it takes
+// (writeAll): 0, or the errno of the write that failed (EIO for one that
+// took nothing).
+inline int writeAllAt(OpenFile& file, std::uint64_t offset, std::string_view bytes) {
+  return writeAll(bytes, [&](std::string_view rest, std::size_t& written) {
+    return file.writeAt(offset + (bytes.size() - rest.size()), rest, written);
+  });
+}
 
 // The operating system's file system (one for the whole program).
 FileSystem& posixFileSystem();

@@ -12,27 +12,13 @@
 #include "platform/ground/failure.h"
 #include "platform/ground/signals.h"
 #include "platform/ground/standard_streams.h"
+#include "platform/ground/write_all.h"
 
 namespace kartei {
 namespace {
 
-void writeAllTo(int fd, std::string_view bytes, std::string_view subject) {
-  if (const int error = writeToDescriptor(fd, bytes)) failForErrno(error, subject);
-}
-
-void flushToDisk(int fd, std::string_view subject) {
-  // EINVAL: a file system that cannot flush this file.
-  if (::fsync(fd) != 0 && errno != EINVAL) failForErrno(errno, subject);
-}
-
 std::filesystem::path directoryOf(const std::filesystem::path& path) {
   return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-}
-
-// A hidden name beside the target, unique to this run.
-std::filesystem::path newFilePath(const std::filesystem::path& target) {
-  std::string name = "." + target.filename().string() + ".new." + std::to_string(::getpid());
-  return directoryOf(target) / name;
 }
 
 constexpr std::size_t kReadPieceBytes = 256 * 1024;
@@ -67,48 +53,39 @@ std::string_view HostFileReader::next() {
 }
 
 void writeStandardOutput(std::string_view bytes) {
-  while (!bytes.empty()) {
+  const int error = writeAll(bytes, [](std::string_view rest, std::size_t& written) {
     // A reader that takes nothing holds the write up; a Break still ends it.
     pollfd output{STDOUT_FILENO, POLLOUT, 0};
     waitForever(output);
-    const ssize_t put = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0 && errno == EPIPE) throw StandardOutputGone{};
-    if (put < 0) failForErrno(errno, "standard output");
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
+    return writeSomeTo(STDOUT_FILENO, rest, written);
+  });
+  if (error == EPIPE) throw StandardOutputGone{};
+  if (error != 0) failForErrno(error, "standard output");
 }
 
 bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 FileReplacement::FileReplacement(std::filesystem::path target, bool replaceExisting)
-    : target_(std::move(target)), newPath_(newFilePath(target_)) {
+    : target_(std::move(target)) {
   if (!replaceExisting && ::access(target_.c_str(), F_OK) == 0)
     failWithDetail(FailureKind::FileAlreadyExists,
                    target_.string() + " is there already (--force replaces it)");
-  file_.reset(::open(newPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
   // Failures name the file asked for: the hidden new one is ours.
-  if (!file_.isOpen()) failForErrno(errno, target_.string());
-}
-
-FileReplacement::~FileReplacement() {
-  file_.reset();
-  if (!committed_) ::unlink(newPath_.c_str());
+  if (const int error = TemporaryFile::create(posixFileSystem(), target_,
+                                              Creation::CreateNewOwnerWrites, file_))
+    failForErrno(error, target_.string());
 }
 
 void FileReplacement::write(std::string_view bytes) {
-  writeAllTo(file_.get(), bytes, target_.string());
+  if (const int error = file_->write(bytes)) failForErrno(error, target_.string());
 }
 
 void FileReplacement::commit() {
-  flushToDisk(file_.get(), target_.string());
-  if (file_.close() != 0) failForErrno(errno, target_.string());
-  if (::rename(newPath_.c_str(), target_.c_str()) != 0) failForErrno(errno, target_.string());
-  committed_ = true;
+  if (const int error = file_->renameOverTarget(Durability::Durable))
+    failForErrno(error, target_.string());
   const std::filesystem::path directory = directoryOf(target_);
-  const FileDescriptor directoryFile(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!directoryFile.isOpen()) failForErrno(errno, directory.string());
-  flushToDisk(directoryFile.get(), directory.string());
+  if (const int error = posixFileSystem().syncDirectory(directory))
+    failForErrno(error, directory.string());
 }
 
 }  // namespace kartei

@@ -50,30 +50,27 @@ void writeStandardOutput(std::string_view bytes);
 bool standardErrorIsTerminal();
 
 // A new file that takes the place of `target` only when it is complete: it
-// is written beside the target under a hidden name, and commit() flushes it
-// to the disk and renames it over the target. Destroyed without commit() (a
-// failure on the way), it is removed and the target is left as it was.
+// is written beside the target under a hidden name (a TemporaryFile,
+// platform/files/temporary_files.h, that only its owner may write), and
+// commit() flushes it to the disk and renames it over the target.
+// Destroyed without commit() (a failure on the way), it is removed and the
+// target is left as it was.
 class FileReplacement {
  public:
   // "File already exists" (its detail the target's path and that --force
   // replaces it) when `target` exists and `replaceExisting` is false.
   FileReplacement(std::filesystem::path target, bool replaceExisting);
-  ~FileReplacement();
-  FileReplacement(const FileReplacement&) = delete;
-  FileReplacement& operator=(const FileReplacement&) = delete;
 
   // Where the new file is written, for a writer that opens it itself; it
   // exists, empty, from the start.
-  const std::filesystem::path& newPath() const { return newPath_; }
+  const std::filesystem::path& newPath() const { return file_->path(); }
   // Appends `bytes` to the new file.
   void write(std::string_view bytes);
   void commit();
 
  private:
   std::filesystem::path target_;
-  std::filesystem::path newPath_;
-  FileDescriptor file_;
-  bool committed_ = false;
+  std::unique_ptr<TemporaryFile> file_;
 };
 
 }  // namespace kartei

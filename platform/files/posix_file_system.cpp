@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -174,10 +175,9 @@ class PosixFileSystem : public FileSystem {
              : access == Access::ReadOnly ? O_RDONLY
                                           : O_WRONLY;
     if (creation != Creation::OpenExisting) flags |= O_CREAT;
-    if (creation == Creation::CreateNew) flags |= O_EXCL;
-    // Who else may read and write a new file is the umask's to say: a
-    // group that shares a directory of its own writes its files with 007.
-    FileDescriptor descriptor(retried([&] { return ::open(path.c_str(), flags, 0666); }));
+    if (createsOnlyNew(creation)) flags |= O_EXCL;
+    const mode_t mode = creation == Creation::CreateNewOwnerWrites ? 0644 : 0666;
+    FileDescriptor descriptor(retried([&] { return ::open(path.c_str(), flags, mode); }));
     if (!descriptor.isOpen()) return errno;
     file = std::make_unique<PosixFile>(std::move(descriptor));
     return 0;
@@ -224,6 +224,8 @@ class PosixFileSystem : public FileSystem {
     if (const int error = file.sync()) return error;
     return file.close();
   }
+  int processId() override { return ::getpid(); }
+  bool processIsGone(int pid) override { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 };
 
 }  // namespace

@@ -281,7 +281,7 @@ int FaultyFileSystem::open(const fs::path& path, Access access, Creation creatio
   // for it all the same.
   const bool creates =
       creation != Creation::OpenExisting && (inner_.typeOf(path) == EntryType::Missing ||
-                                             (creation == Creation::CreateNew && powerIsCut()));
+                                             (createsOnlyNew(creation) && powerIsCut()));
   const int id = idOf(path, creates);
   if (creates) {
     if (const std::optional<int> stopped = meet("create", path, id)) {
@@ -337,6 +337,10 @@ int FaultyFileSystem::syncDirectory(const fs::path& directory) {
   if (error == 0 && plan_) plan_->makeNamesDurable(directory);
   return error;
 }
+
+int FaultyFileSystem::processId() { return inner_.processId(); }
+
+bool FaultyFileSystem::processIsGone(int pid) { return inner_.processIsGone(pid); }
 
 namespace {
 

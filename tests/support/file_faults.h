@@ -82,6 +82,8 @@ class FaultyFileSystem : public FileSystem {
   int rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   int unlink(const std::filesystem::path& path) override;
   int syncDirectory(const std::filesystem::path& directory) override;
+  int processId() override;
+  bool processIsGone(int pid) override;
 
  private:
   class File;

@@ -1,5 +1,7 @@
 #include "tests/support/memory_file_system.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -161,7 +163,7 @@ int MemoryFileSystem::open(const fs::path& path, Access access, Creation creatio
   if (directories_.contains(name)) return EISDIR;
   if (const int error = parentError(name)) return error;
   std::shared_ptr<Inode>& inode = files_[name];
-  if (inode && creation == Creation::CreateNew) return EEXIST;
+  if (inode && createsOnlyNew(creation)) return EEXIST;
   if (!inode && creation == Creation::OpenExisting) {
     files_.erase(name);
     return ENOENT;
@@ -227,5 +229,11 @@ int MemoryFileSystem::unlink(const fs::path& path) {
 int MemoryFileSystem::syncDirectory(const fs::path& directory) {
   return directories_.contains(normal(directory)) ? 0 : ENOENT;
 }
+
+int MemoryFileSystem::processId() { return ::getpid(); }
+
+// No other process reaches the files held in this one: a temporary file of
+// another number is left over.
+bool MemoryFileSystem::processIsGone(int pid) { return pid != ::getpid(); }
 
 }  // namespace kartei

@@ -6,7 +6,8 @@
 // fails but for the reasons of the names (ENOENT, EEXIST, EISDIR, ENOTDIR),
 // for a write or a change of length through an opening for reading (EBADF
 // and EINVAL, as the system answers them), and for a file that would grow
-// beyond what the process can hold (EFBIG).
+// beyond what the process can hold (EFBIG). The only process it knows is
+// the one it lives in: every other is gone.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +63,8 @@ class MemoryFileSystem : public FileSystem {
   int rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   int unlink(const std::filesystem::path& path) override;
   int syncDirectory(const std::filesystem::path& directory) override;
+  int processId() override;
+  bool processIsGone(int pid) override;
 
  private:
   class File;
