@@ -5,6 +5,7 @@
 
 #include "app/database.h"
 #include "app/database_modes.h"
+#include "app/kartei_modes.h"
 #include "app/run.h"
 #include "platform/files/database_files.h"
 #include "platform/ground/failure.h"
@@ -90,7 +91,7 @@ int checkJob(ProgramState& state, std::ostream& out) {
 }
 
 const ProgramMode kCheckMode = {
-    "--check",
+    kCheckOption,
     {},
     kUsage,
     "  --check C:NAME     list every fault of the database's files (exit 1 if any)\n",

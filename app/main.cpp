@@ -6,7 +6,8 @@
 #include "transfer/transfer_modes.h"
 
 int main(int argc, char** argv) {
-  // The modes beside the screen, in the order --help shows them.
+  // The modes beside the screen, in the order --help shows them
+  // (kKarteiModeOptions, app/kartei_modes.h).
   const kartei::ProgramMode modes[] = {kartei::kCheckMode, kartei::kRepairMode, kartei::kExportMode,
                                        kartei::kImportMode, kartei::kAlterMode};
   return kartei::runFromCommandLine(

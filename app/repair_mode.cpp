@@ -4,6 +4,7 @@
 
 #include "app/database.h"
 #include "app/database_modes.h"
+#include "app/kartei_modes.h"
 #include "app/run.h"
 #include "records/index_files.h"
 #include "records/index_scan.h"
@@ -55,7 +56,7 @@ int repairJob(ProgramState& state, std::ostream& out) {
 
 // Its line of the synopsis is --check's.
 const ProgramMode kRepairMode = {
-    "--repair",
+    kRepairOption,
     {},
     {},
     "  --repair C:NAME    rebuild its index from the data records (old one kept as NAME.BAK)\n",

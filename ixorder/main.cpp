@@ -1,5 +1,9 @@
 // ixorder: the sort program that kartei's SOR command hands the open
 // database to.
+#include <array>
+#include <cstddef>
+
+#include "app/kartei_modes.h"
 #include "app/program_mode.h"
 #include "app/run.h"
 #include "ixorder/sort_program.h"
@@ -12,11 +16,14 @@ int refuseKarteiMode(const kartei::ModeCall& call) {
 
 // The sort program has no mode beside the screen: kartei's are refused by
 // name, so that one given to the wrong program says whose it is.
-constexpr kartei::ProgramMode kModes[] = {
-    {"--check", {}, {}, {}, refuseKarteiMode},  {"--repair", {}, {}, {}, refuseKarteiMode},
-    {"--export", {}, {}, {}, refuseKarteiMode}, {"--import", {}, {}, {}, refuseKarteiMode},
-    {"--alter", {}, {}, {}, refuseKarteiMode},
-};
+constexpr auto refusedKarteiModes() {
+  std::array<kartei::ProgramMode, kartei::kKarteiModeOptions.size()> modes{};
+  for (std::size_t i = 0; i < modes.size(); ++i)
+    modes[i] = {kartei::kKarteiModeOptions[i], {}, {}, {}, refuseKarteiMode};
+  return modes;
+}
+
+constexpr auto kModes = refusedKarteiModes();
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/database_modes.h"
+#include "app/kartei_modes.h"
 #include "app/run.h"
 #include "transfer/alter_database.h"
 #include "transfer/transfer_modes.h"
@@ -73,7 +74,7 @@ int alterJob(ProgramState& state, const AlterOptions& changes, std::ostream& out
 }
 
 const ProgramMode kAlterMode = {
-    "--alter", kOptions, kUsage,
+    kAlterOption, kOptions, kUsage,
     "  --alter C:NAME [--length FIELD=N]... [--rename OLD=NEW]... [--add FIELD=N]...\n"
     "                 [--force]\n"
     "                     change field lengths, rename fields, add fields at the end,\n"

@@ -8,6 +8,7 @@
 
 #include "app/database.h"
 #include "app/database_modes.h"
+#include "app/kartei_modes.h"
 #include "app/run.h"
 #include "platform/files/database_files.h"
 #include "platform/files/host_files.h"
@@ -104,7 +105,7 @@ constexpr ModeOption kOptions[] = {
     {"--to"},
     {"--format"},
     // Taken by --alter too, which a refusal leaves unnamed.
-    {"--force", false, "--export"},
+    {"--force", false, kExportOption},
     {"--separator"},
     {"--decimal"},
 };
@@ -142,7 +143,7 @@ int exportJob(ProgramState& state, const TransferOptions& options, std::ostream&
 }
 
 const ProgramMode kExportMode = {
-    "--export", kOptions, kUsage,
+    kExportOption, kOptions, kUsage,
     "  --export C:NAME --to FILE [--format csv|sqlite|xlsx] [--force] [--separator CHAR]\n"
     "                     write every record to FILE ('-' is standard output): CSV for\n"
     "                     .csv, SQLite for .db and .sqlite, a workbook for .xlsx;\n"

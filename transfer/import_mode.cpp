@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/database_modes.h"
+#include "app/kartei_modes.h"
 #include "app/run.h"
 #include "platform/files/host_files.h"
 #include "platform/ground/standard_streams.h"
@@ -81,7 +82,7 @@ std::string readEncoding(const ModeCall& call, ValueForm& form) {
 std::string readImportOptions(const ModeCall& call, TransferOptions& options) {
   options.define = call.has("--define");
   options.form.joinLines = call.has("--join-lines");
-  options.commandWords = commandWords(call, "--import", {"--columns", "--as"});
+  options.commandWords = commandWords(call, kImportOption, {"--columns", "--as"});
   for (std::string error :
        {readFieldLengths(call, "--length", options.lengths), readSeparator(call, options.separator),
         readFile(call, "--from", options.file), readColumns(call, options.columns),
@@ -158,7 +159,7 @@ int importJob(ProgramState& state, const TransferOptions& options, std::ostream&
 }
 
 const ProgramMode kImportMode = {
-    "--import", kOptions, kUsage,
+    kImportOption, kOptions, kUsage,
     "  --import C:NAME --from FILE.csv [--define [--length FIELD=N]...] [--separator CHAR]\n"
     "                     add the rows of a CSV file whose header names the fields;\n"
     "                     --define defines a new database from the file first, each\n"
