@@ -76,8 +76,7 @@ std::string timeoutLine;
 std::string breakLine;
 
 void sayAndEnd(const std::string& line, int status) {
-  const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
-  static_cast<void>(written);
+  writeMessage(STDERR_FILENO, line);  // no more than write(2): safe in a signal handler
   _exit(status);
 }
 extern "C" void endAtTimeout(int) { sayAndEnd(timeoutLine, printing::kDeviceTimeout); }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -208,6 +209,17 @@ TEST_F(DiskTest, OnlyARegularFileOfOursWhoseRunIsGoneIsALeftTemporary) {
   std::erase(kept, ".STOCK.INX.999999999.1");
   EXPECT_EQ(testing::namesIn(c), kept) << "a directory, a link and a pipe of that shape stay";
   EXPECT_EQ(disk.readAll("C:STOCK.HDR"), "layout") << "and stop nothing";
+}
+
+TEST_F(DiskTest, TemporaryNamesThatAKilledRunOfTheSameNumberLeftArePassedOver) {
+  const std::string ours = std::to_string(::getpid());
+  for (const char* counter : {"1", "2", "3"})
+    writeOnC(".STOCK.HDR." + ours + "." + counter, "left by a run of this number");
+  disk.replaceWhole("C:STOCK.HDR", "new layout");
+  EXPECT_EQ(disk.readAll("C:STOCK.HDR"), "new layout");
+  for (const char* counter : {"1", "2", "3"})
+    EXPECT_EQ(directory.fileBytes("c/.STOCK.HDR." + ours + "." + counter),
+              "left by a run of this number");
 }
 
 // The number of descriptors this process holds open.
