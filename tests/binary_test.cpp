@@ -3,8 +3,11 @@
 
 #include <sys/wait.h>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/kartei_modes.h"
 #include "tests/fixture.h"
 #include "tests/program_binary.h"
 #include "tests/stock_keys.h"
@@ -147,6 +150,23 @@ TEST_F(BinaryTest, CommandLine) {
     EXPECT_EQ(run.status, c.status) << c.program << " " << c.arguments;
     EXPECT_EQ(run.err, c.errors) << c.program << " " << c.arguments;
     EXPECT_EQ(run.out.empty(), c.status != 0) << c.program << " " << c.arguments;
+  }
+}
+
+// kartei's --help shows each of its modes, in the order of their options,
+// and ixorder, which has none, refuses each of them as kartei's.
+TEST_F(BinaryTest, EveryModeIsKarteisAlone) {
+  const std::string help = runMode(directory(), "--help").out;
+  std::size_t previous = 0;
+  for (const std::string_view option : kKarteiModeOptions) {
+    const std::string name(option);
+    const std::size_t line = help.find("\n  " + name + " ");
+    EXPECT_NE(line, std::string::npos) << name;
+    EXPECT_GT(line, previous) << name;
+    previous = line;
+    const ModeRun refused = runMode(directory(), name + " C:STOCK", builtProgram("ixorder"));
+    EXPECT_EQ(refused.status, 2) << name;
+    EXPECT_EQ(refused.err, "ixorder: the modes are kartei's\nTry 'ixorder --help'.\n") << name;
   }
 }
 
