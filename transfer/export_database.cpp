@@ -276,12 +276,8 @@ std::vector<SqliteColumnName> sqliteExport(ProgramState& state, const std::files
   database.execute(createTableSql(state, table, columns));
   {
     SqliteStatement insert(database, insertSql(state, table));
-    std::vector<SqliteValue> values;
-    forEachExportedRecord(state, [&](const ExportedRecord& record) {
-      values.assign(1, SqliteValue(std::int64_t{record.slot}));
-      for (const std::string_view value : record.values) values.emplace_back(value);
-      insert.run(values);
-    });
+    forEachExportedRecord(
+        state, [&insert](const ExportedRecord& record) { insert.run(record.slot, record.values); });
   }
   database.execute("COMMIT");
   database.close();

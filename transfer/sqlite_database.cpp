@@ -13,6 +13,8 @@ namespace {
 
 constexpr const char* kSqliteLibraryName = "libsqlite3.so.0";
 
+}  // namespace
+
 // libsqlite3, loaded when the first SQLite file is opened rather than at
 // every start: linking it costs a start of kartei some 1,600 symbol
 // look-ups, about a third of them all, for the one mode that uses it.
@@ -31,6 +33,8 @@ struct SqliteLibrary {
   decltype(&sqlite3_step) step;
   decltype(&sqlite3_reset) reset;
 };
+
+namespace {
 
 SqliteLibrary loadSqlite() {
   const SharedLibrary library(kSqliteLibraryName, "SQLite");
@@ -91,33 +95,28 @@ void SqliteDatabase::failWithError(int code) const {
 }
 
 SqliteStatement::SqliteStatement(SqliteDatabase& database, const std::string& sql)
-    : database_(database) {
-  const int code = sqlite().prepare(database_.db_, sql.c_str(), -1, &statement_, nullptr);
+    : database_(database), library_(sqlite()) {
+  const int code = library_.prepare(database_.db_, sql.c_str(), -1, &statement_, nullptr);
   if (code != SQLITE_OK) database_.failWithError(code);
 }
 
-SqliteStatement::~SqliteStatement() { sqlite().finalize(statement_); }
+SqliteStatement::~SqliteStatement() { library_.finalize(statement_); }
 
-void SqliteStatement::run(const std::vector<SqliteValue>& values) {
-  int parameter = 0;
-  for (const SqliteValue& value : values) {
-    ++parameter;
-    int code = SQLITE_OK;
-    if (const auto* number = std::get_if<std::int64_t>(&value)) {
-      code = sqlite().bindInteger(statement_, parameter, *number);
-    } else {
-      const std::string_view text = std::get<std::string_view>(value);
-      if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-        throw std::bad_alloc();
-      // An empty text is bound as one, not as NULL (which a null pointer
-      // would give); the text is not copied, since it lasts the run.
-      code = sqlite().bindText(statement_, parameter, text.empty() ? "" : text.data(),
-                               static_cast<int>(text.size()), SQLITE_STATIC);
-    }
-    if (code != SQLITE_OK) database_.failWithError(code);
+void SqliteStatement::run(std::int64_t key, std::span<const std::string_view> texts) {
+  int code = library_.bindInteger(statement_, 1, key);
+  int parameter = 1;
+  for (const std::string_view text : texts) {
+    if (code != SQLITE_OK) break;
+    if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+      throw std::bad_alloc();
+    // An empty text is bound as one, not as NULL (which a null pointer
+    // would give); the text is not copied, since it lasts the run.
+    code = library_.bindText(statement_, ++parameter, text.empty() ? "" : text.data(),
+                             static_cast<int>(text.size()), SQLITE_STATIC);
   }
-  const int code = sqlite().step(statement_);
-  sqlite().reset(statement_);
+  if (code != SQLITE_OK) database_.failWithError(code);
+  code = library_.step(statement_);
+  library_.reset(statement_);
   if (code != SQLITE_DONE) database_.failWithError(code);
 }
 

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 struct sqlite3;
@@ -36,7 +36,7 @@ class SqliteDatabase {
   sqlite3* db_ = nullptr;
 };
 
-using SqliteValue = std::variant<std::int64_t, std::string_view>;
+struct SqliteLibrary;  // the functions of libsqlite3, loaded at the first use
 
 // One statement prepared once and run as often as wanted.
 class SqliteStatement {
@@ -46,12 +46,14 @@ class SqliteStatement {
   SqliteStatement(const SqliteStatement&) = delete;
   SqliteStatement& operator=(const SqliteStatement&) = delete;
 
-  // Binds `values` to the parameters 1, 2, ... (integers as integers,
-  // texts as UTF-8 text), runs the statement once and resets it.
-  void run(const std::vector<SqliteValue>& values);
+  // Binds `key` to the parameter 1 and `texts` (UTF-8) to 2, 3, ..., runs
+  // the statement once and resets it. The texts are not copied: they need
+  // last only the call.
+  void run(std::int64_t key, std::span<const std::string_view> texts);
 
  private:
   SqliteDatabase& database_;
+  const SqliteLibrary& library_;
   sqlite3_stmt* statement_ = nullptr;
 };
 
