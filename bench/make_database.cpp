@@ -2,8 +2,9 @@
 //
 //   make_bench_database DIR NAME LAYOUT RECORDS CSV
 //
-// LAYOUT is "address" (10 fields, record length 160) or "wide" (41 fields,
-// record length 970). The database DIR/NAME (.HDR, .INX, .DTA) is written
+// LAYOUT is "address" (10 fields, record length 160), "wide" (41 fields,
+// record length 970) or "full" (41 fields of 99 characters, the most a
+// layout holds: record length 4,059). The database DIR/NAME (.HDR, .INX, .DTA) is written
 // through the program's own layers, as if its layout had been defined and
 // RECORDS records added one after another; CSV gets the same records (a
 // header line of the field names, then one line a record, trailing blanks
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +61,13 @@ std::vector<BenchField> wideLayout() {
   std::vector<BenchField> layout = {{"NAME", 20}, {"CITY", 20}, {"EMAIL", 30}};
   for (int f = 4; f <= 40; ++f) layout.push_back({"C" + std::to_string(f), 24});
   layout.push_back({"AMOUNT#", 12});
+  return layout;
+}
+
+// The wide layout's fields, each as long as a field can be.
+std::vector<BenchField> fullLayout() {
+  std::vector<BenchField> layout = wideLayout();
+  for (BenchField& field : layout) field.length = kartei::kMaxFieldLength;
   return layout;
 }
 
@@ -168,24 +177,25 @@ void writeDatabase(ProgramState& state, const std::string& name,
 
 int main(int argc, char** argv) {
   if (argc != 6) {
-    std::cerr << "usage: make_bench_database DIR NAME address|wide RECORDS CSV\n";
+    std::cerr << "usage: make_bench_database DIR NAME address|wide|full RECORDS CSV\n";
     return kartei::kExitBadCommandLine;
   }
   const std::string directory = argv[1], name = argv[2], layoutName = argv[3];
   const int records = std::stoi(argv[4]);
-  if ((layoutName != "address" && layoutName != "wide") || records < 1 ||
-      records > kartei::kMaxSlots) {
-    std::cerr << "make_bench_database: a layout address or wide, 1 to 9999 records\n";
+  const std::map<std::string, std::vector<BenchField>> layouts = {
+      {"address", addressLayout()}, {"wide", wideLayout()}, {"full", fullLayout()}};
+  const auto layout = layouts.find(layoutName);
+  if (layout == layouts.end() || records < 1 || records > kartei::kMaxSlots) {
+    std::cerr << "make_bench_database: a layout address, wide or full, 1 to 9999 records\n";
     return kartei::kExitBadCommandLine;
   }
   std::ofstream csv(argv[5], std::ios::binary | std::ios::trunc);
   kartei::PlatformOptions options;
   options.drives[2] = directory;
   options.keysFile = "/dev/null";  // headless: nothing is typed, nothing is shown
-  const std::vector<BenchField> layout = layoutName == "wide" ? wideLayout() : addressLayout();
   const int status =
       kartei::runWithPlatform("make_bench_database", options, [&](ProgramState& state) {
-        writeDatabase(state, name, layout, records, csv);
+        writeDatabase(state, name, layout->second, records, csv);
         state.closeAllFiles();
       });
   csv.close();

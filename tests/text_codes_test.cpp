@@ -41,12 +41,16 @@ TEST(TextCodes, WhatHasNoStoredBytes) {
 }
 
 TEST(TextCodes, PlainAsciiIsBlankToTildeInEveryPlaceOfTheWords) {
-  // Every byte at every place of two words and a rest, among blanks and "~".
-  for (int code = 0; code < 256; ++code) {
-    for (std::size_t place = 0; place < 19; ++place) {
-      std::string bytes(19, place % 2 == 0 ? ' ' : '~');
-      bytes[place] = static_cast<char>(code);
-      EXPECT_EQ(isPlainAscii(bytes), code >= 0x20 && code <= 0x7E) << code << " at " << place;
+  // Every byte at every place of texts shorter than a word, of one word,
+  // and of two words and a rest, among blanks and "~".
+  for (const std::size_t length : {std::size_t{5}, std::size_t{8}, std::size_t{19}}) {
+    for (int code = 0; code < 256; ++code) {
+      for (std::size_t place = 0; place < length; ++place) {
+        std::string bytes(length, place % 2 == 0 ? ' ' : '~');
+        bytes[place] = static_cast<char>(code);
+        EXPECT_EQ(isPlainAscii(bytes), code >= 0x20 && code <= 0x7E)
+            << code << " at " << place << " of " << length;
+      }
     }
   }
 }
@@ -60,6 +64,17 @@ TEST(TextCodes, TrailingBlanksOnly) {
   EXPECT_EQ(withoutTrailingBlanks("AB" + std::string(8, ' ')), "AB");
   EXPECT_EQ(withoutTrailingBlanks(std::string(24, ' ')), "");
   EXPECT_EQ(withoutTrailingBlanks(std::string(16, ' ') + "\t"), std::string(16, ' ') + "\t");
+}
+
+// The last byte kept at every place of the words the value is read by, a
+// blank inside the value kept with it.
+TEST(TextCodes, TrailingBlanksEndAnywhereInAWord) {
+  for (std::size_t length = 0; length <= 25; ++length)
+    for (std::size_t kept = 0; kept <= length; ++kept) {
+      std::string value = std::string(kept, '\xDB') + std::string(length - kept, ' ');
+      if (kept > 2) value[kept / 2] = ' ';
+      EXPECT_EQ(withoutTrailingBlanks(value), value.substr(0, kept)) << length << ", " << kept;
+    }
 }
 
 }  // namespace

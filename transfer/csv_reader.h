@@ -20,6 +20,10 @@ namespace kartei {
 
 using CsvRecord = std::vector<std::string>;
 
+// The text of a file, piece by piece: each call gives the next bytes (valid
+// until the next call), none at the end.
+using CsvPieces = std::function<std::string_view()>;
+
 // Why a text could not be read.
 enum class CsvFault {
   None,

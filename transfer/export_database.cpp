@@ -74,12 +74,6 @@ std::string createTableSql(const ProgramState& state, const std::string& table,
   return sql + ")";
 }
 
-std::string insertSql(const ProgramState& state, const std::string& table) {
-  std::string sql = "INSERT INTO " + quotedIdentifier(table) + " VALUES (?";
-  for (int f = 1; f <= state.fieldCount; ++f) sql += ", ?";
-  return sql + ")";
-}
-
 // The data records of the live slots, a run of slots at a time: as many as
 // a piece of about 64 KB holds, read in runs of records that stand together
 // in the file. An unsorted index names them in the order of the file, read
@@ -94,14 +88,16 @@ class SlotRecords {
         perPiece_(std::max<std::size_t>(1, kReadPieceBytes / length_)),
         piece_(std::make_unique_for_overwrite<char[]>(perPiece_ * length_)) {}
 
-  // Calls `take(slot, stored)` for every live slot in slot order.
-  template <typename Take>
-  void forEach(Take&& take) {
-    for (int next = 1; next <= state_.slotCount;) {
-      next = load(next);
-      for (std::size_t k = 0; k < wanted_.size(); ++k)
-        take(slots_[k], std::string_view(piece_.get() + places_[k] * length_, length_));
+  // The next live slot in slot order and its stored record (valid until
+  // the next call), or none after the last.
+  std::optional<std::pair<int, std::string_view>> next() {
+    while (taken_ == slots_.size()) {
+      if (nextSlot_ > state_.slotCount) return std::nullopt;
+      nextSlot_ = load(nextSlot_);
+      taken_ = 0;
     }
+    const std::size_t k = taken_++;
+    return std::pair(slots_[k], std::string_view(piece_.get() + places_[k] * length_, length_));
   }
 
  private:
@@ -146,6 +142,67 @@ class SlotRecords {
   std::vector<Wanted> wanted_;       // in the order of the file once read
   std::vector<int> slots_;           // the live slots of the run, in order
   std::vector<std::size_t> places_;  // where each one's record is in the piece
+  std::size_t taken_ = 0;            // the slots of the run given so far
+  int nextSlot_ = 1;                 // the slot after the run
+};
+
+// The live records in slot order, one at a time, as forEachExportedRecord
+// gives them.
+class ExportedRecords {
+ public:
+  explicit ExportedRecords(ProgramState& state)
+      : state_(state), slots_(state), converted_(static_cast<std::size_t>(state.fieldCount)) {
+    record_.values.resize(static_cast<std::size_t>(state.fieldCount));
+  }
+
+  // The next record (valid until the next call), or none after the last.
+  const ExportedRecord* next() {
+    const std::optional<std::pair<int, std::string_view>> slot = slots_.next();
+    if (!slot) return nullptr;
+    if (breakRequested()) fail(FailureKind::Break);
+    record_.slot = slot->first;
+    std::size_t position = 0;
+    for (int f = 1; f <= state_.fieldCount; ++f) {
+      const auto length = static_cast<std::size_t>(state_.fieldLength(f));
+      setValue(static_cast<std::size_t>(f - 1),
+               withoutTrailingBlanks(slot->second.substr(position, length)));
+      position += length;
+    }
+    // An empty first value is no record to the import (and a lone one an
+    // empty line); a blank first field, which ADD takes, keeps one blank.
+    if (record_.values[0].empty()) record_.values[0] = " ";
+    return &record_;
+  }
+
+ private:
+  // The UTF-8 of values that are not plain ASCII, which is their own.
+  void setValue(std::size_t i, std::string_view stored) {
+    if (isPlainAscii(stored)) {
+      record_.values[i] = stored;
+      return;
+    }
+    converted_[i].clear();
+    appendUtf8OfStored(converted_[i], stored);
+    record_.values[i] = converted_[i];
+  }
+
+  ProgramState& state_;
+  SlotRecords slots_;
+  ExportedRecord record_;
+  std::vector<std::string> converted_;
+};
+
+// The records as the rows of the SQLite table: the slot, then the values.
+class RecordRows : public SqliteRows {
+ public:
+  explicit RecordRows(ProgramState& state) : records_(state) {}
+  bool next() override { return (record_ = records_.next()) != nullptr; }
+  std::int64_t key() const override { return record_->slot; }
+  std::string_view text(std::size_t column) const override { return record_->values[column]; }
+
+ private:
+  ExportedRecords records_;
+  const ExportedRecord* record_ = nullptr;
 };
 
 // A number field's value as a spreadsheet number: its value and the digits
@@ -204,32 +261,8 @@ std::vector<std::string> exportedFieldNames(const ProgramState& state) {
 
 void forEachExportedRecord(ProgramState& state,
                            const std::function<void(const ExportedRecord&)>& take) {
-  ExportedRecord record;
-  record.values.resize(static_cast<std::size_t>(state.fieldCount));
-  // The UTF-8 of values that are not plain ASCII, which is their own.
-  std::vector<std::string> converted(static_cast<std::size_t>(state.fieldCount));
-  SlotRecords(state).forEach([&](int slot, std::string_view stored) {
-    if (breakRequested()) fail(FailureKind::Break);
-    record.slot = slot;
-    std::size_t position = 0;
-    for (int f = 1; f <= state.fieldCount; ++f) {
-      const auto length = static_cast<std::size_t>(state.fieldLength(f));
-      const std::string_view value = withoutTrailingBlanks(stored.substr(position, length));
-      const auto i = static_cast<std::size_t>(f - 1);
-      if (isPlainAscii(value)) {
-        record.values[i] = value;
-      } else {
-        converted[i].clear();
-        appendUtf8OfStored(converted[i], value);
-        record.values[i] = converted[i];
-      }
-      position += length;
-    }
-    // An empty first value is no record to the import (and a lone one an
-    // empty line); a blank first field, which ADD takes, keeps one blank.
-    if (record.values[0].empty()) record.values[0] = " ";
-    take(record);
-  });
+  ExportedRecords records(state);
+  while (const ExportedRecord* record = records.next()) take(*record);
 }
 
 void writeCsvExport(ProgramState& state, char separator,
@@ -274,15 +307,8 @@ std::vector<SqliteColumnName> sqliteExport(ProgramState& state, const std::files
   database.execute(std::string(kNewFilePragmas));
   database.execute("BEGIN");
   database.execute(createTableSql(state, table, columns));
-  {
-    SqliteStatement insert(database, insertSql(state, table));
-    std::vector<SqliteValue> values;
-    forEachExportedRecord(state, [&](const ExportedRecord& record) {
-      values.assign(1, SqliteValue(std::int64_t{record.slot}));
-      for (const std::string_view value : record.values) values.emplace_back(value);
-      insert.run(values);
-    });
-  }
+  RecordRows rows(state);
+  database.insertRows(table, static_cast<std::size_t>(state.fieldCount), rows);
   database.execute("COMMIT");
   database.close();
   file.commit();

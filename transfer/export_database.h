@@ -8,7 +8,8 @@
 // column "slot" and one column per field named as the field (but see
 // sqliteExport), TEXT, or
 // NUMERIC for a field whose name ends in "#"; written in one transaction
-// by one prepared statement, with no journal and no flush of SQLite's own,
+// by one statement that reads the records as a table of its own (no value
+// copied, one record held), with no journal and no flush of SQLite's own,
 // since the file is new and takes its place only once it is complete.
 // Workbook (xlsx): one sheet named after the database, a bold header row of
 // the field names, then one row per record; a value of a field whose name

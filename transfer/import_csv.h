@@ -48,19 +48,12 @@
 #include <vector>
 
 #include "app/program_state.h"
+#include "transfer/csv_reader.h"
+#include "transfer/import_refusals.h"
+#include "transfer/separator_sniffing.h"
 #include "transfer/transfer_options.h"
 
 namespace kartei {
-
-struct ImportRefusal {
-  std::size_t row = 0;     // 0 when the refusal is about the whole file
-  std::size_t column = 0;  // 0 when it is about the whole row
-  std::string columnName;  // as the file has it, in UTF-8
-  std::string reason;
-
-  // "row 4, column 2 (QTY#): not a number", "row 4: ...", or the reason alone.
-  std::string text() const;
-};
 
 struct ImportRequest {
   bool define = false;               // a database not defined yet is defined from the file
@@ -86,10 +79,6 @@ struct ImportOutcome {
 // the records are stored, how many of how many.
 using ImportProgress = std::function<void(std::size_t done, std::size_t total)>;
 
-// The text of a file, piece by piece: each call gives the next bytes (valid
-// until the next call), none at the end.
-using CsvPieces = std::function<std::string_view()>;
-
 // Adds the rows of the CSV text to the database baseName, which it opens as
 // openDatabase does (its lock held from then on). A database that is not
 // defined yet is refused ("File not found") unless `define` is asked for;
@@ -103,12 +92,6 @@ ImportOutcome importCsv(ProgramState& state, const CsvPieces& pieces, const Impo
                         const ImportProgress& progress = nullptr);
 // The same for a text held whole.
 ImportOutcome importCsv(ProgramState& state, std::string_view text, const ImportRequest& request);
-
-// How a separator is named to a user: "\",\"", "\";\"", "a tab".
-std::string separatorName(char separator);
-
-// "1 record", "3 records": a count and its noun.
-std::string countText(std::size_t count, std::string_view noun);
 
 // "slot 4", "slots 2, 5 and 7 to 9": the slots, runs of three or more joined.
 std::string slotsText(const std::vector<int>& slots);

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <exception>
 #include <limits>
 #include <new>
 
@@ -24,12 +25,10 @@ struct SqliteLibrary {
   decltype(&sqlite3_exec) exec;
   decltype(&sqlite3_errmsg) errorMessage;
   decltype(&sqlite3_errstr) errorText;
-  decltype(&sqlite3_prepare_v2) prepare;
-  decltype(&sqlite3_finalize) finalize;
-  decltype(&sqlite3_bind_int64) bindInteger;
-  decltype(&sqlite3_bind_text) bindText;
-  decltype(&sqlite3_step) step;
-  decltype(&sqlite3_reset) reset;
+  decltype(&sqlite3_create_module_v2) createModule;
+  decltype(&sqlite3_declare_vtab) declareTable;
+  decltype(&sqlite3_result_int64) resultInteger;
+  decltype(&sqlite3_result_text) resultText;
 };
 
 SqliteLibrary loadSqlite() {
@@ -42,12 +41,10 @@ SqliteLibrary loadSqlite() {
   library.bind("sqlite3_exec", sqlite.exec);
   library.bind("sqlite3_errmsg", sqlite.errorMessage);
   library.bind("sqlite3_errstr", sqlite.errorText);
-  library.bind("sqlite3_prepare_v2", sqlite.prepare);
-  library.bind("sqlite3_finalize", sqlite.finalize);
-  library.bind("sqlite3_bind_int64", sqlite.bindInteger);
-  library.bind("sqlite3_bind_text", sqlite.bindText);
-  library.bind("sqlite3_step", sqlite.step);
-  library.bind("sqlite3_reset", sqlite.reset);
+  library.bind("sqlite3_create_module_v2", sqlite.createModule);
+  library.bind("sqlite3_declare_vtab", sqlite.declareTable);
+  library.bind("sqlite3_result_int64", sqlite.resultInteger);
+  library.bind("sqlite3_result_text", sqlite.resultText);
   // No count of SQLite's memory, which takes a lock at every allocation
   // (some 4 % of an export); set before the library's first use.
   sqlite.config(SQLITE_CONFIG_MEMSTATUS, 0);
@@ -59,6 +56,120 @@ const SqliteLibrary& sqlite() {
   static const SqliteLibrary library = loadSqlite();
   return library;
 }
+
+// The rows of an insertRows, as SQLite reads them through the table of the
+// module below; and the failure that ended them, carried past SQLite's own
+// frames, which an exception must not cross.
+struct RowFeed {
+  const SqliteLibrary& library;  // reached once, not at every value
+  SqliteRows& rows;
+  std::size_t textCount;
+  std::exception_ptr failure;
+};
+
+// The table and its one cursor: the feed moves on as SQLite reads.
+struct FeedTable {
+  sqlite3_vtab base{};
+  RowFeed* feed;
+};
+struct FeedCursor {
+  sqlite3_vtab_cursor base{};
+  RowFeed* feed;
+  bool ended = false;
+};
+
+constexpr const char* kFeedModuleName = "kartei_rows";
+
+RowFeed& feedOf(sqlite3_vtab_cursor* cursor) {
+  return *reinterpret_cast<FeedCursor*>(cursor)->feed;
+}
+
+int connectFeed(sqlite3* db, void* feed, int, const char* const*, sqlite3_vtab** table, char**) {
+  std::string sql = "CREATE TABLE x(key INTEGER";
+  for (std::size_t c = 1; c <= static_cast<RowFeed*>(feed)->textCount; ++c)
+    sql += ", t" + std::to_string(c);
+  const int code = static_cast<RowFeed*>(feed)->library.declareTable(db, (sql + ")").c_str());
+  if (code != SQLITE_OK) return code;
+  *table = &(new FeedTable{{}, static_cast<RowFeed*>(feed)})->base;
+  return SQLITE_OK;
+}
+
+int disconnectFeed(sqlite3_vtab* table) {
+  delete reinterpret_cast<FeedTable*>(table);
+  return SQLITE_OK;
+}
+
+int planFeed(sqlite3_vtab*, sqlite3_index_info*) { return SQLITE_OK; }
+
+int openFeed(sqlite3_vtab* table, sqlite3_vtab_cursor** cursor) {
+  *cursor = &(new FeedCursor{{}, reinterpret_cast<FeedTable*>(table)->feed})->base;
+  return SQLITE_OK;
+}
+
+int closeFeed(sqlite3_vtab_cursor* cursor) {
+  delete reinterpret_cast<FeedCursor*>(cursor);
+  return SQLITE_OK;
+}
+
+// The next row, or the failure kept for insertRows to raise.
+int nextOfFeed(sqlite3_vtab_cursor* cursor) {
+  RowFeed& feed = feedOf(cursor);
+  try {
+    reinterpret_cast<FeedCursor*>(cursor)->ended = !feed.rows.next();
+    return SQLITE_OK;
+  } catch (...) {
+    feed.failure = std::current_exception();
+    return SQLITE_ERROR;
+  }
+}
+
+int startFeed(sqlite3_vtab_cursor* cursor, int, const char*, int, sqlite3_value**) {
+  return nextOfFeed(cursor);
+}
+
+int feedEnded(sqlite3_vtab_cursor* cursor) {
+  return reinterpret_cast<FeedCursor*>(cursor)->ended ? 1 : 0;
+}
+
+int columnOfFeed(sqlite3_vtab_cursor* cursor, sqlite3_context* context, int column) {
+  const RowFeed& feed = feedOf(cursor);
+  if (column == 0) {
+    feed.library.resultInteger(context, feed.rows.key());
+    return SQLITE_OK;
+  }
+  const std::string_view text = feed.rows.text(static_cast<std::size_t>(column - 1));
+  if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return SQLITE_TOOBIG;
+  // An empty text is one, not NULL (which a null pointer would give); it
+  // is not copied, since it lasts until the next row.
+  feed.library.resultText(context, text.empty() ? "" : text.data(), static_cast<int>(text.size()),
+                          SQLITE_STATIC);
+  return SQLITE_OK;
+}
+
+int keyOfFeed(sqlite3_vtab_cursor* cursor, sqlite3_int64* key) {
+  *key = feedOf(cursor).rows.key();
+  return SQLITE_OK;
+}
+
+// A table of its own name only (no xCreate): nothing of it is stored in
+// the file.
+sqlite3_module feedModule() {
+  sqlite3_module module{};
+  module.xConnect = connectFeed;
+  module.xBestIndex = planFeed;
+  module.xDisconnect = disconnectFeed;
+  module.xOpen = openFeed;
+  module.xClose = closeFeed;
+  module.xFilter = startFeed;
+  module.xNext = nextOfFeed;
+  module.xEof = feedEnded;
+  module.xColumn = columnOfFeed;
+  module.xRowid = keyOfFeed;
+  return module;
+}
+
+// It lasts as long as the connections that use it: the run.
+const sqlite3_module kFeedModule = feedModule();
 
 }  // namespace
 
@@ -77,6 +188,18 @@ void SqliteDatabase::execute(const std::string& sql) {
   if (code != SQLITE_OK) failWithError(code);
 }
 
+void SqliteDatabase::insertRows(const std::string& table, std::size_t textCount, SqliteRows& rows) {
+  RowFeed feed{sqlite(), rows, textCount, nullptr};
+  int code = sqlite().createModule(db_, kFeedModuleName, &kFeedModule, &feed, nullptr);
+  if (code == SQLITE_OK) {
+    const std::string sql = "INSERT INTO " + quotedIdentifier(table) + " SELECT * FROM " +
+                            quotedIdentifier(kFeedModuleName);
+    code = sqlite().exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+  }
+  if (feed.failure) std::rethrow_exception(feed.failure);
+  if (code != SQLITE_OK) failWithError(code);
+}
+
 void SqliteDatabase::close() {
   const int code = sqlite().close(db_);
   if (code != SQLITE_OK) failWithError(code);
@@ -88,37 +211,6 @@ void SqliteDatabase::failWithError(int code) const {
   if (code == SQLITE_FULL) fail(FailureKind::DiskFull);
   const char* message = db_ != nullptr ? sqlite().errorMessage(db_) : sqlite().errorText(code);
   failWithDetail(FailureKind::DeviceIOError, std::string("SQLite: ") + message);
-}
-
-SqliteStatement::SqliteStatement(SqliteDatabase& database, const std::string& sql)
-    : database_(database) {
-  const int code = sqlite().prepare(database_.db_, sql.c_str(), -1, &statement_, nullptr);
-  if (code != SQLITE_OK) database_.failWithError(code);
-}
-
-SqliteStatement::~SqliteStatement() { sqlite().finalize(statement_); }
-
-void SqliteStatement::run(const std::vector<SqliteValue>& values) {
-  int parameter = 0;
-  for (const SqliteValue& value : values) {
-    ++parameter;
-    int code = SQLITE_OK;
-    if (const auto* number = std::get_if<std::int64_t>(&value)) {
-      code = sqlite().bindInteger(statement_, parameter, *number);
-    } else {
-      const std::string_view text = std::get<std::string_view>(value);
-      if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-        throw std::bad_alloc();
-      // An empty text is bound as one, not as NULL (which a null pointer
-      // would give); the text is not copied, since it lasts the run.
-      code = sqlite().bindText(statement_, parameter, text.empty() ? "" : text.data(),
-                               static_cast<int>(text.size()), SQLITE_STATIC);
-    }
-    if (code != SQLITE_OK) database_.failWithError(code);
-  }
-  const int code = sqlite().step(statement_);
-  sqlite().reset(statement_);
-  if (code != SQLITE_DONE) database_.failWithError(code);
 }
 
 std::string quotedIdentifier(std::string_view name) {

@@ -1,20 +1,32 @@
 // An SQLite database file, written through libsqlite3. SQL text comes only
-// from the program; every value from outside is bound as a parameter.
-// Errors become failures: "Disk full" when the disk is, otherwise a
-// "Device I/O Error" whose detail carries SQLite's own words.
+// from the program; every value from outside reaches SQLite as a value,
+// never as SQL. Errors become failures: "Disk full" when the disk is,
+// otherwise a "Device I/O Error" whose detail carries SQLite's own words.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <variant>
-#include <vector>
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace kartei {
+
+// The rows that SqliteDatabase::insertRows takes, one at a time: an integer
+// key and texts.
+class SqliteRows {
+ public:
+  virtual ~SqliteRows() = default;
+  // Moves to the next row (the first, at the first call); false after the
+  // last. It may fail as any routine does.
+  virtual bool next() = 0;
+  virtual std::int64_t key() const = 0;
+  // The text of column `column` (from 0) of the row, UTF-8, valid until
+  // the next call of next().
+  virtual std::string_view text(std::size_t column) const = 0;
+};
 
 class SqliteDatabase {
  public:
@@ -26,33 +38,18 @@ class SqliteDatabase {
 
   // Runs SQL that takes no values.
   void execute(const std::string& sql);
+  // Inserts every row of `rows` into `table`, whose columns are the key and
+  // `textCount` texts, by one statement that reads them as a table of its
+  // own: the texts are not copied, and no row is held. A failure of `rows`
+  // ends it as that failure.
+  void insertRows(const std::string& table, std::size_t textCount, SqliteRows& rows);
   // Closes the database now, so that an error of the close is seen.
   void close();
 
  private:
-  friend class SqliteStatement;
   [[noreturn]] void failWithError(int code) const;
 
   sqlite3* db_ = nullptr;
-};
-
-using SqliteValue = std::variant<std::int64_t, std::string_view>;
-
-// One statement prepared once and run as often as wanted.
-class SqliteStatement {
- public:
-  SqliteStatement(SqliteDatabase& database, const std::string& sql);
-  ~SqliteStatement();
-  SqliteStatement(const SqliteStatement&) = delete;
-  SqliteStatement& operator=(const SqliteStatement&) = delete;
-
-  // Binds `values` to the parameters 1, 2, ... (integers as integers,
-  // texts as UTF-8 text), runs the statement once and resets it.
-  void run(const std::vector<SqliteValue>& values);
-
- private:
-  SqliteDatabase& database_;
-  sqlite3_stmt* statement_ = nullptr;
 };
 
 // The SQL form of an identifier: in double quotes, its double quotes doubled,

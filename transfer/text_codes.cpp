@@ -1,6 +1,7 @@
 #include "transfer/text_codes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -52,16 +53,20 @@ bool isPlainAscii(std::string_view bytes) {
   // the word is refused by the byte itself).
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kTops = 0x8080808080808080;
-  std::size_t i = 0;
-  for (; i + sizeof(std::uint64_t) <= bytes.size(); i += sizeof(std::uint64_t)) {
+  auto plainWordAt = [bytes](std::size_t at) {
     std::uint64_t word;
-    std::memcpy(&word, bytes.data() + i, sizeof word);
+    std::memcpy(&word, bytes.data() + at, sizeof word);
     const std::uint64_t belowBlank = (word - 0x20 * kOnes) & ~word & kTops;
     const std::uint64_t aboveTilde = (word + kOnes) | word;
-    if ((belowBlank | aboveTilde) & kTops) return false;
-  }
-  return std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(),
-                     isPrintableAscii);
+    return ((belowBlank | aboveTilde) & kTops) == 0;
+  };
+  if (bytes.size() < sizeof(std::uint64_t))
+    return std::all_of(bytes.begin(), bytes.end(), isPrintableAscii);
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= bytes.size(); i += sizeof(std::uint64_t))
+    if (!plainWordAt(i)) return false;
+  // The bytes after the last whole word, in the word that ends the text.
+  return i == bytes.size() || plainWordAt(bytes.size() - sizeof(std::uint64_t));
 }
 
 void appendUtf8OfStored(std::string& out, std::string_view stored) {
@@ -88,15 +93,21 @@ bool isUtf8Text(std::string_view bytes) {
 }
 
 std::string_view withoutTrailingBlanks(std::string_view stored) {
-  // Eight blanks at a time while whole words of them end the value, then
-  // the rest byte by byte: a field is mostly blanks after a short value.
+  // Eight bytes at a time from the end: the first word that is not all
+  // blanks holds the value's last byte, found in it without a loop (the
+  // highest byte of the word that differs from a blank, on a machine that
+  // stores the low byte first). Only a field shorter than a word is looked
+  // at byte by byte.
   constexpr std::uint64_t kBlanks = 0x2020202020202020;
   std::size_t end = stored.size();
-  while (end >= sizeof kBlanks) {
+  for (; end >= sizeof kBlanks; end -= sizeof kBlanks) {
     std::uint64_t word;
     std::memcpy(&word, stored.data() + end - sizeof word, sizeof word);
-    if (word != kBlanks) break;
-    end -= sizeof word;
+    const std::uint64_t differs = word ^ kBlanks;
+    if (differs == 0) continue;
+    const int blankBits = std::endian::native == std::endian::little ? std::countl_zero(differs)
+                                                                     : std::countr_zero(differs);
+    return stored.substr(0, end - static_cast<std::size_t>(blankBits) / 8);
   }
   while (end > 0 && stored[end - 1] == ' ') --end;
   return stored.substr(0, end);
