@@ -36,8 +36,7 @@ void writeLeftFiles(ProgramState& state, const JournalFinding& journal, std::ost
            "it\n";
   if (journal.state == JournalState::Done)
     out << state.journal->subject()
-        << " came back after a power cut, but its command is wholly done; the next opening "
-           "removes it\n";
+        << " was left by a command that is wholly done; the next opening removes it\n";
 }
 
 int runCheck(const ModeCall& call) {

@@ -51,6 +51,7 @@ class JournalTest : public ::testing::Test {
     change.write('I', 8, "XY");
     change.write('I', 10, "000002");
     change.commit(point);
+    journal.close();
   }
   JournalState recover() { return Journal(disk_, "C:STOCK", journalRules()).recover(); }
   std::string bytes(const std::string& name) const {
@@ -153,7 +154,7 @@ TEST_F(JournalTest, AJournalThatComesBackIsRemovedRolledBackOrRefusedByWhatTheFi
        "the bytes of C:STOCK.INX at 8 are neither those the change found there nor those it "
        "wrote: the file was changed since"},
   };
-  modifySlotTwo(9);  // the power goes as the journal is emptied
+  modifySlotTwo(9);  // the power goes as the journal is removed
   const std::string journal = bytes(".STOCK.journal");
   for (const ReturnedJournal& c : cases) {
     SCOPED_TRACE(c.what);
@@ -176,8 +177,8 @@ TEST_F(JournalTest, AJournalThatComesBackIsRemovedRolledBackOrRefusedByWhatTheFi
 }
 
 // A MOD of slot 2 done and its journal closed, and then what a power cut
-// may leave: the journal, emptied and removed without a flush, may come
-// back whole unless it was settled first.
+// may leave: the journal, removed without a flush, may come back whole
+// unless it was settled first.
 TEST_F(JournalTest, ASettledJournalNeverComesBackAfterAPowerCut) {
   for (const bool settled : {false, true}) {
     SCOPED_TRACE(settled ? "settled" : "closed");
@@ -215,7 +216,7 @@ TEST_F(JournalTest, AChangeCutShortAtAnyStepIsWhollyDoneOrNotAtAll) {
     bool done;
   };
   // 1 create and 2 name the journal, 3 and 4 write it, 5 to 8 the files
-  // (the flush of the .INX at 8 the commit point), 9 empties the journal.
+  // (the flush of the .INX at 8 the commit point), 9 removes the journal.
   const std::vector<Step> steps = {
       {1, JournalState::None, false},     {3, JournalState::None, false},
       {4, JournalState::Complete, false}, {6, JournalState::Complete, false},

@@ -592,12 +592,11 @@ JournalState Journal::recover(Where where) {
 
 void Journal::close(Where where) {
   if (!file_ || holdsChange_) return;
-  const bool empty = file_->size(where) == 0;
   file_.reset();
   // A power cut may bring the journal back: emptied, it is read as
   // nothing; whole, it holds a change that its files hold wholly, which the
   // next opening finds done (the files replaced whole since are settled).
-  if (empty) disk_.removeHidden(path_, where);
+  disk_.removeHidden(path_, where);
 }
 
 void Journal::settle(Where where) {
@@ -619,17 +618,23 @@ void Journal::record(std::string_view bytes, Where where) {
     disk_.syncDirectoryOf(baseName_, where);
   }
   holdsChange_ = true;
-  // The journal is empty here (created so, or emptied by the last commit):
-  // its one flush makes the emptiness and the new bytes durable together,
-  // so no tail of an older, longer journal outlasts it.
+  // The journal may still hold the last change, which its files commit: a
+  // longer one is cut to the new length, and the one flush makes that and
+  // the new bytes durable together, so no tail of it outlasts the flush.
+  // (Until then a cut leaves the old journal, whose change is done, or
+  // bytes that fail the checksum.)
   file_->writeAt(0, bytes, where);
+  if (length_ > bytes.size()) file_->truncateTo(bytes.size(), where);
+  length_ = bytes.size();
   file_->flush(where);
 }
 
-void Journal::empty(bool durable, Where where) {
-  file_->truncateTo(0, where);
-  if (durable) file_->flush(where);
+void Journal::finish(bool durable, Where where) {
   holdsChange_ = false;
+  if (!durable) return;
+  file_->truncateTo(0, where);
+  file_->flush(where);
+  length_ = 0;
 }
 
 RecordShape Journal::shapeBefore(const std::vector<JournalledFile>& covered, Where where) const {
@@ -794,9 +799,9 @@ void FileChange::commit(CommitPoint point, Where where) {
     file.truncateTo(newLengths[i], where);
     file.flush(where);
   }
-  // Committed by its files, the change is done here: the emptying only
-  // spares the next opening a look.
-  journal_.empty(!byFiles, where);
+  // Committed by its files, the change is done here: its journal, left
+  // whole, tells a later opening only that.
+  journal_.finish(!byFiles, where);
   writes_.clear();
   lengths_.clear();
 }

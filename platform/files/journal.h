@@ -10,12 +10,14 @@
 //      checksum, and the journal is made durable (its name too, the first
 //      time): one flush;
 //   2. the writes and cuts are made, and each file written made durable;
-//   3. the journal is emptied.
+//   3. the journal is emptied and that made durable, for a large change.
 // The commit point of a small change is the end of step 2: once its files
-// hold every byte it wrote, durable, the change is done, and its emptying
-// is not flushed. A power cut may bring such a journal back whole; the
-// opening that finds it then finds its change wholly in the files (every
-// file at its new length, every byte written there) and removes it. A
+// hold every byte it wrote, durable, the change is done. Its journal stays
+// as it is until the next change writes over it (cut to its length in the
+// same flush) or the database is closed and it is removed, without a
+// flush. A power cut or a kill may leave such a journal; the opening that
+// finds it then finds its change wholly in the files (every file at its
+// new length, every byte written there) and removes it. A
 // change that writes more, or the .HDR, keeps its written bytes out of
 // the journal; its emptying is made durable, and that is its commit point.
 // Whoever opens the database next and finds a complete journal (recover)
@@ -143,7 +145,7 @@ enum class JournalState {
   None,      // no journal, or an empty one: the last change was committed
   Partial,   // a journal cut short or failing its checksum: no change had begun
   Complete,  // a change was cut short: its old bytes stand ready to restore
-  Done,      // a change wholly in its files, whose journal a power cut brought back
+  Done,      // a change wholly in its files, whose journal a power cut or kill left
   Refused,   // a journal that is never applied: it fails a check above
 };
 
@@ -175,9 +177,9 @@ class Journal {
   // under the database's lock, before its files are opened.
   JournalState recover(Where where = Where::current());
 
-  // Removes the journal file when it is empty (the database is closed),
-  // without making that durable; a change whose commit failed stays for the
-  // next opening to roll back.
+  // Removes the journal file when it holds no change in flight (the
+  // database is closed), without making that durable; a change whose
+  // commit failed stays for the next opening to roll back.
   void close(Where where = Where::current());
 
   // Makes sure that no power cut brings back the journal of a change that
@@ -209,9 +211,11 @@ class Journal {
   Found find(Where where) const;
   // Writes `bytes` as the whole journal and makes it durable.
   void record(std::string_view bytes, Where where);
-  // Empties the journal; with `durable` makes that durable: then the
-  // commit point.
-  void empty(bool durable, Where where);
+  // Ends the change in the journal. With `durable`, empties the journal and
+  // makes that durable: the commit point. Without, leaves it whole, a change
+  // that its files hold, for the next change to write over or close() to
+  // remove.
+  void finish(bool durable, Where where);
   // The shape of the layout as a change of `covered` finds it: from the
   // .HDR among them, or from the one on the disk.
   RecordShape shapeBefore(const std::vector<JournalledFile>& covered, Where where) const;
@@ -221,7 +225,8 @@ class Journal {
   JournalRules rules_;
   std::filesystem::path path_;
   std::optional<RandomAccessFile> file_;  // open from the first change on
-  bool holdsChange_ = false;              // from record() until empty()
+  std::uint64_t length_ = 0;              // of the journal file: 0 when emptied
+  bool holdsChange_ = false;              // from record() until finish()
 };
 
 // The most bytes a change writes whose files commit it: one that writes
