@@ -236,6 +236,39 @@ TEST_F(JournalTest, AChangeCutShortAtAnyStepIsWhollyDoneOrNotAtAll) {
   }
 }
 
+// A change that writes bytes a file already holds leaves that file alone:
+// no write and no flush of it, and no journal when it leaves every file so.
+TEST_F(JournalTest, BytesThatAFileHoldsAreNotWrittenAgain) {
+  struct Case {
+    const char* what;
+    std::string record;  // written as data record 2
+    int points;          // the fault points of the commit
+  };
+  const std::vector<Case> cases = {
+      {"a new record, its entry as it was", std::string(26, 'B'), 6},
+      {"the record and entry as they were", std::string(26, 'b'), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    memory_.unlink(kDirectory / ".STOCK.journal");
+    writeFile("STOCK.DTA", kData);
+    const FaultPlan plan(faulty_, c.points + 1, FileFault::PowerCut);
+    {
+      RandomAccessFile data(disk_, kDirectory / "STOCK.DTA", "C:STOCK.DTA");
+      RandomAccessFile index(disk_, kDirectory / "STOCK.INX", "C:STOCK.INX");
+      Journal journal(disk_, "C:STOCK", journalRules());
+      FileChange change(journal, {{'D', &data}, {'I', &index}});
+      change.write('D', 26, c.record);
+      change.write('I', 8, "BB000002");
+      change.commit();
+    }
+    EXPECT_FALSE(faulty_.struck()) << "a point past the commit's own";
+    EXPECT_EQ(bytes("STOCK.DTA"), kData.substr(0, 26) + c.record + kData.substr(52));
+    EXPECT_EQ(bytes("STOCK.INX"), kIndex);
+    EXPECT_EQ(exists(".STOCK.journal"), c.points > 0);
+  }
+}
+
 TEST_F(JournalTest, AJournalThatFailsItsChecksumIsRemovedAndChangesNothing) {
   modifySlotTwo(5);
   std::string journal = bytes(".STOCK.journal");

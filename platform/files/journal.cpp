@@ -790,6 +790,12 @@ void FileChange::commit(CommitPoint point, Where where) {
     covered.file->requireWritable(where);
   }
   const bool byFiles = point == CommitPoint::Files && fitsCommitByFiles(newLengths);
+  if (byFiles) dropUnchangedRuns(oldLengths, where);
+  if (changesNothing(oldLengths, newLengths)) {
+    writes_.clear();
+    lengths_.clear();
+    return;
+  }
   journal_.record(journalBytes(oldLengths, newLengths, byFiles, where), where);
   for (std::size_t i = 0; i < files_.size(); ++i) {
     RandomAccessFile& file = *files_[i].file;
@@ -804,6 +810,26 @@ void FileChange::commit(CommitPoint point, Where where) {
   journal_.finish(!byFiles, where);
   writes_.clear();
   lengths_.clear();
+}
+
+void FileChange::dropUnchangedRuns(const std::vector<std::uint64_t>& oldLengths, Where where) {
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    const auto writes = writes_.find(files_[i].tag);
+    if (writes == writes_.end()) continue;
+    std::erase_if(writes->second, [&](const auto& run) {
+      const auto& [offset, bytes] = run;
+      return offset + bytes.size() <= oldLengths[i] &&
+             files_[i].file->readAt(offset, bytes.size(), where) == bytes;
+    });
+  }
+}
+
+bool FileChange::changesNothing(const std::vector<std::uint64_t>& oldLengths,
+                                const std::vector<std::uint64_t>& newLengths) const {
+  for (std::size_t i = 0; i < files_.size(); ++i)
+    if (newLengths[i] != oldLengths[i] || !runsWithin(files_[i].tag, newLengths[i]).empty())
+      return false;
+  return true;
 }
 
 void FileChange::requireWithinBounds(const JournalledFile& covered, std::uint64_t length,

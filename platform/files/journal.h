@@ -9,7 +9,9 @@
 //      of the .DTA and .INX, the bytes it writes go to the journal with a
 //      checksum, and the journal is made durable (its name too, the first
 //      time): one flush;
-//   2. the writes and cuts are made, and each file written made durable;
+//   2. the writes and cuts are made, and each file written made durable
+//      (a small change leaves out what a file already holds, and a file
+//      it then leaves as it is, or the whole change);
 //   3. the journal is emptied and that made durable, for a large change.
 // The commit point of a small change is the end of step 2: once its files
 // hold every byte it wrote, durable, the change is done. Its journal stays
@@ -260,7 +262,7 @@ class FileChange {
   // The journal, the writes, the flushes and the commit point, as above:
   // `point`, but the emptying for a change of the .HDR or of more than
   // kLargestCopiedChange written bytes. Nothing is written when the change
-  // is empty. A file that is, or would
+  // is empty, or (committed by its files) writes only bytes that are there. A file that is, or would
   // become, longer than any database can hold (JournalRules) is the
   // failure "File too large" naming it, before anything is written.
   void commit(CommitPoint point = CommitPoint::Files, Where where = Where::current());
@@ -275,6 +277,13 @@ class FileChange {
   // "File too large" when the file `covered` would be `length` bytes long,
   // more than any database's.
   void requireWithinBounds(const JournalledFile& covered, std::uint64_t length, Where where) const;
+  // Leaves out the runs within the files' `oldLengths` whose bytes the
+  // files already hold: a MOD that keeps a record's index entry writes
+  // and flushes the .DTA alone.
+  void dropUnchangedRuns(const std::vector<std::uint64_t>& oldLengths, Where where);
+  // True when the change leaves every file as it is.
+  bool changesNothing(const std::vector<std::uint64_t>& oldLengths,
+                      const std::vector<std::uint64_t>& newLengths) const;
   // True when the change is small enough to carry its written bytes in the
   // journal, and leaves the .HDR alone: its files may then commit it.
   bool fitsCommitByFiles(const std::vector<std::uint64_t>& newLengths) const;
