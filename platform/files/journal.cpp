@@ -38,6 +38,14 @@ void putNumber(std::string& out, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i) & 0xFF);
 }
 
+// A piece or a run: its file's tag, offset, length and bytes.
+void putPiece(std::string& out, char tag, std::uint64_t offset, std::string_view bytes) {
+  out += tag;
+  putNumber(out, offset, kLengthBytes);
+  putNumber(out, bytes.size(), kCountBytes);
+  out += bytes;
+}
+
 std::uint32_t checksumOf(std::string_view bytes) {
   std::uint32_t crc = static_cast<std::uint32_t>(::crc32(0L, Z_NULL, 0));
   // zlib takes its lengths as unsigned int: a large journal goes in pieces.
@@ -747,10 +755,8 @@ std::string FileChange::journalBytes(const std::vector<std::uint64_t>& oldLength
   putNumber(bytes, 0, kCountBytes);
   std::uint64_t pieces = 0;
   auto save = [&](const JournalledFile& file, std::uint64_t offset, std::uint64_t length) {
-    bytes += file.tag;
-    putNumber(bytes, offset, kLengthBytes);
-    putNumber(bytes, length, kCountBytes);
-    bytes += file.file->readAt(offset, static_cast<std::size_t>(length), where);
+    putPiece(bytes, file.tag, offset,
+             file.file->readAt(offset, static_cast<std::size_t>(length), where));
     ++pieces;
   };
   for (std::size_t i = 0; i < files_.size(); ++i) {
@@ -764,17 +770,15 @@ std::string FileChange::journalBytes(const std::vector<std::uint64_t>& oldLength
   std::string count;
   putNumber(count, pieces, kCountBytes);
   bytes.replace(countAt, kCountBytes, count);
-  std::vector<std::pair<char, std::pair<std::uint64_t, std::string_view>>> runs;
+  std::string runs;
+  std::uint64_t runCount = 0;
   for (std::size_t i = 0; byFiles && i < files_.size(); ++i)
-    for (const auto& run : runsWithin(files_[i].tag, newLengths[i]))
-      runs.emplace_back(files_[i].tag, run);
-  putNumber(bytes, runs.size(), kCountBytes);
-  for (const auto& [tag, run] : runs) {
-    bytes += tag;
-    putNumber(bytes, run.first, kLengthBytes);
-    putNumber(bytes, run.second.size(), kCountBytes);
-    bytes += run.second;
-  }
+    for (const auto& [offset, written] : runsWithin(files_[i].tag, newLengths[i])) {
+      putPiece(runs, files_[i].tag, offset, written);
+      ++runCount;
+    }
+  putNumber(bytes, runCount, kCountBytes);
+  bytes += runs;
   putNumber(bytes, checksumOf(bytes), kChecksumBytes);
   return bytes;
 }
