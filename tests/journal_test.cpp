@@ -380,5 +380,39 @@ TEST_F(CutShortCommandTest, TheCheckNamesItAndTheNextOpeningRollsItBack) {
   EXPECT_EQ(check(), "C:STOCK: no faults\n");
 }
 
+
+// A MOD done, and the power cut as END removes its journal: the journal is
+// left whole, its change in the files.
+TEST_F(CutShortCommandTest, AJournalWhoseCommandIsDoneIsNamedAndRemoved) {
+  typeKeys(kThreeRecords);
+  ASSERT_EQ(runProgram(), Ending::Ended);
+  {
+    // 1 to 4 the journal, 5 to 8 the .DTA and the .INX, 9 its removal.
+    const FaultPlan cut(faults(), 9, FileFault::PowerCut);
+    dropKeys();
+    typeKeys(kOpenStock + "{F2}#1\nM\nNAILS\n\nY\n\n" + kEndRun);
+    restart();
+    runProgram();
+    ASSERT_EQ(faults().struckPoint().rfind("remove ", 0), 0u) << faults().struckPoint();
+  }
+  const std::string data = fileBytes("STOCK.DTA");
+  ASSERT_TRUE(data.starts_with("NAILS")) << data;
+  std::ostringstream out;
+  restart();
+  run([&out](ProgramState& state) {
+    state.baseName = "C:STOCK";
+    checkJob(state, out);
+  });
+  EXPECT_EQ(out.str(), "C:.STOCK.journal (" + (directory() / ".STOCK.journal").string() +
+                           ") was left by a command that is wholly done; the next opening "
+                           "removes it\nC:STOCK: no faults\n");
+  dropKeys();
+  typeKeys(kOpenStock);
+  restart();
+  EXPECT_EQ(runProgram(), Ending::KeysRanOut) << lastFailure();
+  EXPECT_EQ(fileBytes("STOCK.DTA"), data);
+  EXPECT_FALSE(fileExists(".STOCK.journal"));
+}
+
 }  // namespace
 }  // namespace kartei::testing
