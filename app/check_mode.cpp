@@ -35,6 +35,9 @@ void writeLeftFiles(ProgramState& state, const JournalFinding& journal, std::ost
     out << state.journal->subject()
         << " was left by a command killed before it changed anything; the next opening removes "
            "it\n";
+  if (journal.state == JournalState::Done)
+    out << state.journal->subject()
+        << " was left by a command that is wholly done; the next opening removes it\n";
 }
 
 int runCheck(const ModeCall& call) {

@@ -74,8 +74,13 @@ void runSortProgram(ProgramState& state) {
   checkLayoutAgrees(state, request);
   showHeading(state);
   int field = askSortField(state);
-  if (field != kNoField)
-    sortIndex(state, std::move(entries), field, askSortOrder(state), state.platform.collation);
+  if (field != kNoField) {
+    const SortOrder order = askSortOrder(state);
+    // The journal of the last change before the sort, emptied but maybe
+    // not yet durably, must not come back over the new index.
+    state.journal->settle();
+    sortIndex(state, std::move(entries), field, order, state.platform.collation);
+  }
   state.closeAllFiles();
   writeHandBack(disk, state.baseName);
   state.platform.starter.start("kartei", state.databaseLock);

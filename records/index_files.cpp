@@ -25,10 +25,20 @@ std::vector<JournalledFile> changedFiles(ProgramState& state, RandomAccessFile* 
   return files;
 }
 
+// The lengths of a data record and an index entry as the open database
+// has them from its .HDR; none for a change of the .HDR itself, whose
+// journal takes them from the .HDR as the change finds it.
+std::optional<RecordShape> shapeOf(const ProgramState& state, const RandomAccessFile* layout) {
+  if (layout) return std::nullopt;
+  return RecordShape{static_cast<std::uint32_t>(state.recordLength + 1),
+                     static_cast<std::uint32_t>(state.indexEntryLength)};
+}
+
 }  // namespace
 
 DatabaseChange::DatabaseChange(ProgramState& state, RandomAccessFile* layout)
-    : state_(state), change_(*state.journal, changedFiles(state, layout)) {}
+    : state_(state),
+      change_(*state.journal, changedFiles(state, layout), shapeOf(state, layout)) {}
 
 void DatabaseChange::writeLayout(std::string_view bytes) {
   change_.write(kLayoutTag, 0, bytes);
@@ -72,9 +82,9 @@ void DatabaseChange::setAsideOutsideRecords() {
   if (!held.empty()) setAsideBytes(state_, held);
 }
 
-void DatabaseChange::commit() {
+void DatabaseChange::commit(CommitPoint point) {
   if (outsideLast_ > 0) setAsideOutsideRecords();
-  change_.commit();
+  change_.commit(point);
 }
 
 std::string dataEndRecord(const ProgramState& state) {
@@ -276,7 +286,7 @@ std::vector<int> storeNewRecords(ProgramState& state, const std::vector<std::str
     change.writeIndex(places[i].slot, indexEntryFor(state, records[i], places[i].number));
     slots.push_back(places[i].slot);
   }
-  change.commit();
+  change.commit(CommitPoint::Emptying);
   state.slotCount = count;
   state.firstFreeSlot = std::min(next, count);
   return slots;

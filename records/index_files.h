@@ -48,7 +48,7 @@ class DatabaseChange {
   void writeIndex(int slot, std::string_view entry);
   // The .HDR (given to the constructor) becomes exactly `bytes`.
   void writeLayout(std::string_view bytes);
-  void commit();
+  void commit(CommitPoint point = CommitPoint::Files);
 
  private:
   static void stage(FileChange& change, char tag, const RecordFile& file, int r,
@@ -135,7 +135,7 @@ struct NewLayout {
 // carriage return) where ADD would put them one after another: free entries
 // from firstFreeSlot on, then at the end; the caller has made sure there is
 // room. All of it is one change: the records and entries in large pieces,
-// one flush of each file, and with `layout` the .HDR written whole, so that
+// one flush of each file and of the journal's emptying, and with `layout` the .HDR written whole, so that
 // a database being defined appears with its records or not at all.
 // Returns the slots, in the order of `records`.
 std::vector<int> storeNewRecords(ProgramState& state, const std::vector<std::string>& records,

@@ -366,6 +366,9 @@ RepairOutcome repairDatabase(ProgramState& state) {
     change.writeData(count + 1, dataEndRecord(state));
     change.commit();
   }
+  // No power cut may bring back the journal of the change above over the
+  // new index.
+  state.journal->settle();
   state.closeAllFiles();
   disk.replaceWhole(indexName(state), index);
   outcome.slots = static_cast<int>(order.size());

@@ -133,6 +133,15 @@ const std::vector<Script> kScripts = {
     {"Nam", kThreeRecords, {kOpenStock + "{F9}NAME\nTITLE\n\n"}, kEndRun},
     {"SaveAReportFormat", kThreeRecords, {kOpenStock + "{F6}NAME\nQTY#\n\nY\nSALES\n"}, ""},
     {"SorThroughIxorder", kWithFreeSlot, {kOpenStock + "{F7}NAME\nD\n"}, kEndRun},
+    // The MOD is done once its files are; its journal, removed without a
+    // flush, may come back after a cut, but never over the index that the
+    // sort renames into place.
+    {"ModThenSorThroughIxorder",
+     kThreeRecords,
+     {kOpenStock + "{F2}#1\nM\nNAILS\n\nY\n", "\n{F7}NAME\nD\n"},
+     kEndRun},
+    {"DelThenAdd", kThreeRecords, {kOpenStock + "{F3}#3\nDELETE\n", "\n{F1}WASHERS\n9\nY\n"},
+     "\n" + kEndRun},
     {"OpeningAfterAnAddCutShortRollsItBack",
      kThreeRecords,
      {},

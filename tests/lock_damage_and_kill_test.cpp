@@ -241,9 +241,9 @@ std::string journalCutShort(const fs::path& directory, const std::string& name) 
 // Places of C:STOCK's journal of journalCutShort (kartei(5)): the record
 // length, the .DTA's old and new lengths, the offset of its piece.
 constexpr std::size_t kJournalRecordLength = 14;
-constexpr std::size_t kJournalDataOldLength = 20;
-constexpr std::size_t kJournalDataNewLength = 28;
-constexpr std::size_t kJournalDataPieceOffset = 58;
+constexpr std::size_t kJournalDataOldLength = 21;
+constexpr std::size_t kJournalDataNewLength = 29;
+constexpr std::size_t kJournalDataPieceOffset = 59;
 
 // A number of a journal: `size` bytes, little-endian, at `at`.
 struct JournalNumber {
@@ -315,7 +315,7 @@ std::vector<Damage> journalDamages() {
                     journalWith({{kJournalDataOldLength, 8, std::uint64_t{1} << 30}})),
       journalDamage("a journal of 3 GiB",
                     "it is 3221225472 bytes long, more than the journal of one change of any "
-                    "database (42865423)",
+                    "database (43517650)",
                     [](const fs::path& directory) {
                       writeFile(directory / ".STOCK.journal", "");
                       fs::resize_file(directory / ".STOCK.journal", std::uintmax_t{3} << 30);

@@ -27,6 +27,6 @@ inline const std::string kWithFreeSlot = kDefineStock + kAddThree + "{F3}#2\nDEL
 // at its fault point kAfterTheDataRecord: its journal is complete and the
 // data record is written, its index entry not.
 inline const std::string kAddWashers = kOpenStock + "{F1}WASHERS\n9\nY\n";
-inline constexpr int kAfterTheDataRecord = 12;
+inline constexpr int kAfterTheDataRecord = 6;
 
 }  // namespace kartei::testing

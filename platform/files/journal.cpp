@@ -13,12 +13,16 @@
 namespace kartei {
 namespace {
 
-constexpr std::string_view kMark = "KARTEIJ2";
+constexpr std::string_view kMark = "KARTEIJ3";
+// The last release's journal, without commit point and runs: rolled back as
+// before.
+constexpr std::string_view kFormerMark = "KARTEIJ2";
 constexpr std::string_view kMarkStem = "KARTEIJ";  // the mark of every version
 constexpr std::string_view kSuffix = ".journal";
 constexpr std::string_view kSetAsideSuffix = ".kept";
 constexpr int kNameLengthBytes = 1;
 constexpr int kShapeBytes = 2;
+constexpr int kCommitPointBytes = 1;
 constexpr int kFileCountBytes = 1;
 constexpr int kTagBytes = 1;
 constexpr int kLengthBytes = 8;
@@ -26,9 +30,20 @@ constexpr int kCountBytes = 4;
 constexpr int kChecksumBytes = 4;
 constexpr std::size_t kLargestName = 8;  // a DOS name
 constexpr std::uint64_t kPieceHeadBytes = kTagBytes + kLengthBytes + kCountBytes;
+// The bytes that a torn write leaves whole: each holds all of the old or all
+// of the new.
+constexpr std::uint64_t kSector = 512;
 
 void putNumber(std::string& out, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+// A piece or a run: its file's tag, offset, length and bytes.
+void putPiece(std::string& out, char tag, std::uint64_t offset, std::string_view bytes) {
+  out += tag;
+  putNumber(out, offset, kLengthBytes);
+  putNumber(out, bytes.size(), kCountBytes);
+  out += bytes;
 }
 
 std::uint32_t checksumOf(std::string_view bytes) {
@@ -91,8 +106,10 @@ struct SavedPiece {
 struct SavedChange {
   std::string_view name;
   RecordShape shape;
+  bool byFiles = false;  // committed by its files, which then hold `runs`
   std::vector<SavedFile> files;
   std::vector<SavedPiece> pieces;
+  std::vector<SavedPiece> runs;  // the bytes written
 };
 
 // What the bytes of a journal are: not sealed (Partial), sealed but no
@@ -132,10 +149,11 @@ std::uint64_t largestLength(const JournalRules& rules, char tag) {
 // largest database saved whole, in as many pieces as it can have.
 std::uint64_t largestJournal(const JournalRules& rules) {
   std::uint64_t bytes = kMark.size() + kNameLengthBytes + kLargestName + 2 * kShapeBytes +
-                        kFileCountBytes + kCountBytes + kChecksumBytes;
+                        kCommitPointBytes + kFileCountBytes + 2 * kCountBytes + kChecksumBytes +
+                        kLargestCopiedChange;
   for (DatabaseFile file : kDatabaseFiles)
     bytes += kTagBytes + 2 * kLengthBytes + largestLength(rules, file) +
-             largestPieceCount(rules, 1) * kPieceHeadBytes;
+             2 * largestPieceCount(rules, 1) * kPieceHeadBytes;
   return bytes;
 }
 
@@ -148,6 +166,24 @@ std::string printable(std::string_view bytes) {
 
 Decoded refusedFor(std::string fault) { return {JournalState::Refused, std::move(fault), {}}; }
 
+// Reads a count of pieces (or runs) and as many of them into `into`; a
+// count beyond `largest` is the fault "it holds N `what`, more than ...".
+std::string readPieces(JournalReader& reader, std::uint64_t largest, const char* what,
+                       std::vector<SavedPiece>& into) {
+  const std::uint64_t count = reader.number(kCountBytes);
+  if (reader.sound() && count > largest)
+    return "it holds " + decimal(count) + " " + what + ", more than any change of the files " +
+           "it names saves (" + decimal(largest) + ")";
+  for (auto left = count; left > 0 && reader.sound(); --left) {
+    SavedPiece piece{};
+    piece.tag = static_cast<char>(reader.number(kTagBytes));
+    piece.offset = reader.number(kLengthBytes);
+    piece.bytes = reader.take(reader.number(kCountBytes));
+    into.push_back(piece);
+  }
+  return {};
+}
+
 // The change that a journal's bytes save; a journal that holds more pieces
 // than `rules` allow is refused before they are read.
 Decoded decode(std::string_view bytes, const JournalRules& rules) {
@@ -156,7 +192,8 @@ Decoded decode(std::string_view bytes, const JournalRules& rules) {
   JournalReader checksum(bytes.substr(body.size()));
   if (!body.starts_with(kMarkStem) || checksum.number(kChecksumBytes) != checksumOf(body))
     return {JournalState::Partial, {}, {}};
-  if (!body.starts_with(kMark))
+  const bool former = body.starts_with(kFormerMark);
+  if (!former && !body.starts_with(kMark))
     return refusedFor("it was written by another version of kartei (\"" +
                       printable(body.substr(0, kMark.size())) + "\")");
   JournalReader reader(body.substr(kMark.size()));
@@ -164,6 +201,10 @@ Decoded decode(std::string_view bytes, const JournalRules& rules) {
   change.name = reader.take(reader.number(kNameLengthBytes));
   change.shape.recordBytes = static_cast<std::uint32_t>(reader.number(kShapeBytes));
   change.shape.entryBytes = static_cast<std::uint32_t>(reader.number(kShapeBytes));
+  const std::uint64_t commitPoint = former ? 0 : reader.number(kCommitPointBytes);
+  if (reader.sound() && commitPoint > 1)
+    return refusedFor("its commit point is " + decimal(commitPoint) + ", neither 0 nor 1");
+  change.byFiles = commitPoint == 1;
   for (auto files = reader.number(kFileCountBytes); files > 0 && reader.sound(); --files) {
     SavedFile file{};
     file.tag = static_cast<char>(reader.number(kTagBytes));
@@ -171,18 +212,12 @@ Decoded decode(std::string_view bytes, const JournalRules& rules) {
     file.newLength = reader.number(kLengthBytes);
     change.files.push_back(file);
   }
-  const std::uint64_t pieces = reader.number(kCountBytes);
-  if (reader.sound() && pieces > largestPieceCount(rules, change.files.size()))
-    return refusedFor("it holds " + decimal(pieces) +
-                      " pieces, more than any change of the files " + "it names saves (" +
-                      decimal(largestPieceCount(rules, change.files.size())) + ")");
-  for (auto left = pieces; left > 0 && reader.sound(); --left) {
-    SavedPiece piece{};
-    piece.tag = static_cast<char>(reader.number(kTagBytes));
-    piece.offset = reader.number(kLengthBytes);
-    piece.bytes = reader.take(reader.number(kCountBytes));
-    change.pieces.push_back(piece);
-  }
+  const std::uint64_t largest = largestPieceCount(rules, change.files.size());
+  std::string fault = readPieces(reader, largest, "pieces", change.pieces);
+  if (fault.empty() && !former) fault = readPieces(reader, largest, "runs", change.runs);
+  if (!fault.empty()) return refusedFor(std::move(fault));
+  if (reader.sound() && !change.byFiles && !change.runs.empty())
+    return refusedFor("it holds runs of written bytes, but its emptying commits it");
   if (!reader.sound() || !reader.atEnd())
     return refusedFor("its fields do not fill its " + decimal(bytes.size()) +
                       " bytes as those of a journal do");
@@ -211,22 +246,54 @@ std::string lengthFault(const SavedFile& file, const std::string& name, const Jo
          " bytes, more than any database's (" + decimal(largest) + ")";
 }
 
-// What is wrong with the pieces of the file `file`, named `name`: each
-// within the old length, in order and apart, and the bytes that the
-// change cut away among them.
-std::string pieceFault(const SavedChange& change, const SavedFile& file, const std::string& name) {
+// What is wrong with `pieces` of the file tagged `tag`, named `name`: each
+// within `length` (the file had, for old bytes; has, for written ones), in
+// order and apart. `what` names one of them, `whose` the length.
+std::string orderFault(const std::vector<SavedPiece>& pieces, char tag, const std::string& name,
+                       std::uint64_t length, const std::string& what, const char* whose) {
   std::uint64_t end = 0;
-  std::uint64_t saved = file.newLength;  // the cut is saved up to here
-  for (const SavedPiece& piece : change.pieces) {
-    if (piece.tag != file.tag) continue;
-    if (piece.offset > file.oldLength || piece.bytes.size() > file.oldLength - piece.offset)
-      return "its piece of " + name + " at " + decimal(piece.offset) + " runs past the " +
-             decimal(file.oldLength) + " bytes the file had";
+  for (const SavedPiece& piece : pieces) {
+    if (piece.tag != tag) continue;
+    if (piece.offset > length || piece.bytes.size() > length - piece.offset)
+      return "its " + what + " of " + name + " at " + decimal(piece.offset) + " runs past the " +
+             decimal(length) + " bytes " + whose;
     if (piece.offset < end)
-      return "its pieces of " + name + " overlap or are out of order at " + decimal(piece.offset);
+      return "its " + what + "s of " + name + " overlap or are out of order at " +
+             decimal(piece.offset);
     end = piece.end();
-    if (piece.offset <= saved && piece.end() > saved) saved = piece.end();
   }
+  return {};
+}
+
+// The old bytes that `pieces` save of the part of `run` within `oldLength`:
+// a piece at the run's offset; none when there is no such piece.
+std::optional<std::string_view> oldBytesOf(const std::vector<SavedPiece>& pieces,
+                                           const SavedPiece& run, std::uint64_t oldLength) {
+  if (run.offset >= oldLength) return std::string_view();
+  const std::uint64_t length = std::min<std::uint64_t>(run.bytes.size(), oldLength - run.offset);
+  for (const SavedPiece& piece : pieces)
+    if (piece.tag == run.tag && piece.offset == run.offset && piece.bytes.size() >= length)
+      return piece.bytes.substr(0, static_cast<std::size_t>(length));
+  return std::nullopt;
+}
+
+// What is wrong with the pieces and runs of the file `file`, named `name`:
+// the pieces within the old length, the runs within the new one, each in
+// order and apart; the bytes that the change cut away among the pieces,
+// and the old bytes of each run that it wrote over.
+std::string pieceFault(const SavedChange& change, const SavedFile& file, const std::string& name) {
+  std::string fault =
+      orderFault(change.pieces, file.tag, name, file.oldLength, "piece", "the file had");
+  if (fault.empty())
+    fault = orderFault(change.runs, file.tag, name, file.newLength, "run", "the change left it");
+  if (!fault.empty()) return fault;
+  for (const SavedPiece& run : change.runs)
+    if (run.tag == file.tag && !oldBytesOf(change.pieces, run, file.oldLength))
+      return "its run of " + name + " at " + decimal(run.offset) +
+             " writes over bytes that it does not save";
+  std::uint64_t saved = file.newLength;  // the cut is saved up to here
+  for (const SavedPiece& piece : change.pieces)
+    if (piece.tag == file.tag && piece.offset <= saved && piece.end() > saved) saved = piece.end();
   if (saved < file.oldLength)
     return "the bytes of " + name + " from " + decimal(saved) + " to " + decimal(file.oldLength) +
            ", which the change cut away, are not in it";
@@ -250,10 +317,11 @@ std::string formFault(const SavedChange& change, std::string_view baseName,
     if (fault.empty()) fault = pieceFault(change, file, name);
     if (!fault.empty()) return fault;
   }
-  for (const SavedPiece& piece : change.pieces)
-    if (seen.find(piece.tag) == std::string::npos)
-      return "it holds a piece of a file it does not name (\"" +
-             printable(std::string(1, piece.tag)) + "\")";
+  for (const auto* pieces : {&change.pieces, &change.runs})
+    for (const SavedPiece& piece : *pieces)
+      if (seen.find(piece.tag) == std::string::npos)
+        return "it holds a piece of a file it does not name (\"" +
+               printable(std::string(1, piece.tag)) + "\")";
   return {};
 }
 
@@ -298,7 +366,12 @@ class Rollback {
     std::string fault = formFault(change_, baseName_, rules_);
     if (fault.empty()) fault = openFiles(mode, where);
     if (fault.empty()) fault = shapeFault(where);
-    if (!fault.empty()) finding_ = {JournalState::Refused, std::move(fault)};
+    bool done = false;
+    if (fault.empty() && change_.byFiles) fault = progressFault(done, where);
+    if (!fault.empty())
+      finding_ = {JournalState::Refused, std::move(fault)};
+    else if (done)
+      finding_ = {JournalState::Done, {}};
   }
 
   const JournalFinding& finding() const { return finding_; }
@@ -344,6 +417,53 @@ class Rollback {
                (shortest == longest
                     ? "it " + decimal(shortest) + " bytes long"
                     : "it between " + decimal(shortest) + " and " + decimal(longest) + " bytes");
+    }
+    return {};
+  }
+
+  // The length of the file tagged `tag` as it stands (0 when missing).
+  std::uint64_t lengthOf(char tag, Where where) const {
+    const auto file = files_.find(tag);
+    return file == files_.end() ? 0 : file->second.size(where);
+  }
+
+  const SavedFile& savedFile(char tag) const {
+    return *std::find_if(change_.files.begin(), change_.files.end(),
+                         [tag](const SavedFile& file) { return file.tag == tag; });
+  }
+
+  // How far the change of a journal that its files commit has come: `done`
+  // when every file has its new length and holds every byte written. Else
+  // each sector of its runs holds the bytes the change found or those it
+  // wrote (the part past the old length, which the rollback cuts away, any
+  // bytes); the fault names one that holds neither.
+  std::string progressFault(bool& done, Where where) const {
+    done = std::all_of(change_.files.begin(), change_.files.end(), [&](const SavedFile& saved) {
+      return lengthOf(saved.tag, where) == saved.newLength;
+    });
+    for (const SavedPiece& run : change_.runs) {
+      const std::uint64_t length = std::min(lengthOf(run.tag, where), run.end());
+      const Bytes found =
+          run.offset < length
+              ? files_.at(run.tag).readAt(run.offset, static_cast<std::size_t>(length - run.offset),
+                                          where)
+              : Bytes();
+      const std::string_view old = *oldBytesOf(change_.pieces, run, savedFile(run.tag).oldLength);
+      for (std::uint64_t at = run.offset, next = 0; at < run.end(); at = next) {
+        next = std::min(run.end(), (at / kSector + 1) * kSector);
+        const auto from = static_cast<std::size_t>(at - run.offset);
+        const auto count = static_cast<std::size_t>(next - at);
+        const std::string_view held = std::string_view(found).substr(std::min(from, found.size()), count);
+        const std::string_view before = old.substr(std::min(from, old.size()), count);
+        // Bytes past the end of the file are none (a write that the end of
+        // the disk cut short).
+        const bool holdsNew = held == run.bytes.substr(from, held.size());
+        done = done && holdsNew && held.size() == count;
+        if (!holdsNew && !held.starts_with(before))
+          return "the bytes of " + fileNameOf(baseName_, run.tag) + " at " + decimal(at) +
+                 " are neither those the change found there nor those it wrote: the file was "
+                 "changed since";
+      }
     }
     return {};
   }
@@ -471,7 +591,8 @@ JournalState Journal::recover(Where where) {
                   subject() + " is kept as it is; to open " + baseName_ + " without it, " +
                       setAsideAdvice(finding));
   if (!found.bytes) return finding.state;
-  // Once the files are as before the change (durable), the journal goes.
+  // Once the files are as before the change (durable), or hold it wholly,
+  // the journal goes.
   disk_.removeHidden(path_, where);
   disk_.syncDirectoryOf(baseName_, where);
   return finding.state;
@@ -479,10 +600,20 @@ JournalState Journal::recover(Where where) {
 
 void Journal::close(Where where) {
   if (!file_ || holdsChange_) return;
-  const bool empty = file_->size(where) == 0;
   file_.reset();
-  // A power cut may bring an emptied journal back: it is read as nothing.
-  if (empty) disk_.removeHidden(path_, where);
+  // A power cut may bring the journal back: emptied, it is read as
+  // nothing; whole, it holds a change that its files hold wholly, which the
+  // next opening finds done (the files replaced whole since are settled).
+  disk_.removeHidden(path_, where);
+}
+
+void Journal::settle(Where where) {
+  if (holdsChange_) fail(FailureKind::IllegalFunctionCall, where);
+  if (file_) {
+    file_.reset();
+    disk_.removeHidden(path_, where);
+  }
+  disk_.syncDirectoryOf(baseName_, where);
 }
 
 void Journal::record(std::string_view bytes, Where where) {
@@ -495,14 +626,23 @@ void Journal::record(std::string_view bytes, Where where) {
     disk_.syncDirectoryOf(baseName_, where);
   }
   holdsChange_ = true;
+  // The journal may still hold the last change, which its files commit: a
+  // longer one is cut to the new length, and the one flush makes that and
+  // the new bytes durable together, so no tail of it outlasts the flush.
+  // (Until then a cut leaves the old journal, whose change is done, or
+  // bytes that fail the checksum.)
   file_->writeAt(0, bytes, where);
+  if (length_ > bytes.size()) file_->truncateTo(bytes.size(), where);
+  length_ = bytes.size();
   file_->flush(where);
 }
 
-void Journal::empty(Where where) {
+void Journal::finish(bool durable, Where where) {
+  holdsChange_ = false;
+  if (!durable) return;
   file_->truncateTo(0, where);
   file_->flush(where);
-  holdsChange_ = false;
+  length_ = 0;
 }
 
 RecordShape Journal::shapeBefore(const std::vector<JournalledFile>& covered, Where where) const {
@@ -515,8 +655,9 @@ RecordShape Journal::shapeBefore(const std::vector<JournalledFile>& covered, Whe
   return shapeOfLayout(layoutOnDisk(disk_, baseName_, rules_, where), rules_);
 }
 
-FileChange::FileChange(Journal& journal, std::vector<JournalledFile> files)
-    : journal_(journal), files_(std::move(files)) {}
+FileChange::FileChange(Journal& journal, std::vector<JournalledFile> files,
+                       std::optional<RecordShape> shape)
+    : journal_(journal), files_(std::move(files)), shape_(shape) {}
 
 void FileChange::write(char tag, std::uint64_t offset, std::string_view bytes) {
   std::map<std::uint64_t, std::string>& runs = writes_[tag];
@@ -584,16 +725,26 @@ std::vector<std::pair<std::uint64_t, std::string_view>> FileChange::runsWithin(
   return runs;
 }
 
+bool FileChange::fitsCommitByFiles(const std::vector<std::uint64_t>& newLengths) const {
+  std::uint64_t written = 0;
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    if (files_[i].tag == kLayoutTag) return false;
+    for (const auto& run : runsWithin(files_[i].tag, newLengths[i])) written += run.second.size();
+  }
+  return written <= kLargestCopiedChange;
+}
+
 std::string FileChange::journalBytes(const std::vector<std::uint64_t>& oldLengths,
-                                     const std::vector<std::uint64_t>& newLengths,
+                                     const std::vector<std::uint64_t>& newLengths, bool byFiles,
                                      Where where) const {
   const std::string name = nameOf(journal_.baseName_);
-  const RecordShape shape = journal_.shapeBefore(files_, where);
+  const RecordShape shape = shape_ ? *shape_ : journal_.shapeBefore(files_, where);
   std::string bytes(kMark);
   putNumber(bytes, name.size(), kNameLengthBytes);
   bytes += name;
   putNumber(bytes, shape.recordBytes, kShapeBytes);
   putNumber(bytes, shape.entryBytes, kShapeBytes);
+  putNumber(bytes, byFiles ? 1 : 0, kCommitPointBytes);
   putNumber(bytes, files_.size(), kFileCountBytes);
   for (std::size_t i = 0; i < files_.size(); ++i) {
     bytes += files_[i].tag;
@@ -604,10 +755,8 @@ std::string FileChange::journalBytes(const std::vector<std::uint64_t>& oldLength
   putNumber(bytes, 0, kCountBytes);
   std::uint64_t pieces = 0;
   auto save = [&](const JournalledFile& file, std::uint64_t offset, std::uint64_t length) {
-    bytes += file.tag;
-    putNumber(bytes, offset, kLengthBytes);
-    putNumber(bytes, length, kCountBytes);
-    bytes += file.file->readAt(offset, static_cast<std::size_t>(length), where);
+    putPiece(bytes, file.tag, offset,
+             file.file->readAt(offset, static_cast<std::size_t>(length), where));
     ++pieces;
   };
   for (std::size_t i = 0; i < files_.size(); ++i) {
@@ -621,11 +770,20 @@ std::string FileChange::journalBytes(const std::vector<std::uint64_t>& oldLength
   std::string count;
   putNumber(count, pieces, kCountBytes);
   bytes.replace(countAt, kCountBytes, count);
+  std::string runs;
+  std::uint64_t runCount = 0;
+  for (std::size_t i = 0; byFiles && i < files_.size(); ++i)
+    for (const auto& [offset, written] : runsWithin(files_[i].tag, newLengths[i])) {
+      putPiece(runs, files_[i].tag, offset, written);
+      ++runCount;
+    }
+  putNumber(bytes, runCount, kCountBytes);
+  bytes += runs;
   putNumber(bytes, checksumOf(bytes), kChecksumBytes);
   return bytes;
 }
 
-void FileChange::commit(Where where) {
+void FileChange::commit(CommitPoint point, Where where) {
   if (isEmpty()) return;
   std::vector<std::uint64_t> oldLengths;
   std::vector<std::uint64_t> newLengths;
@@ -635,7 +793,14 @@ void FileChange::commit(Where where) {
     requireWithinBounds(covered, std::max(oldLengths.back(), newLengths.back()), where);
     covered.file->requireWritable(where);
   }
-  journal_.record(journalBytes(oldLengths, newLengths, where), where);
+  const bool byFiles = point == CommitPoint::Files && fitsCommitByFiles(newLengths);
+  if (byFiles) dropUnchangedRuns(oldLengths, where);
+  if (changesNothing(oldLengths, newLengths)) {
+    writes_.clear();
+    lengths_.clear();
+    return;
+  }
+  journal_.record(journalBytes(oldLengths, newLengths, byFiles, where), where);
   for (std::size_t i = 0; i < files_.size(); ++i) {
     RandomAccessFile& file = *files_[i].file;
     const auto runs = runsWithin(files_[i].tag, newLengths[i]);
@@ -644,9 +809,31 @@ void FileChange::commit(Where where) {
     file.truncateTo(newLengths[i], where);
     file.flush(where);
   }
-  journal_.empty(where);
+  // Committed by its files, the change is done here: its journal, left
+  // whole, tells a later opening only that.
+  journal_.finish(!byFiles, where);
   writes_.clear();
   lengths_.clear();
+}
+
+void FileChange::dropUnchangedRuns(const std::vector<std::uint64_t>& oldLengths, Where where) {
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    const auto writes = writes_.find(files_[i].tag);
+    if (writes == writes_.end()) continue;
+    std::erase_if(writes->second, [&](const auto& run) {
+      const auto& [offset, bytes] = run;
+      return offset + bytes.size() <= oldLengths[i] &&
+             files_[i].file->readAt(offset, bytes.size(), where) == bytes;
+    });
+  }
+}
+
+bool FileChange::changesNothing(const std::vector<std::uint64_t>& oldLengths,
+                                const std::vector<std::uint64_t>& newLengths) const {
+  for (std::size_t i = 0; i < files_.size(); ++i)
+    if (newLengths[i] != oldLengths[i] || !runsWithin(files_[i].tag, newLengths[i]).empty())
+      return false;
+  return true;
 }
 
 void FileChange::requireWithinBounds(const JournalledFile& covered, std::uint64_t length,

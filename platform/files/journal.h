@@ -5,67 +5,102 @@
 // A change (FileChange) collects its writes and lengths in memory. At commit:
 //   1. the bytes that the writes will overwrite and the bytes that a cut
 //      will remove, the length of every file the change covers before and
-//      after, and what ties the journal to its database go to the journal
-//      with a checksum, and the journal is made durable (its name too, the
-//      first time);
-//   2. the writes and cuts are made, and each file made durable;
-//   3. the journal is emptied, and that made durable: the commit point.
+//      after, what ties the journal to its database and, for a small change
+//      of the .DTA and .INX, the bytes it writes go to the journal with a
+//      checksum, and the journal is made durable (its name too, the first
+//      time): one flush;
+//   2. the writes and cuts are made, and each file written made durable
+//      (a small change leaves out what a file already holds, and a file
+//      it then leaves as it is, or the whole change);
+//   3. the journal is emptied and that made durable, for a large change.
+// The commit point of a small change is the end of step 2: once its files
+// hold every byte it wrote, durable, the change is done. Its journal stays
+// as it is until the next change writes over it (cut to its length in the
+// same flush) or the database is closed and it is removed, without a
+// flush. A power cut or a kill may leave such a journal; the opening that
+// finds it then finds its change wholly in the files (every file at its
+// new length, every byte written there) and removes it. A
+// change that writes more, or the .HDR, keeps its written bytes out of
+// the journal; its emptying is made durable, and that is its commit point.
 // Whoever opens the database next and finds a complete journal (recover)
 // checks that it was written for these very files and that everything it
 // would do lies within them, then restores those bytes and lengths, makes
-// them durable and removes the journal: the change was never made. A
-// journal that is empty, cut short or fails its checksum was never the
-// start of a change (step 2 had not begun) and is removed. A sealed journal
-// that fails a check is never applied and never removed: the opening
-// refuses the database, naming the journal, what is wrong with it and how
-// to set it aside.
+// them durable and removes the journal: the change was never made. For a
+// journal that holds its written bytes, each sector of them must hold
+// either the bytes the change found there or those it wrote, else the
+// files were changed since and the journal is refused. A journal that is
+// empty, cut short or fails its checksum was never the start of a change
+// (step 2 had not begun) and is removed. A sealed journal that fails a
+// check is never applied and never removed: the opening refuses the
+// database, naming the journal, what is wrong with it and how to set it
+// aside.
+//
+// A file of the database replaced whole outside a change (ixorder's sorted
+// .INX, the index a repair rebuilds) would make a journal that a power cut
+// brings back find neither state: whoever replaces one calls settle()
+// first, which makes the journal's removal durable.
 //
 // The journal of C:STOCK is the hidden file ".STOCK.journal" beside
 // STOCK.DTA: a name that is no DOS name, so listings never show it.
 //
 // Its bytes, integers unsigned and little-endian:
-//   "KARTEIJ2"                    8 bytes, the mark and the version
+//   "KARTEIJ3"                    8 bytes, the mark and the version
 //   name length N, name           1 + N bytes: the database's name without
 //                                 its drive, in capitals ("STOCK")
 //   record length, entry length   2 + 2 bytes: a data record (its carriage
 //                                 return included) and an index entry under
 //                                 the layout the .HDR held when the change
 //                                 began; 0 and 0 when it held none
+//   commit point                  1 byte: 1 when the files holding what the
+//                                 change wrote commit it, 0 when the
+//                                 emptying of the journal does
 //   file count F                  1 byte
 //   F times: tag, old length,     1 + 8 + 8 bytes ("D" the .DTA, "I" the
 //            new length           .INX, "H" the .HDR), each tag once
 //   piece count P                 4 bytes
 //   P times: tag, offset, length, 1 + 8 + 4 bytes, then the `length` bytes
 //            the old bytes        the file held there before the change
+//   run count R                   4 bytes: 0 when the emptying commits
+//   R times: tag, offset, length, 1 + 8 + 4 bytes, then the `length` bytes
+//            the new bytes        the change writes there
 //   CRC-32 of every byte before   4 bytes (the polynomial of zlib and PNG)
 // The pieces of one file follow one another in the order of their offsets,
 // overlap nowhere and lie within its old length; when a file becomes
 // shorter, its bytes from the new length to the old are among them. The
 // bytes past a file's old length are not saved: the rollback cuts the file
-// back to that length.
+// back to that length. The runs of one file follow one another in the
+// order of their offsets, overlap nowhere and lie within its new length;
+// the part of a run within the old length is a piece at the same offset.
+// A journal of the previous version, "KARTEIJ2", has neither the commit
+// point nor the runs: it is rolled back as a journal that its emptying
+// commits.
 //
 // A rollback applies a journal only when: its name is the database's; the
 // .HDR, as the rollback would leave it, gives the journal's record and
 // entry lengths; each file is between its old and its new length long; no
 // length is beyond what the largest database can hold (JournalRules), no
-// file has more pieces than one more than that database has records, and
-// the journal is no longer than one change of such a database can make it
-// (a longer one is not read). A name of the
-// journal that is no regular file (a directory, FIFO, socket, device or
-// symbolic link) is refused as well.
+// file has more pieces or runs than one more than that database has
+// records, and the journal is no longer than one change of such a database
+// can make it (a longer one is not read). A name of the journal that is no
+// regular file (a directory, FIFO, socket, device or symbolic link) is
+// refused as well.
 //
 // Example: C:STOCK with data records of 26 bytes and index entries of 8
 // holds three records (.DTA 128 bytes, .INX 128 bytes); MOD of slot 2
 // rewrites data record 2 (offset 26) and entry 2 (offset 8). Its journal:
-//   4B 41 52 54 45 49 4A 32                       "KARTEIJ2"
+//   4B 41 52 54 45 49 4A 33                       "KARTEIJ3"
 //   05 53 54 4F 43 4B                             "STOCK"
 //   1A 00 08 00                                   records of 26, entries of 8
+//   01                                            committed by the files
 //   02                                            two files
 //   44 80 00 00 00 00 00 00 00 80 00 .. 00        "D", 128 bytes, then 128
 //   49 80 00 00 00 00 00 00 00 80 00 .. 00        "I", 128 bytes, then 128
 //   02 00 00 00                                   two pieces
 //   44 1A 00 00 00 00 00 00 00 1A 00 00 00 ...    "D" at 26, 26 old bytes
 //   49 08 00 00 00 00 00 00 00 08 00 00 00 ...    "I" at 8, 8 old bytes
+//   02 00 00 00                                   two runs
+//   44 1A 00 00 00 00 00 00 00 1A 00 00 00 ...    "D" at 26, 26 new bytes
+//   49 08 00 00 00 00 00 00 00 08 00 00 00 ...    "I" at 8, 8 new bytes
 //   xx xx xx xx                                   the CRC-32
 #pragma once
 
@@ -112,6 +147,7 @@ enum class JournalState {
   None,      // no journal, or an empty one: the last change was committed
   Partial,   // a journal cut short or failing its checksum: no change had begun
   Complete,  // a change was cut short: its old bytes stand ready to restore
+  Done,      // a change wholly in its files, whose journal a power cut or kill left
   Refused,   // a journal that is never applied: it fails a check above
 };
 
@@ -143,9 +179,16 @@ class Journal {
   // under the database's lock, before its files are opened.
   JournalState recover(Where where = Where::current());
 
-  // Removes the journal file when it is empty (the database is closed); a
-  // change whose commit failed stays for the next opening to roll back.
+  // Removes the journal file when it holds no change in flight (the
+  // database is closed), without making that durable; a change whose
+  // commit failed stays for the next opening to roll back.
   void close(Where where = Where::current());
+
+  // Makes sure that no power cut brings back the journal of a change that
+  // is done: the journal is removed and its directory made durable (a
+  // journal that an earlier run removed included). Called before a file of
+  // the database is replaced whole outside a change.
+  void settle(Where where = Where::current());
 
   // "C:.STOCK.journal (data/.STOCK.journal)": how failures name it.
   std::string subject() const;
@@ -170,8 +213,11 @@ class Journal {
   Found find(Where where) const;
   // Writes `bytes` as the whole journal and makes it durable.
   void record(std::string_view bytes, Where where);
-  // Empties the journal and makes that durable: the commit point.
-  void empty(Where where);
+  // Ends the change in the journal. With `durable`, empties the journal and
+  // makes that durable: the commit point. Without, leaves it whole, a change
+  // that its files hold, for the next change to write over or close() to
+  // remove.
+  void finish(bool durable, Where where);
   // The shape of the layout as a change of `covered` finds it: from the
   // .HDR among them, or from the one on the disk.
   RecordShape shapeBefore(const std::vector<JournalledFile>& covered, Where where) const;
@@ -181,15 +227,28 @@ class Journal {
   JournalRules rules_;
   std::filesystem::path path_;
   std::optional<RandomAccessFile> file_;  // open from the first change on
-  bool holdsChange_ = false;              // from record() until empty()
+  std::uint64_t length_ = 0;              // of the journal file: 0 when emptied
+  bool holdsChange_ = false;              // from record() until finish()
 };
+
+// The most bytes a change writes whose files commit it: one that writes
+// more would spend more on writing them twice than the flush it saves.
+inline constexpr std::uint64_t kLargestCopiedChange = 256 * 1024;
+
+// What commits a change: its files once they hold what it wrote (the
+// journal holding those bytes too), or the durable emptying of the journal
+// (a change of many records, whose bytes go to the disk once).
+enum class CommitPoint { Files, Emptying };
 
 // One change of a database's files in place, done wholly or not at all.
 // Writes and lengths are only collected until commit(); a change that ends
 // without commit() leaves the files as they were.
 class FileChange {
  public:
-  FileChange(Journal& journal, std::vector<JournalledFile> files);
+  // With `shape`, the record and entry lengths of the layout as the one
+  // who changes the files holds it; else the .HDR is read for them.
+  FileChange(Journal& journal, std::vector<JournalledFile> files,
+             std::optional<RecordShape> shape = std::nullopt);
 
   // `bytes` go to the file tagged `tag` at `offset`.
   void write(char tag, std::uint64_t offset, std::string_view bytes);
@@ -200,11 +259,13 @@ class FileChange {
   // True when nothing has been written or resized.
   bool isEmpty() const;
 
-  // The journal, the writes, the flushes and the commit point, as above.
-  // Nothing is written when the change is empty. A file that is, or would
+  // The journal, the writes, the flushes and the commit point, as above:
+  // `point`, but the emptying for a change of the .HDR or of more than
+  // kLargestCopiedChange written bytes. Nothing is written when the change
+  // is empty, or (committed by its files) writes only bytes that are there. A file that is, or would
   // become, longer than any database can hold (JournalRules) is the
   // failure "File too large" naming it, before anything is written.
-  void commit(Where where = Where::current());
+  void commit(CommitPoint point = CommitPoint::Files, Where where = Where::current());
 
  private:
   // The length the file tagged `tag`, now `oldLength` long, has after the change.
@@ -216,13 +277,26 @@ class FileChange {
   // "File too large" when the file `covered` would be `length` bytes long,
   // more than any database's.
   void requireWithinBounds(const JournalledFile& covered, std::uint64_t length, Where where) const;
+  // Leaves out the runs within the files' `oldLengths` whose bytes the
+  // files already hold: a MOD that keeps a record's index entry writes
+  // and flushes the .DTA alone.
+  void dropUnchangedRuns(const std::vector<std::uint64_t>& oldLengths, Where where);
+  // True when the change leaves every file as it is.
+  bool changesNothing(const std::vector<std::uint64_t>& oldLengths,
+                      const std::vector<std::uint64_t>& newLengths) const;
+  // True when the change is small enough to carry its written bytes in the
+  // journal, and leaves the .HDR alone: its files may then commit it.
+  bool fitsCommitByFiles(const std::vector<std::uint64_t>& newLengths) const;
   // The journal of the change, the files being `oldLengths` long before it
-  // and `newLengths` after (in the order of files_).
+  // and `newLengths` after (in the order of files_); with `byFiles`, it
+  // holds the written runs too.
   std::string journalBytes(const std::vector<std::uint64_t>& oldLengths,
-                           const std::vector<std::uint64_t>& newLengths, Where where) const;
+                           const std::vector<std::uint64_t>& newLengths, bool byFiles,
+                           Where where) const;
 
   Journal& journal_;
   std::vector<JournalledFile> files_;
+  std::optional<RecordShape> shape_;
   // By tag, by offset: runs of bytes that neither overlap nor touch.
   std::map<char, std::map<std::uint64_t, std::string>> writes_;
   std::map<char, std::pair<std::uint64_t, bool>> lengths_;  // by tag: length, exactly
