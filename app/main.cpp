@@ -2,7 +2,6 @@
 #include "app/database_modes.h"
 #include "app/run.h"
 #include "app/start_up.h"
-#include "transfer/alter_database.h"
 #include "transfer/transfer_modes.h"
 
 int main(int argc, char** argv) {

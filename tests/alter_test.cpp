@@ -15,6 +15,7 @@
 #include "tests/report_fixture.h"
 #include "tests/support/file_faults.h"
 #include "transfer/alter_database.h"
+#include "transfer/transfer_modes.h"
 
 namespace kartei::testing {
 namespace {

@@ -67,7 +67,4 @@ int alterJob(ProgramState& state, const AlterOptions& changes, std::ostream& out
 // right, otherwise what is wrong.
 std::string readAlterOptions(const ModeCall& call, AlterOptions& changes);
 
-// The mode --alter (alter_mode.cpp), for a program's table.
-extern const ProgramMode kAlterMode;
-
 }  // namespace kartei

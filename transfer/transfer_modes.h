@@ -1,10 +1,12 @@
 // The export and the import, kartei's modes that carry a database's records
-// to and from other programs. Like the other modes they touch no terminal,
-// hold the database's lock while they work, and exit 0 on success, 1 on a
-// failure (the reason on standard error), 2 for a bad command line. A Break
-// (Ctrl-C, SIGINT, SIGTERM, SIGHUP) ends them as the failure "Break", an
-// export leaving no file behind. An export to standard output whose reader
-// goes away ends quietly with the status a shell gives cat then (141).
+// to and from other programs, and --alter (transfer/alter_database.h), which
+// carries them into a new layout: the modes of this folder. Like the other
+// modes they touch no terminal, hold the database's lock while they work,
+// and exit 0 on success, 1 on a failure (the reason on standard error), 2
+// for a bad command line. A Break (Ctrl-C, SIGINT, SIGTERM, SIGHUP) ends
+// them as the failure "Break", an export leaving no file behind. An export
+// to standard output whose reader goes away ends quietly with the status a
+// shell gives cat then (141).
 //
 //   kartei --export C:NAME --to FILE [--format csv|sqlite|xlsx] [--force]
 //          [--separator CHAR] [--decimal ,]
@@ -33,9 +35,10 @@ int exportJob(ProgramState& state, const TransferOptions& options, std::ostream&
 int importJob(ProgramState& state, const TransferOptions& options, std::ostream& out,
               std::ostream& err);
 
-// The modes --export (export_mode.cpp) and --import (import_mode.cpp), for
-// a program's table.
+// The modes --export (export_mode.cpp), --import (import_mode.cpp) and
+// --alter (alter_mode.cpp), for a program's table.
 extern const ProgramMode kExportMode;
 extern const ProgramMode kImportMode;
+extern const ProgramMode kAlterMode;
 
 }  // namespace kartei
