@@ -6,7 +6,8 @@
 // fails but for the reasons of the names (ENOENT, EEXIST, EISDIR, ENOTDIR),
 // for a write or a change of length through an opening for reading (EBADF
 // and EINVAL, as the system answers them), and for a file that would grow
-// beyond what the process can hold (EFBIG).
+// beyond what the process can hold (EFBIG). It keeps no change times
+// (FileSystem::identify as the default): no run on it writes a check stamp.
 #pragma once
 
 #include <cstdint>

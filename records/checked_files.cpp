@@ -1,0 +1,70 @@
+#include "records/checked_files.h"
+
+#include <span>
+
+#include "platform/files/database_files.h"
+#include "platform/ground/failure.h"
+
+namespace kartei {
+namespace {
+
+// The identity of one of the database's files; false when it cannot be told.
+bool identify(const ProgramState& state, DatabaseFile file, FileIdentity& identity,
+              bool& settled) {
+  const Disk& disk = state.platform.disk;
+  const std::filesystem::path path =
+      disk.pathForCreate(databaseFileName(state.baseName, file));
+  bool fileSettled = false;
+  if (disk.fileSystem().identify(path, identity, fileSettled) != 0) return false;
+  settled = settled && fileSettled;
+  return true;
+}
+
+}  // namespace
+
+std::optional<FilesNow> filesNow(const ProgramState& state) {
+  FilesNow now;
+  now.stamp.layoutSum = layoutSumOf(std::span<const int>(state.fieldLengths).subspan(
+      1, static_cast<std::size_t>(state.fieldCount)));
+  now.settled = true;
+  try {
+    if (identify(state, DatabaseFile::layout, now.stamp.layout, now.settled) &&
+        identify(state, DatabaseFile::index, now.stamp.index, now.settled) &&
+        identify(state, DatabaseFile::data, now.stamp.data, now.settled))
+      return now;
+  } catch (const Failure&) {
+    // A name that cannot be looked up is a file that cannot be told.
+  }
+  return std::nullopt;
+}
+
+bool stampDescribes(ProgramState& state, const std::optional<FilesNow>& now) {
+  state.stampOnDisk = readStamp(state.platform.disk, state.baseName);
+  return now && state.stampOnDisk == now->stamp;
+}
+
+void noteSoundFiles(ProgramState& state, const std::optional<FilesNow>& now) {
+  state.soundFiles.reset();
+  if (now) state.soundFiles = now->stamp;
+}
+
+void leaveCheckStamp(ProgramState& state) {
+  // Files still as the stamp on the disk describes them need no other;
+  // files that have changed since no longer match it either way.
+  // A database that may only be read gets no new file beside it either.
+  if (!state.soundFiles || state.stampOnDisk == state.soundFiles || !state.dataFile ||
+      !state.indexFile || !state.dataFile->writable())
+    return;
+  const std::optional<FilesNow> now = filesNow(state);
+  if (!now || !now->settled || now->stamp != state.soundFiles)
+    return;
+  try {
+    state.dataFile->flush();
+    state.indexFile->flush();
+  } catch (const Failure&) {
+    return;  // bytes that are not durable are not stamped
+  }
+  if (writeStamp(state.platform.disk, state.baseName, now->stamp)) state.stampOnDisk = now->stamp;
+}
+
+}  // namespace kartei
