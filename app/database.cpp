@@ -125,21 +125,26 @@ void openIndexFile(ProgramState& state, OpenFor purpose) {
 // opening before the sort and held since, only its entries put in a new
 // order: the numbering of its index is all there is to look at again. So
 // it is for files exactly as a check stamp describes them, the check that
-// held them sound trusted (records/checked_files.h); a journal found
-// means a full check, whatever the stamp says.
-ScanDepth depthOf(ProgramState& state, JournalState journalFound,
-                  const std::optional<FilesNow>& before) {
+// held them sound trusted (records/checked_files.h).
+ScanDepth depthOf(const ProgramState& state, bool stamped) {
   const bool handedOn = state.databaseLock && state.databaseLock->wasHandedOn();
-  const bool stamped = stampDescribes(state, before) && journalFound == JournalState::None;
   return handedOn || stamped ? ScanDepth::Numbering : ScanDepth::Whole;
 }
 
-// Scans the index (and the data records where they need it), and holds
-// the files sound as they were before the scan read them; a new stamp
-// when the stamp on the disk did not describe them.
-ScannedEntries scanOpenedFiles(ProgramState& state, JournalState journalFound) {
+// Scans the index (and the data records where they need it), then holds
+// the files sound as they were before the scan read them, with a new
+// stamp when the stamp on the disk did not describe them. An opening that
+// wants no entries reads no index at all where the stamp describes the
+// files: it gives the counts. A journal found means a full check,
+// whatever the stamp says.
+ScannedEntries scanOpenedFiles(ProgramState& state, OpenFor purpose, JournalState journalFound) {
   const std::optional<FilesNow> before = filesNow(state);
-  ScannedEntries entries = scanIndex(state, depthOf(state, journalFound, before));
+  const bool stamped = stampDescribes(state, before) && journalFound == JournalState::None;
+  ScannedEntries entries(static_cast<std::size_t>(state.indexEntryLength));
+  if (stamped && purpose == OpenFor::Work)
+    takeStampedSlots(state);
+  else
+    entries = scanIndex(state, depthOf(state, stamped));
   noteSoundFiles(state, before);
   leaveCheckStamp(state);
   return entries;
@@ -167,7 +172,7 @@ ScannedEntries openDatabase(ProgramState& state, OpenFor purpose) {
   openIndexFile(state, purpose);
   if (purpose == OpenFor::Repair || purpose == OpenFor::Check)
     return ScannedEntries(static_cast<std::size_t>(state.indexEntryLength));
-  ScannedEntries entries = scanOpenedFiles(state, journalFound);
+  ScannedEntries entries = scanOpenedFiles(state, purpose, journalFound);
   if (purpose == OpenFor::Work) programCommandKeys(state);
   return entries;
 }

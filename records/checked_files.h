@@ -27,16 +27,20 @@ struct FilesNow {
 std::optional<FilesNow> filesNow(const ProgramState& state);
 
 // Reads the stamp on the disk into state.stampOnDisk; true when it
-// describes the files exactly as `now` finds them.
+// describes the files exactly as `now` finds them, and what it derived is
+// what a sound index can give.
 bool stampDescribes(ProgramState& state, const std::optional<FilesNow>& now);
+// Takes slotCount and firstFreeSlot from the stamp that stampDescribes
+// found: the index they were derived from is as it was then.
+void takeStampedSlots(ProgramState& state);
 
 // The files are sound as `now` finds them (a check passed, or a change of
 // this run's own is committed); nothing for files that cannot be told.
 void noteSoundFiles(ProgramState& state, const std::optional<FilesNow>& now);
 
-// Writes a new stamp when the files are still as they were when last held
-// sound, all settled, the stamp on the disk says otherwise and the
-// database may be written; the data
+// Writes a new stamp, with the run's slotCount and firstFreeSlot, when the
+// files are still as they were when last held sound, all settled, the
+// stamp on the disk says otherwise and the database may be written; the data
 // and the index are made durable first, so that a stamp never speaks for
 // bytes that a power cut may take. Never fails: a stamp not written only
 // means a full check at the next opening.

@@ -33,6 +33,7 @@ class CheckStampTest : public ::testing::Test {
   CheckStampTest() { EXPECT_EQ(runHeadless(directory_.path(), kWithFreeSlot).status, 0); }
 
   fs::path path(const std::string& name) const { return directory_ / name; }
+  const fs::path& directory_path() const { return directory_.path(); }
   fs::path stampFile() const { return path(".STOCK.checked"); }
 
   // A change time lies before the clock's present tick once a tick has
@@ -46,10 +47,13 @@ class CheckStampTest : public ::testing::Test {
     directory_.writeFile("STOCK.INX", index);
   }
 
-  // The stamp that describes the files as they stand.
+  // The stamp that describes the files as they stand: three slots, the
+  // first free one slot 2.
   CheckStamp stampOfFiles() const {
     CheckStamp stamp;
     stamp.layoutSum = layoutSumOf(kStockFieldLengths);
+    stamp.slotCount = 3;
+    stamp.firstFreeSlot = 2;
     bool settled = false;
     EXPECT_EQ(posixFileSystem().identify(path("STOCK.HDR"), stamp.layout, settled), 0);
     EXPECT_EQ(posixFileSystem().identify(path("STOCK.INX"), stamp.index, settled), 0);
@@ -73,8 +77,7 @@ class CheckStampTest : public ::testing::Test {
 TEST_F(CheckStampTest, AnOpeningThatCheckedSettledFilesLeavesTheirStamp) {
   letFilesSettle();
   ASSERT_EQ(open().status, 0);
-  const std::optional<CheckStamp> stamp =
-      stampOfBytes("STOCK", readFile(stampFile()));
+  const std::optional<CheckStamp> stamp = stampOfBytes("STOCK", readFile(stampFile()));
   ASSERT_TRUE(stamp);
   EXPECT_EQ(*stamp, stampOfFiles());
   EXPECT_EQ(open().status, 0) << "the stamp is trusted, and the files are sound";
@@ -108,6 +111,10 @@ TEST_F(CheckStampTest, OnlyAWholeStampOfOursThatMatchesEveryFieldIsTrusted) {
   ++otherTime.data.changedNs;
   CheckStamp otherLayout = matching;
   ++otherLayout.layoutSum;
+  CheckStamp tooManySlots = matching;
+  tooManySlots.slotCount = 10000;
+  CheckStamp freeSlotPastThem = matching;
+  freeSlotPastThem.firstFreeSlot = 4;
   const std::string whole = stampBytes("STOCK", matching);
   struct Case {
     const char* what;
@@ -123,6 +130,8 @@ TEST_F(CheckStampTest, OnlyAWholeStampOfOursThatMatchesEveryFieldIsTrusted) {
       {"another size", stampBytes("STOCK", otherSize), false},
       {"another change time", stampBytes("STOCK", otherTime), false},
       {"another layout", stampBytes("STOCK", otherLayout), false},
+      {"more slots than four digits number", stampBytes("STOCK", tooManySlots), false},
+      {"a first free slot past the slots", stampBytes("STOCK", freeSlotPastThem), false},
       {"another user's stamp", whole, false,
        [](const fs::path& stamp) { ASSERT_EQ(::chown(stamp.c_str(), 54321, 54321), 0); }},
   };
@@ -137,6 +146,64 @@ TEST_F(CheckStampTest, OnlyAWholeStampOfOursThatMatchesEveryFieldIsTrusted) {
       EXPECT_EQ(run.status, 0) << run.screens;
     else
       expectRefused(run);
+  }
+}
+
+// A run that changes the files and ends a tick after its last change
+// stamps them as it left them, its counts with them; the next opening
+// trusts that stamp, and its commands meet the records the change made.
+TEST_F(CheckStampTest, ARunThatChangedTheFilesStampsThemWithTheirNewCounts) {
+  BackgroundRun changing(directory_path(), kOpenStock + "{F1}WASHERS\n9\nY\nTACKS\n3\nY\n\n{SNAP}");
+  ASSERT_TRUE(changing.waitForSnapshots(1));
+  letFilesSettle();
+  changing.type(kEndRun);
+  ASSERT_EQ(changing.finish(), 0);
+  const std::optional<CheckStamp> stamp = stampOfBytes("STOCK", readFile(stampFile()));
+  ASSERT_TRUE(stamp);
+  CheckStamp expected = stampOfFiles();
+  expected.slotCount = 4;      // WASHERS in the free slot 2, TACKS at the end
+  expected.firstFreeSlot = 4;  // none free
+  EXPECT_EQ(*stamp, expected);
+  const ProgramRun shown =
+      runHeadless(directory_path(), kOpenStock + "{F4}TACKS\n{SNAP}\n\n" + kEndRun);
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_TRUE(contains(shown.screens, "NAME         TACKS")) << shown.screens;
+}
+
+// Every command after an opening that trusted the stamp sees and writes
+// what it does after one that checked the files whole: the counts that the
+// stamp gives are those of the index.
+TEST_F(CheckStampTest, CommandsAfterATrustedOpeningDoWhatTheyDoAfterAFullCheck) {
+  TemporaryDirectory unstamped;
+  for (const char* name : {"STOCK.HDR", "STOCK.INX", "STOCK.DTA"})
+    fs::copy_file(path(name), unstamped / name);
+  const std::string commands[] = {
+      "{F1}WASHERS\n9\nY\n\n",               // into the free slot 2
+      "{F1}WASHERS\n9\nY\nTACKS\n3\nY\n\n",  // and then at the end
+      "{F2}#3\nM\nNAILS\n\nY\n\n",
+      "{F3}#1\nDELETE\n\n{F1}PINS\n1\nY\n\n",
+      "{F4}SCREWS\n{SNAP}\n\n",
+      "{F5}NAME\nNU\nS\n{SNAP}\n\n",
+      "{F6}NAME\nQTY#\n\nN\nS\nA\n{SNAP}\n",
+  };
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    TemporaryDirectory stamped;
+    TemporaryDirectory checked;
+    for (const char* name : {"STOCK.HDR", "STOCK.INX", "STOCK.DTA"}) {
+      fs::copy_file(unstamped / name, stamped / name);
+      fs::copy_file(unstamped / name, checked / name);
+    }
+    letFilesSettle();
+    ASSERT_EQ(runHeadless(stamped.path(), kOpenStock + kEndRun).status, 0);
+    ASSERT_TRUE(fs::exists(stamped / ".STOCK.checked"));
+    const std::string keys = kOpenStock + command + kEndRun;
+    const ProgramRun trusting = runHeadless(stamped.path(), keys);
+    const ProgramRun checking = runHeadless(checked.path(), keys);
+    EXPECT_EQ(trusting.status, 0) << trusting.screens;
+    EXPECT_EQ(trusting.screens, checking.screens);
+    for (const char* name : {"STOCK.HDR", "STOCK.INX", "STOCK.DTA"})
+      EXPECT_EQ(stamped.fileBytes(name), checked.fileBytes(name)) << name;
   }
 }
 

@@ -245,7 +245,7 @@ void replaceFiles(ProgramState& state, const AlteredFiles& files, int backup) {
 AlterOutcome alterDatabase(ProgramState& state, const AlterOptions& changes) {
   AlterOutcome outcome;
   refuseMissingDatabase(state);
-  const ScannedEntries entries = openDatabase(state);
+  const ScannedEntries entries = openDatabase(state, OpenFor::Rewrite);
   const Layout old = layoutOf(state);
   const Layout layout =
       changedLayout(old, changes, static_cast<std::size_t>(state.halfWidth + 1), outcome.refusals);

@@ -14,8 +14,9 @@ constexpr std::size_t kLargestName = 8;  // a DOS name
 constexpr std::size_t kIdentityBytes = 5 * 8;
 constexpr std::size_t kChecksumBytes = 4;
 // The longest stamp: anything longer is none, and is not read further.
+constexpr std::size_t kDerivedBytes = 4 + 4;
 constexpr std::size_t kLargestStamp =
-    kMark.size() + 1 + kLargestName + 4 + 3 * kIdentityBytes + kChecksumBytes;
+    kMark.size() + 1 + kLargestName + 4 + 3 * kIdentityBytes + kDerivedBytes + kChecksumBytes;
 
 std::uint32_t checksumOf(std::string_view bytes) {
   // A stamp is far shorter than the unsigned int zlib takes as a length.
@@ -82,13 +83,16 @@ std::string stampBytes(std::string_view name, const CheckStamp& stamp) {
   putNumber(out, stamp.layoutSum, 4);
   for (const FileIdentity* file : {&stamp.layout, &stamp.index, &stamp.data})
     putIdentity(out, *file);
+  putNumber(out, stamp.slotCount, 4);
+  putNumber(out, stamp.firstFreeSlot, 4);
   putNumber(out, checksumOf(out), 4);
   return out;
 }
 
 std::optional<CheckStamp> stampOfBytes(std::string_view name, std::string_view bytes) {
   const std::size_t namePlace = kMark.size() + 1;
-  const std::size_t length = namePlace + name.size() + 4 + 3 * kIdentityBytes + kChecksumBytes;
+  const std::size_t length =
+      namePlace + name.size() + 4 + 3 * kIdentityBytes + kDerivedBytes + kChecksumBytes;
   if (bytes.size() != length || !bytes.starts_with(kMark) ||
       static_cast<unsigned char>(bytes[kMark.size()]) != name.size() ||
       bytes.substr(namePlace, name.size()) != name)
@@ -99,8 +103,9 @@ std::optional<CheckStamp> stampOfBytes(std::string_view name, std::string_view b
   stamp.layout = reader.identity();
   stamp.index = reader.identity();
   stamp.data = reader.identity();
-  if (reader.number(4) != checksumOf(bytes.substr(0, length - kChecksumBytes)))
-    return std::nullopt;
+  stamp.slotCount = static_cast<std::uint32_t>(reader.number(4));
+  stamp.firstFreeSlot = static_cast<std::uint32_t>(reader.number(4));
+  if (reader.number(4) != checksumOf(bytes.substr(0, length - kChecksumBytes))) return std::nullopt;
   return stamp;
 }
 
@@ -112,7 +117,8 @@ std::optional<CheckStamp> readStamp(const Disk& disk, std::string_view baseName)
   const std::filesystem::path path = stampPath(disk, baseName);
   try {
     // The rule of a journal's owner: another user's stamp is none.
-    if (disk.typeOf(path) != EntryType::Regular || !disk.strangeJournalFault(path, baseName).empty())
+    if (disk.typeOf(path) != EntryType::Regular ||
+        !disk.strangeJournalFault(path, baseName).empty())
       return std::nullopt;
     const RandomAccessFile file(disk, path, path.string(), RandomAccessFile::Mode::ReadOnly);
     return stampOfBytes(nameOf(baseName), file.readAt(0, kLargestStamp + 1));

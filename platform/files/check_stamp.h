@@ -31,6 +31,9 @@
 //   3 times, for the .HDR, the    5 x 8 bytes: device, inode, size, then
 //   .INX and the .DTA:            the modification and the change time in
 //                                 nanoseconds since 1970
+//   slot count, first free slot   4 + 4 bytes: what the check derived from
+//                                 the index, which an opening that trusts
+//                                 the stamp takes without reading it
 //   CRC-32 of every byte before   4 bytes (the polynomial of zlib and PNG)
 #pragma once
 
@@ -45,13 +48,21 @@
 
 namespace kartei {
 
-// What a check held sound: its layout and the three files.
+// What a check held sound: its layout and the three files; and what it
+// derived from them.
 struct CheckStamp {
   std::uint32_t layoutSum = 0;
   FileIdentity layout;
   FileIdentity index;
   FileIdentity data;
+  std::uint32_t slotCount = 0;
+  std::uint32_t firstFreeSlot = 0;
   bool operator==(const CheckStamp&) const = default;
+  // True when `other` describes the same layout and files, whatever it derived.
+  bool sameFiles(const CheckStamp& other) const {
+    return layoutSum == other.layoutSum && layout == other.layout && index == other.index &&
+           data == other.data;
+  }
 };
 
 // The layout sum of a layout of fields of these lengths, in order.
