@@ -60,6 +60,20 @@ void noteSoundFiles(ProgramState& state, const std::optional<FilesNow>& now) {
   if (now) state.soundFiles = now->stamp;
 }
 
+void forgetCheckStamp(ProgramState& state) {
+  if (!state.stampOnDisk) return;
+  // Emptied and flushed, a length made durable: no name to make durable
+  // in the directory, as a removal would need.
+  const Disk& disk = state.platform.disk;
+  const std::filesystem::path path = stampPath(disk, state.baseName);
+  if (disk.typeOf(path) == EntryType::Regular) {
+    RandomAccessFile stamp(disk, path, path.string(), RandomAccessFile::Mode::OpenExisting);
+    stamp.truncateTo(0);
+    stamp.flush();
+  }
+  state.stampOnDisk.reset();
+}
+
 void leaveCheckStamp(ProgramState& state) {
   // Files still as the stamp on the disk describes them need no other;
   // files that have changed since no longer match it either way. A

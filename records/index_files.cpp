@@ -75,6 +75,7 @@ void DatabaseChange::setAsideOutsideRecords() {
 
 void DatabaseChange::commit() {
   if (outsideLast_ > 0) setAsideOutsideRecords();
+  forgetCheckStamp(state_);
   change_.commit();
   // Sound before the change, and changed as a command keeps them sound.
   if (state_.soundFiles) noteSoundFiles(state_, filesNow(state_));

@@ -149,12 +149,17 @@ TEST_F(CheckStampTest, OnlyAWholeStampOfOursThatMatchesEveryFieldIsTrusted) {
   }
 }
 
-// A run that changes the files and ends a tick after its last change
-// stamps them as it left them, its counts with them; the next opening
+// A run that changes the files empties their stamp before its first
+// change, and when it ends a tick after its last change it stamps them as
+// it left them, its counts with them; the next opening
 // trusts that stamp, and its commands meet the records the change made.
 TEST_F(CheckStampTest, ARunThatChangedTheFilesStampsThemWithTheirNewCounts) {
+  letFilesSettle();
+  ASSERT_EQ(open().status, 0);
+  ASSERT_TRUE(fs::exists(stampFile()));
   BackgroundRun changing(directory_path(), kOpenStock + "{F1}WASHERS\n9\nY\nTACKS\n3\nY\n\n{SNAP}");
   ASSERT_TRUE(changing.waitForSnapshots(1));
+  EXPECT_EQ(readFile(stampFile()), "") << "the first change empties the stamp of the files before";
   letFilesSettle();
   changing.type(kEndRun);
   ASSERT_EQ(changing.finish(), 0);
