@@ -1,5 +1,6 @@
 #include "app/database.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 #include "console/listing.h"
 #include "platform/files/database_files.h"
 #include "platform/ground/failure.h"
+#include "records/checked_files.h"
 #include "records/index_files.h"
 #include "records/index_scan.h"
 
@@ -91,10 +93,11 @@ void takeLock(ProgramState& state, OpenFor purpose) {
 }
 
 // Rolls back a command cut short, first of all: the rest of the opening
-// reads the files as that command found them.
-void recoverJournal(ProgramState& state, OpenFor purpose) {
+// reads the files as that command found them. Returns what the journal held.
+JournalState recoverJournal(ProgramState& state, OpenFor purpose) {
   state.journal.emplace(state.platform.disk, state.baseName, journalRules());
-  if (purpose != OpenFor::Check) state.journal->recover();
+  if (purpose == OpenFor::Check) return JournalState::None;
+  return state.journal->recover();
 }
 
 // The check opens the files for reading only; every other opening creates
@@ -120,10 +123,31 @@ void openIndexFile(ProgramState& state, OpenFor purpose) {
 
 // A database handed on with its lock across SOR was looked at whole by the
 // opening before the sort and held since, only its entries put in a new
-// order: the numbering of its index is all there is to look at again.
-ScanDepth depthOf(const ProgramState& state) {
+// order: the numbering of its index is all there is to look at again. So
+// it is for files exactly as a check stamp describes them, the check that
+// held them sound trusted (records/checked_files.h).
+ScanDepth depthOf(const ProgramState& state, bool stamped) {
   const bool handedOn = state.databaseLock && state.databaseLock->wasHandedOn();
-  return handedOn ? ScanDepth::Numbering : ScanDepth::Whole;
+  return handedOn || stamped ? ScanDepth::Numbering : ScanDepth::Whole;
+}
+
+// Scans the index (and the data records where they need it), then holds
+// the files sound as they were before the scan read them, with a new
+// stamp when the stamp on the disk did not describe them. An opening that
+// wants no entries reads no index at all where the stamp describes the
+// files: it gives the counts. A journal found means a full check,
+// whatever the stamp says.
+ScannedEntries scanOpenedFiles(ProgramState& state, OpenFor purpose, JournalState journalFound) {
+  const std::optional<FilesNow> before = filesNow(state);
+  const bool stamped = stampDescribes(state, before) && journalFound == JournalState::None;
+  ScannedEntries entries(static_cast<std::size_t>(state.indexEntryLength));
+  if (stamped && purpose == OpenFor::Work)
+    takeStampedSlots(state);
+  else
+    entries = scanIndex(state, depthOf(state, stamped));
+  noteSoundFiles(state, before);
+  leaveCheckStamp(state);
+  return entries;
 }
 
 }  // namespace
@@ -136,7 +160,7 @@ ScannedEntries openDatabase(ProgramState& state, OpenFor purpose) {
   takeLock(state, purpose);
   Disk& disk = state.platform.disk;
   if (purpose != OpenFor::Check) disk.removeLeftTemporaries(state.baseName);
-  recoverJournal(state, purpose);
+  const JournalState journalFound = recoverJournal(state, purpose);
   // The rollback may have undone a definition: readLayoutFile refuses the
   // .HDR of no bytes that it leaves.
   if (purpose == OpenFor::Define)
@@ -148,7 +172,7 @@ ScannedEntries openDatabase(ProgramState& state, OpenFor purpose) {
   openIndexFile(state, purpose);
   if (purpose == OpenFor::Repair || purpose == OpenFor::Check)
     return ScannedEntries(static_cast<std::size_t>(state.indexEntryLength));
-  ScannedEntries entries = scanIndex(state, depthOf(state));
+  ScannedEntries entries = scanOpenedFiles(state, purpose, journalFound);
   if (purpose == OpenFor::Work) programCommandKeys(state);
   return entries;
 }

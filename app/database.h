@@ -23,8 +23,9 @@ enum class OpenFor {
   // opening before the sort: only the numbering of its index is looked at
   // again.
   Work,
-  // The sort: as Work without the screen's text and keys.
-  Sort,
+  // A job that rewrites every entry (SOR's sort, an alteration): as Work
+  // without the screen's text and keys, the entries read for it.
+  Rewrite,
   // The repair: as Work, but a damaged database is its work, not a refusal.
   Repair,
   // The check: every file for reading only under a shared lock, and nothing
@@ -38,8 +39,8 @@ enum class OpenFor {
 // Opens baseName for `purpose`. A new database (its .INX and .DTA both
 // missing or empty) gets empty ones; a missing .INX beside a .DTA that
 // holds records is damage.
-// Returns the entries as the scan read them (none for Repair and Check,
-// which read the index themselves).
+// Returns the entries as the scan read them for Rewrite and Define; none
+// for Work, whose commands read the index themselves, as Repair and Check do.
 ScannedEntries openDatabase(ProgramState& state, OpenFor purpose = OpenFor::Work);
 
 }  // namespace kartei

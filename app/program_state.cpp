@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "records/checked_files.h"
+
 namespace kartei {
 
 void ProgramState::setField(int f, std::string name, int length) {
@@ -20,6 +22,9 @@ void ProgramState::lockDatabase() {
 }
 
 void ProgramState::closeAllFiles() {
+  leaveCheckStamp(*this);
+  soundFiles.reset();
+  stampOnDisk.reset();
   indexFile.reset();
   dataFile.reset();
   if (journal) journal->close();

@@ -12,6 +12,7 @@
 
 #include "console/console.h"
 #include "console/record_file.h"
+#include "platform/files/check_stamp.h"
 #include "platform/files/journal.h"
 
 namespace kartei {
@@ -51,7 +52,8 @@ struct ProgramState : Console {
   // The first field whose name is exactly `name` (case and blanks count), or 0.
   int fieldNamed(std::string_view name) const;
   // Closes the index and data files (files 2 and 3) and the journal; the
-  // lock stays.
+  // lock stays. Files held sound get their check stamp first
+  // (records/checked_files.h).
   void closeAllFiles();
   // Takes the lock of the database baseName unless this run holds it.
   void lockDatabase();
@@ -79,6 +81,11 @@ struct ProgramState : Console {
   // The rollback journal of the open database, through which every change
   // of its files in place goes.
   std::optional<Journal> journal;
+  // The files of the open database as they were when last held sound,
+  // and the check stamp on the disk as read or written
+  // (records/checked_files.h); nothing for none.
+  std::optional<CheckStamp> soundFiles;
+  std::optional<CheckStamp> stampOnDisk;
 
   // The slots of the index, counted from 1.
   int slotCount = 0;      // slots in use, live and free: those before the index end record

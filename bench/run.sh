@@ -37,6 +37,7 @@ make_database() {
     cp "$drive/$1.INX" "$work/$1.INX.unsorted"
     cp "$drive/$1.DTA" "$work/$1.DTA.start"
     cp "$work/$1.sqlite" "$work/$1.sqlite.start"
+    printf 'C\n%s\n{F10}Y\n' "$1" >"$work/$1-rest.keys"
 }
 
 # The jobs: a name, kartei's keys after the database is open (then END), and
@@ -49,7 +50,7 @@ make_database() {
 # databases are full (9,999 records), so ADD goes into the slot that a DEL
 # has freed: less the DEL job, what an ADD costs. The jobs of the command
 # line (a bare start, the exports and the import) are the tools' own.
-jobs=(${BENCH_JOBS:-version open add mod del fin scan dis lis sorted sor csv sqlite import})
+jobs=(${BENCH_JOBS:-version open checked add mod del fin scan dis lis sorted sor csv sqlite import})
 declare -A title keys sql tool peer
 # job NAME TITLE KEYS SQL: one row of the table of jobs.
 job() { title[$1]=$2 keys[$1]=$3 sql[$1]=$4; }
@@ -59,6 +60,7 @@ job() { title[$1]=$2 keys[$1]=$3 sql[$1]=$4; }
 tool_job() { title[$1]=$2 tool[$1]=$3 peer[$1]=$4; }
 tool_job version "--version / sqlite3 'select 1'" "--version" "sqlite3 @WORK@/@DB@.sqlite 'select 1'"
 job open "open and END" "" "SELECT count(*) FROM records;"
+job checked "open and END, files changed outside kartei" "" "${sql[open]}"
 job add "DEL the last slot, ADD into it" $'{F3}\\\nDELETE\n\n{F1}ZZNEW\n@ENTERS@Y\n\n' \
     "DELETE FROM records WHERE rowid = (SELECT max(rowid) FROM records);
 INSERT INTO records(NAME) VALUES('ZZNEW');"
@@ -156,11 +158,18 @@ cat_command() {
 # The copies are written back to the disk before the job, as the files of
 # a database at rest are: otherwise the first flush of a job would write a
 # whole file that the benchmark has just copied (10.5 MB of WIDE for
-# kartei, 5 MB for sqlite3) and time that instead of the job.
+# kartei, 5 MB for sqlite3) and time that instead of the job. A database
+# at rest was last opened by kartei, which left its check stamp: a bare
+# opening and END (a tick later, so that the copies' change times have
+# settled) leaves it, but for the job "checked", which times the opening
+# of files that changed outside kartei, checked whole.
 prepare_command() {
+    local stamp="sleep 0.02; $build/kartei --drive C=$drive --keys $work/$1-rest.keys >/dev/null;"
+    [ "${2:-}" = checked ] && stamp=""
     echo "sh -c 'cp $work/$1.INX.unsorted $drive/$1.INX; cp $work/$1.DTA.start $drive/$1.DTA;" \
         "cp $work/$1.sqlite.start $work/$1.sqlite;" \
-        "sync $drive/$1.INX $drive/$1.DTA $work/$1.sqlite; rm -f $work/PRINTER.PRN $work/SQLITE.PRN" \
+        "sync $drive/$1.INX $drive/$1.DTA $work/$1.sqlite; rm -f $drive/.$1.checked; $stamp" \
+        "rm -f $work/PRINTER.PRN $work/SQLITE.PRN" \
         "$drive/COPY.HDR $drive/COPY.INX $drive/COPY.DTA $work/COPY.sqlite $work/OUT.csv $work/OUT.db'"
 }
 
@@ -174,7 +183,7 @@ cpu_ms() { awk -F, -v name="$2" '$1 == name { printf "%.1f", ($5 + $6) * 1000 }'
 # once from the job's first files (across the programs that SOR passes
 # control through).
 peak_kb() {
-    eval "$(prepare_command "$1")"
+    eval "$(prepare_command "$1" "$3")"
     eval "/usr/bin/time -f %M -o $work/peak $2" >/dev/null
     cat "$work/peak"
 }
@@ -190,15 +199,15 @@ time_job() {
     kartei=$(kartei_command "$1" "$2")
     sqlite=$(sqlite_command "$1" "$2")
     # A job that does not end as it should would time the wrong thing.
-    eval "$(prepare_command "$1")"
+    eval "$(prepare_command "$1" "$2")"
     eval "$kartei" >/dev/null || { echo "kartei did not finish the job $2 on $1" >&2; exit 1; }
     hyperfine -N --output=pipe --style=none --warmup 3 --runs "$runs" \
-        --prepare "$(prepare_command "$1")" --export-csv "$csv" \
+        --prepare "$(prepare_command "$1" "$2")" --export-csv "$csv" \
         -n kartei "$kartei" -n sqlite3 "$sqlite" -n cat "$(cat_command "$1" "$2")" \
         >/dev/null 2>>"$work/hyperfine.log"
     echo "$(median_ms "$csv" kartei) $(median_ms "$csv" sqlite3) $(median_ms "$csv" cat)" \
         "$(cpu_ms "$csv" kartei) $(cpu_ms "$csv" sqlite3)" \
-        "$(peak_kb "$1" "$kartei") $(peak_kb "$1" "$sqlite")"
+        "$(peak_kb "$1" "$kartei" "$2") $(peak_kb "$1" "$sqlite" "$2")"
 }
 
 # last_ms ROW COLUMN: the figure in that column (counted from 1 after the

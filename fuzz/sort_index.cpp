@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform.writeDatabase(files);
   ProgramState& state = platform.state();
   try {
-    ScannedEntries scanned = openDatabase(state, OpenFor::Sort);
+    ScannedEntries scanned = openDatabase(state, OpenFor::Rewrite);
     const int field = choice / 2 % state.fieldCount + 1;
     sortIndex(state, std::move(scanned), field,
               choice % 2 == 0 ? SortOrder::Ascending : SortOrder::Descending,

@@ -129,21 +129,43 @@ struct KeyedSlot {
   int slot;
 };
 
+// Orders the run [first, last) of slots alike in their first 16 bytes by
+// the rest of their keys, equal keys in slot order (the order the run is
+// in). A sort field holds few distinct values as often as not (a city, a
+// state): a run of one key throughout is told by one pass and kept.
+void orderByWholeKeys(std::vector<KeyedSlot>::iterator first, std::vector<KeyedSlot>::iterator last,
+                      const SortKeys& keys, bool ascending) {
+  auto whole = [&keys](const KeyedSlot& keyed) { return keys.whole[at(keyed.slot)]; };
+  const std::string_view head = whole(*first);
+  if (std::all_of(first, last, [&](const KeyedSlot& keyed) { return whole(keyed) == head; }))
+    return;
+  // Keys compare their bytes as unsigned char.
+  std::sort(first, last, [&](const KeyedSlot& a, const KeyedSlot& b) {
+    const int rest = whole(a).compare(whole(b));
+    if (rest != 0) return ascending == (rest < 0);
+    return a.slot < b.slot;
+  });
+}
+
 // Orders the live entries by their texts, equal texts in slot order (the
-// order they are in), by one unstable sort whose last key is the slot.
+// order they are in): by the first 16 bytes of their keys and the slot,
+// then each run alike in those bytes by the rest.
 void orderTexts(IndexEntries& entries, SortOrder order, const Collation& collation) {
   const SortKeys keys(entries, collation);
   std::vector<KeyedSlot> keyed;
   keyed.reserve(entries.live.size());
   for (int slot : entries.live) keyed.push_back({keyOf(keys.whole[at(slot)]), slot});
   const bool ascending = order == SortOrder::Ascending;
-  // Keys compare their bytes as unsigned char.
-  std::sort(keyed.begin(), keyed.end(), [&keys, ascending](const KeyedSlot& a, const KeyedSlot& b) {
+  std::sort(keyed.begin(), keyed.end(), [ascending](const KeyedSlot& a, const KeyedSlot& b) {
     if (a.key != b.key) return ascending == (a.key < b.key);
-    const int rest = keys.whole[at(a.slot)].compare(keys.whole[at(b.slot)]);
-    if (rest != 0) return ascending == (rest < 0);
     return a.slot < b.slot;
   });
+  for (auto run = keyed.begin(); run != keyed.end();) {
+    const auto end =
+        std::find_if(run, keyed.end(), [&run](const KeyedSlot& k) { return k.key != run->key; });
+    if (end - run > 1) orderByWholeKeys(run, end, keys, ascending);
+    run = end;
+  }
   for (std::size_t i = 0; i < keyed.size(); ++i) entries.live[i] = keyed[i].slot;
 }
 

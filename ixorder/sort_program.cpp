@@ -70,7 +70,7 @@ void runSortProgram(ProgramState& state) {
   SortRequest request = readSortRequest(disk);
   state.baseName = request.baseName;
   setScreen(state, request.screenWidth);
-  ScannedEntries entries = openDatabase(state, OpenFor::Sort);
+  ScannedEntries entries = openDatabase(state, OpenFor::Rewrite);
   checkLayoutAgrees(state, request);
   showHeading(state);
   int field = askSortField(state);

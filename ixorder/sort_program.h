@@ -15,7 +15,7 @@ namespace kartei {
 //  1. CHAIN.EZ is read (readSortRequest); a bad base name is refused and
 //     the file stays as it is.
 //  2. The screen is set to the width it names (40, otherwise 80).
-//  3. The database is opened for the sort (openDatabase, OpenFor::Sort: the
+//  3. The database is opened for the sort (openDatabase, OpenFor::Rewrite: the
 //     lock taken over, a command cut short rolled back, the layout read);
 //     a layout that does not give CHAIN.EZ's record and entry lengths is a
 //     "Bad layout file" failure.

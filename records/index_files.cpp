@@ -6,6 +6,7 @@
 #include "console/record_file.h"
 #include "platform/files/database_files.h"
 #include "platform/ground/failure.h"
+#include "records/checked_files.h"
 #include "records/index_scan.h"
 #include "records/set_aside.h"
 
@@ -84,7 +85,10 @@ void DatabaseChange::setAsideOutsideRecords() {
 
 void DatabaseChange::commit(CommitPoint point) {
   if (outsideLast_ > 0) setAsideOutsideRecords();
+  forgetCheckStamp(state_);
   change_.commit(point);
+  // Sound before the change, and changed as a command keeps them sound.
+  if (state_.soundFiles) noteSoundFiles(state_, filesNow(state_));
 }
 
 std::string dataEndRecord(const ProgramState& state) {

@@ -35,23 +35,34 @@ inline void writeFile(const std::filesystem::path& path, const std::string& byte
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// The names in `directory`, hidden ones included, sorted.
+// True for the name of a database's check stamp (".STOCK.checked"),
+// which an opening writes only when the files' change times have settled,
+// a tick of the clock after the last write: whether a run leaves one
+// depends on the moment, so what a directory holds is told without it.
+inline bool isCheckStampName(const std::string& name) {
+  return name.size() > 9 && name.front() == '.' && name.ends_with(".checked");
+}
+
+// The names in `directory`, hidden ones included (check stamps left out),
+// sorted.
 inline std::vector<std::string> namesIn(const std::filesystem::path& directory) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(directory))
-    names.push_back(entry.path().filename().string());
+    if (!isCheckStampName(entry.path().filename().string()))
+      names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
 
 // Everything in `directory` by name: a file with its bytes (one of more
 // than a gigabyte by its length alone), a directory as "NAME/" with none,
-// a FIFO, socket or device as "NAME|".
+// a FIFO, socket or device as "NAME|"; check stamps left out.
 inline std::map<std::string, std::string> filesIn(const std::filesystem::path& directory) {
   constexpr std::uintmax_t kLargestRead = std::uintmax_t{1} << 30;
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {
     const std::string name = entry.path().filename().string();
+    if (isCheckStampName(name)) continue;
     if (entry.is_directory())
       files[name + "/"] = "";
     else if (!entry.is_regular_file())

@@ -12,6 +12,7 @@
 #include "platform/files/database_files.h"
 #include "platform/files/journal.h"
 #include "platform/ground/failure.h"
+#include "records/checked_files.h"
 #include "records/index_files.h"
 #include "transfer/text_codes.h"
 
@@ -237,6 +238,7 @@ void replaceFiles(ProgramState& state, const AlteredFiles& files, int backup) {
     change.write(tag, 0, *bytes);
     change.setLength(tag, bytes->size(), true);
   }
+  forgetCheckStamp(state);
   change.commit();
 }
 
@@ -245,7 +247,7 @@ void replaceFiles(ProgramState& state, const AlteredFiles& files, int backup) {
 AlterOutcome alterDatabase(ProgramState& state, const AlterOptions& changes) {
   AlterOutcome outcome;
   refuseMissingDatabase(state);
-  const ScannedEntries entries = openDatabase(state);
+  const ScannedEntries entries = openDatabase(state, OpenFor::Rewrite);
   const Layout old = layoutOf(state);
   const Layout layout =
       changedLayout(old, changes, static_cast<std::size_t>(state.halfWidth + 1), outcome.refusals);

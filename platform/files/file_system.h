@@ -50,6 +50,18 @@ constexpr bool createsOnlyNew(Creation creation) {
   return creation == Creation::CreateNew || creation == Creation::CreateNewOwnerWrites;
 }
 
+// Which file a name stands for and the state of its bytes, as the kernel
+// keeps them: every change of the bytes, the length, the owner or the
+// rights moves the change time, which no call can set.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modifiedNs = 0;  // the time of the last change of the bytes
+  std::int64_t changedNs = 0;   // the change time
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // A file opened by FileSystem::open, closed when it ends (or by close()).
 class OpenFile {
  public:
@@ -112,6 +124,14 @@ class FileSystem {
   // True when no process `pid` runs any more (kill with no signal finds
   // none): the temporary files of its number are left over.
   virtual bool processIsGone(int pid) = 0;
+
+  // The identity of the regular file `path` (no link followed), and
+  // whether it is settled: the file system keeps its change times itself
+  // (a local file system of Linux, not one that takes them from elsewhere)
+  // and the change time lies before the clock's present tick, so that any
+  // change from now on moves it. ENOTSUP for a file system that keeps no
+  // such times (this default), ENOENT for no regular file.
+  virtual int identify(const std::filesystem::path& path, FileIdentity& identity, bool& settled);
 };
 
 // Writes all of `bytes` at `offset` of `file`, however many writes it takes

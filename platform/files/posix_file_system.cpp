@@ -3,8 +3,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -166,6 +169,28 @@ EntryType typeOfDirent(unsigned char type) {
   }
 }
 
+std::int64_t nanoseconds(const timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// The local file systems of Linux whose change times are the kernel's own.
+// A FAT file system's are its modification times, which any user may set;
+// a network's or a FUSE one's come from elsewhere.
+bool keepsChangeTimes(const fs::path& path) {
+  struct statfs system {};
+  if (::statfs(path.c_str(), &system) != 0) return false;
+  switch (static_cast<unsigned long>(system.f_type)) {
+    case EXT4_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
 class PosixFileSystem : public FileSystem {
  public:
   int open(const fs::path& path, Access access, Creation creation,
@@ -226,9 +251,25 @@ class PosixFileSystem : public FileSystem {
   }
   int processId() override { return ::getpid(); }
   bool processIsGone(int pid) override { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+  int identify(const fs::path& path, FileIdentity& identity, bool& settled) override {
+    // The tick is read first: a change after the lstat falls in it or later.
+    timespec tick{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &tick);
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return errno;
+    if (!S_ISREG(status.st_mode)) return ENOENT;
+    identity = {static_cast<std::uint64_t>(status.st_dev),
+                static_cast<std::uint64_t>(status.st_ino),
+                static_cast<std::uint64_t>(status.st_size), nanoseconds(status.st_mtim),
+                nanoseconds(status.st_ctim)};
+    settled = identity.changedNs < nanoseconds(tick) && keepsChangeTimes(path);
+    return 0;
+  }
 };
 
 }  // namespace
+
+int FileSystem::identify(const fs::path&, FileIdentity&, bool&) { return ENOTSUP; }
 
 FileSystem& posixFileSystem() {
   static PosixFileSystem system;

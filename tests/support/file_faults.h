@@ -24,6 +24,10 @@
 // then hold: everything made durable, and a subset of the changes since
 // (a seeded sample of subsets, the empty and the full one always among
 // them), or a write torn at the 512-byte sectors of the file.
+//
+// Like the one in memory it tells no file identities (FileSystem::identify
+// as the default), so that no check stamp, which a run writes only once a
+// tick of the clock has passed, comes between the fault points a plan counts.
 #pragma once
 
 #include <cstdint>

@@ -7,7 +7,8 @@
 // for a write or a change of length through an opening for reading (EBADF
 // and EINVAL, as the system answers them), and for a file that would grow
 // beyond what the process can hold (EFBIG). The only process it knows is
-// the one it lives in: every other is gone.
+// the one it lives in: every other is gone. It keeps no change times
+// (FileSystem::identify as the default): no run on it writes a check stamp.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,100 @@
+#include "records/checked_files.h"
+
+#include <algorithm>
+#include <span>
+
+#include "platform/files/database_files.h"
+#include "platform/ground/failure.h"
+
+namespace kartei {
+namespace {
+
+// The identity of one of the database's files; false when it cannot be told.
+bool identify(const ProgramState& state, DatabaseFile file, FileIdentity& identity, bool& settled) {
+  const Disk& disk = state.platform.disk;
+  const std::filesystem::path path = disk.pathForCreate(databaseFileName(state.baseName, file));
+  bool fileSettled = false;
+  if (disk.fileSystem().identify(path, identity, fileSettled) != 0) return false;
+  settled = settled && fileSettled;
+  return true;
+}
+
+// A count that a sound index can have: four digits number its entries, and
+// no free entry lies past them.
+bool derivesSoundSlots(const CheckStamp& stamp) {
+  return stamp.slotCount <= static_cast<std::uint32_t>(kMaxSlots) &&
+         stamp.firstFreeSlot <= stamp.slotCount;
+}
+
+}  // namespace
+
+std::optional<FilesNow> filesNow(const ProgramState& state) {
+  FilesNow now;
+  now.stamp.layoutSum = layoutSumOf(std::span<const int>(state.fieldLengths)
+                                        .subspan(1, static_cast<std::size_t>(state.fieldCount)));
+  now.settled = true;
+  try {
+    if (identify(state, DatabaseFile::layout, now.stamp.layout, now.settled) &&
+        identify(state, DatabaseFile::index, now.stamp.index, now.settled) &&
+        identify(state, DatabaseFile::data, now.stamp.data, now.settled))
+      return now;
+  } catch (const Failure&) {
+    // A name that cannot be looked up is a file that cannot be told.
+  }
+  return std::nullopt;
+}
+
+bool stampDescribes(ProgramState& state, const std::optional<FilesNow>& now) {
+  state.stampOnDisk = readStamp(state.platform.disk, state.baseName);
+  return now && state.stampOnDisk && state.stampOnDisk->sameFiles(now->stamp) &&
+         derivesSoundSlots(*state.stampOnDisk);
+}
+
+void takeStampedSlots(ProgramState& state) {
+  state.slotCount = static_cast<int>(state.stampOnDisk->slotCount);
+  state.firstFreeSlot = static_cast<int>(state.stampOnDisk->firstFreeSlot);
+}
+
+void noteSoundFiles(ProgramState& state, const std::optional<FilesNow>& now) {
+  state.soundFiles.reset();
+  if (now) state.soundFiles = now->stamp;
+}
+
+void forgetCheckStamp(ProgramState& state) {
+  if (!state.stampOnDisk) return;
+  // Emptied and flushed, a length made durable: no name to make durable
+  // in the directory, as a removal would need.
+  const Disk& disk = state.platform.disk;
+  const std::filesystem::path path = stampPath(disk, state.baseName);
+  if (disk.typeOf(path) == EntryType::Regular) {
+    RandomAccessFile stamp(disk, path, path.string(), RandomAccessFile::Mode::OpenExisting);
+    stamp.truncateTo(0);
+    stamp.flush();
+  }
+  state.stampOnDisk.reset();
+}
+
+void leaveCheckStamp(ProgramState& state) {
+  // Files still as the stamp on the disk describes them need no other;
+  // files that have changed since no longer match it either way. A
+  // database that may only be read gets no new file beside it either.
+  if (!state.soundFiles || (state.stampOnDisk && state.stampOnDisk->sameFiles(*state.soundFiles)) ||
+      !state.dataFile || !state.indexFile || !state.dataFile->writable())
+    return;
+  std::optional<FilesNow> now = filesNow(state);
+  if (!now || !now->settled || !now->stamp.sameFiles(*state.soundFiles)) return;
+  now->stamp.slotCount = static_cast<std::uint32_t>(state.slotCount);
+  // An ADD that found no free entry leaves the search to begin past the
+  // last slot; no free entry lies below either.
+  now->stamp.firstFreeSlot =
+      static_cast<std::uint32_t>(std::min(state.firstFreeSlot, state.slotCount));
+  try {
+    state.dataFile->flush();
+    state.indexFile->flush();
+  } catch (const Failure&) {
+    return;  // bytes that are not durable are not stamped
+  }
+  if (writeStamp(state.platform.disk, state.baseName, now->stamp)) state.stampOnDisk = now->stamp;
+}
+
+}  // namespace kartei
