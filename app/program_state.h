@@ -65,8 +65,6 @@ struct ProgramState : Console {
 
   // The layout.
   int fieldCount = 0;
-  std::array<std::string, kMaxFields + 1> fieldNames{};
-  std::array<int, kMaxFields + 1> fieldLengths{};
   int recordLength = 0;
   int indexEntryLength = 0;
 
@@ -88,9 +86,6 @@ struct ProgramState : Console {
   int slotNo = 0;         // the slot of the record about to be written
   int dataRecordNo = 0;   // and its data record number, which never changes once given
 
-  // The current record, each value exactly its field's length.
-  std::array<std::string, kMaxFields + 1> fieldValues{};
-
   // Search (FIN).
   int searchField = 0;
   std::string searchText;
@@ -98,17 +93,14 @@ struct ProgramState : Console {
   bool fullScan = false;
   int nextSlot = 0;
 
-  // Report format and report settings (LIS).
-  // Entries 1 to entryCount; entry 0 and entry entryCount + 1 are the line
-  // breaks around the format that the record lines read, hence two more.
-  std::array<int, kMaxEntries + 2> formatEntry{};
+  // Report format and report settings (LIS); the format's entries are
+  // entryField 1 to entryCount.
   int entryCount = 0;
   int columnCounter = 0;
   bool multiLine = false;
   int reportDevice = kScreenDevice;
   int pageLength = 0;
   std::string reportTitle;
-  std::array<float, kMaxFields + 1> columnTotals{};
 
   // Report selection.
   int selectField = 0;
@@ -122,8 +114,19 @@ struct ProgramState : Console {
   int recordsPrinted = 0;
 
  private:
-  // The place of field, slot or entry n in the arrays above.
+  // The place of field or entry n in the arrays below.
   static std::size_t at(int n) { return static_cast<std::size_t>(n); }
+
+  // The layout: each field's name and length.
+  std::array<std::string, kMaxFields + 1> fieldNames{};
+  std::array<int, kMaxFields + 1> fieldLengths{};
+  // The current record, each value exactly its field's length.
+  std::array<std::string, kMaxFields + 1> fieldValues{};
+  // Entries 1 to entryCount; entry 0 and entry entryCount + 1 are the line
+  // breaks around the format that the record lines read, hence two more.
+  std::array<int, kMaxEntries + 2> formatEntry{};
+  // The total of each field's column in the report.
+  std::array<float, kMaxFields + 1> columnTotals{};
 };
 
 }  // namespace kartei

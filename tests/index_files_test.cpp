@@ -27,7 +27,7 @@ class IndexFilesTest : public RecordDatabaseTest {
   IndexFilesTest() : RecordDatabaseTest(DiskKind::SystemDirectory) {}
   void setValues(const std::vector<std::string>& values) {
     for (std::size_t f = 0; f < values.size(); ++f)
-      state().fieldValues[f + 1] = fillToLength(values[f], layout_[f].length);
+      state().fieldValue(static_cast<int>(f) + 1) = fillToLength(values[f], layout_[f].length);
   }
 
   // Opens the database anew from its files, as the next start does.
@@ -239,7 +239,7 @@ TEST_F(IndexFilesTest, AStoreThatCannotBeWrittenEndsTheProgramAndKeepsTheStoredR
             }),
             Ending::Returned);
   EXPECT_EQ(state().slotCount, 8) << "the next start finds every record";
-  EXPECT_EQ(state().fieldValues[1], padded("ITEM8", 20));
+  EXPECT_EQ(state().fieldValue(1), padded("ITEM8", 20));
 }
 
 }  // namespace

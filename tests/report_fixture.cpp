@@ -42,8 +42,7 @@ void ReportTest::setLayout(const std::vector<TestField>& fields) {
   ProgramState& s = state();
   s.fieldCount = static_cast<int>(fields.size());
   for (std::size_t f = 0; f < fields.size(); ++f) {
-    s.fieldNames[f + 1] = fields[f].name;
-    s.fieldLengths[f + 1] = fields[f].length;
+    s.setField(static_cast<int>(f) + 1, fields[f].name, fields[f].length);
   }
 }
 

@@ -49,8 +49,8 @@ TEST_F(ReportFormatTest, LineBreakStartsTheCounterAgain) {
   EXPECT_EQ(screenText(25), fieldToList(6));
   EXPECT_TRUE(state().multiLine);
   EXPECT_EQ(state().entryCount, 2);
-  EXPECT_EQ(state().formatEntry[1], 0);
-  EXPECT_EQ(state().formatEntry[2], 4);
+  EXPECT_EQ(state().entryField(1), 0);
+  EXPECT_EQ(state().entryField(2), 4);
 }
 
 TEST_F(ReportFormatTest, UnknownFieldIsSaidAndAskedAgain) {
@@ -135,8 +135,8 @@ TEST_F(ReportFormatTest, NumbersOfAFormatFileMayBeSeparatedByBlanks) {
     EXPECT_EQ(list("SPACED\r"), Ending::KeysRanOut);
     EXPECT_EQ(screenText(25), kDeviceQuestion);
     ASSERT_EQ(state().entryCount, 4);
-    const std::vector<int> entries(state().formatEntry.begin() + 1,
-                                   state().formatEntry.begin() + 5);
+    const std::vector<int> entries = {state().entryField(1), state().entryField(2),
+                                      state().entryField(3), state().entryField(4)};
     EXPECT_EQ(entries, (std::vector<int>{1, 3, 0, 2}));
   }
 }

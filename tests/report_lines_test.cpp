@@ -58,9 +58,9 @@ TEST_F(RecordLinesTest, AddToTotalRightAlignsAndAddsInDoubleThenSingle) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    state().columnTotals[2] = c.totalBefore;
+    state().columnTotal(2) = c.totalBefore;
     EXPECT_EQ(addToTotal(state(), c.value, 2), c.aligned);
-    EXPECT_EQ(state().columnTotals[2], c.totalAfter);
+    EXPECT_EQ(state().columnTotal(2), c.totalAfter);
   }
 }
 
@@ -128,20 +128,20 @@ TEST_F(RecordLinesTest, WriteRecordCases) {
     s.entryCount = 0;
     s.multiLine = false;
     for (int entry : c.entries) {
-      s.formatEntry[static_cast<std::size_t>(++s.entryCount)] = entry;
+      s.addEntry(entry);
       if (entry == 0) s.multiLine = true;
     }
     for (int f = 1; f <= s.fieldCount; ++f) {
       auto i = static_cast<std::size_t>(f);
       std::string value = i <= c.values.size() ? c.values[i - 1] : "";
-      s.fieldValues[i] = fillToLength(value, s.fieldLengths[i]);
+      s.fieldValue(f) = fillToLength(value, s.fieldLength(f));
     }
-    s.columnTotals[2] = 0;
+    s.columnTotal(2) = 0;
     s.recordsPrinted = 0;
     RecordingDevice device;
     writeRecord(s, device);
     EXPECT_EQ(device.bytes, c.written);
-    EXPECT_EQ(s.columnTotals[2], c.total);
+    EXPECT_EQ(s.columnTotal(2), c.total);
     EXPECT_EQ(s.recordsPrinted, 1);
   }
 }

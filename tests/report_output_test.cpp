@@ -319,8 +319,8 @@ TEST_F(ReportOutputTest, PageHeaderCentresTheTitleAndPlacesThePage) {
     s.entryCount = 0;
     s.columnCounter = 0;
     for (int field : c.entries) {
-      s.formatEntry[static_cast<std::size_t>(++s.entryCount)] = field;
-      s.columnCounter += s.fieldLengths[static_cast<std::size_t>(field)] + 1;
+      s.addEntry(field);
+      s.columnCounter += s.fieldLength(field) + 1;
     }
     RecordingDevice device;
     startPage(s, device);
@@ -347,8 +347,8 @@ TEST_F(ReportOutputTest, TotalsSectionAndCountLine) {
     SCOPED_TRACE(c.what);
     ProgramState& s = state();
     s.entryCount = 0;
-    for (int field : c.entries) s.formatEntry[static_cast<std::size_t>(++s.entryCount)] = field;
-    s.columnTotals[2] = -5;
+    for (int field : c.entries) s.addEntry(field);
+    s.columnTotal(2) = -5;
     s.recordsPrinted = 3;
     s.recordsSeen = 12;
     s.lineCount = 10;

@@ -53,8 +53,8 @@ TEST_F(SelectionTest, RecordSelectedCases) {
     s.selectField = c.field;
     s.compareOperator = c.op;
     s.compareValue = c.compareValue;
-    s.fieldValues[1] = fillToLength(c.field == 1 ? c.stored : "", 10);
-    s.fieldValues[2] = fillToLength(c.field == 2 ? c.stored : "", 8);
+    s.fieldValue(1) = fillToLength(c.field == 1 ? c.stored : "", 10);
+    s.fieldValue(2) = fillToLength(c.field == 2 ? c.stored : "", 8);
     EXPECT_EQ(recordSelected(s), c.selected);
   }
 }
