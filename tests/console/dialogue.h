@@ -59,7 +59,7 @@ class RecordingStarter : public ProgramStarter {
   }
 };
 
-// How a dialogue ended.
+// How a dialogue ended (Ended: by the END command of the program).
 enum class Ending { KeysRanOut, Ended, Failed, HandedOver, Returned };
 
 // Where the files of a dialogue test lie: on a disk in memory (the fast
@@ -70,8 +70,8 @@ enum class DiskKind { InMemory, SystemDirectory };
 // The drives A to D and the current directory are one directory; the
 // printer writes to LPT1.PRN in it on the system's disk. Every file is
 // reached through a FaultyFileSystem (faults()), without a plan until a
-// test makes one. The fixture of a state makes its first one in its own
-// constructor (restart), once the state it makes is its own.
+// test makes one. A fixture of a state makes the first in its own
+// constructor (restart): only there is freshState its own.
 class VirtualPlatformTest : public ::testing::Test {
  protected:
   explicit VirtualPlatformTest(DiskKind kind);
