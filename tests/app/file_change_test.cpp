@@ -11,8 +11,8 @@
 #include "platform/files/file_system.h"
 #include "platform/files/journal.h"
 #include "tests/platform/files/disk_in_directory.h"
+#include "tests/platform/files/support/memory_file_system.h"
 #include "tests/platform/ground/file_test_support.h"
-#include "tests/support/memory_file_system.h"
 
 namespace kartei::testing {
 namespace {

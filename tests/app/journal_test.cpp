@@ -15,8 +15,8 @@
 #include "platform/ground/failure.h"
 #include "tests/app/program_dialogue.h"
 #include "tests/app/stock_keys.h"
-#include "tests/support/file_faults.h"
-#include "tests/support/memory_file_system.h"
+#include "tests/platform/files/support/file_faults.h"
+#include "tests/platform/files/support/memory_file_system.h"
 
 namespace kartei::testing {
 namespace {

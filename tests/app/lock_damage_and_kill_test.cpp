@@ -27,8 +27,8 @@
 #include "tests/app/program_binary.h"
 #include "tests/app/stock_keys.h"
 #include "tests/platform/files/disk_in_directory.h"
+#include "tests/platform/files/support/file_faults.h"
 #include "tests/platform/ground/file_test_support.h"
-#include "tests/support/file_faults.h"
 
 namespace kartei::testing {
 namespace {

@@ -17,9 +17,9 @@
 #include "platform/assembly/platform.h"
 #include "platform/terminal/headless.h"
 #include "tests/platform/files/disk_in_directory.h"
+#include "tests/platform/files/support/file_faults.h"
+#include "tests/platform/files/support/memory_file_system.h"
 #include "tests/platform/ground/file_test_support.h"
-#include "tests/support/file_faults.h"
-#include "tests/support/memory_file_system.h"
 
 namespace kartei::testing {
 

@@ -20,7 +20,7 @@
 #include "platform/ground/failure.h"
 #include "tests/app/stock_keys.h"
 #include "tests/ixorder/programs_in_turn.h"
-#include "tests/support/file_faults.h"
+#include "tests/platform/files/support/file_faults.h"
 
 namespace kartei::testing {
 namespace {

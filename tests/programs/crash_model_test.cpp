@@ -1,5 +1,5 @@
 // The programs on a disk that fails. Scripts of real work run once for
-// every fault point they pass (tests/support/file_faults.h), the fault being a
+// every fault point they pass (tests/platform/files/support/file_faults.h), the fault being a
 // full disk, a media error, a power cut or a write the disk held back, or a
 // power cut after which the disk holds any subset of the changes not yet
 // flushed, or a write torn at its sectors. After each, the programs start
@@ -22,7 +22,7 @@
 #include "records/index_scan.h"
 #include "tests/app/stock_keys.h"
 #include "tests/ixorder/programs_in_turn.h"
-#include "tests/support/file_faults.h"
+#include "tests/platform/files/support/file_faults.h"
 #include "transfer/alter_database.h"
 #include "transfer/import_csv.h"
 

@@ -13,7 +13,7 @@
 #include "records/index_scan.h"
 #include "tests/app/program_binary.h"
 #include "tests/app/report_fixture.h"
-#include "tests/support/file_faults.h"
+#include "tests/platform/files/support/file_faults.h"
 #include "transfer/alter_database.h"
 
 namespace kartei::testing {

@@ -1,6 +1,6 @@
 // The faulty file system on two record files: which change meets the
 // fault, what reaches the disk, and what a crash may leave.
-#include "tests/support/file_faults.h"
+#include "tests/platform/files/support/file_faults.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 
 #include "platform/files/disk.h"
 #include "tests/platform/files/disk_in_directory.h"
+#include "tests/platform/files/support/memory_file_system.h"
 #include "tests/platform/ground/file_test_support.h"
-#include "tests/support/memory_file_system.h"
 
 namespace kartei::testing {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/files/file_system.h"
+#include "tests/platform/files/support/memory_file_system.h"
 #include "tests/platform/ground/file_test_support.h"
-#include "tests/support/memory_file_system.h"
 
 namespace kartei::testing {
 namespace {

@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "platform/files/file_system.h"
-#include "tests/support/memory_file_system.h"
+#include "tests/platform/files/support/memory_file_system.h"
 
 namespace kartei {
 

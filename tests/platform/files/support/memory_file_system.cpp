@@ -1,4 +1,4 @@
-#include "tests/support/memory_file_system.h"
+#include "tests/platform/files/support/memory_file_system.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "tests/support/file_faults.h"
+#include "tests/platform/files/support/file_faults.h"
 
 #include <algorithm>
 #include <cerrno>
