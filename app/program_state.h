@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,10 @@ struct ProgramState : Console {
   // Field f of the layout (1 to kMaxFields): its name and its length.
   const std::string& fieldName(int f) const { return fieldNames[at(f)]; }
   int fieldLength(int f) const { return fieldLengths[at(f)]; }
+  // The lengths of fields 1 to fieldCount, in their order.
+  std::span<const int> layoutLengths() const {
+    return std::span<const int>(fieldLengths).subspan(1, at(fieldCount));
+  }
   // Gives field f of the layout its name and length.
   void setField(int f, std::string name, int length);
   // True when field f's name is a numeric field's (isNumericName).
@@ -67,8 +72,6 @@ struct ProgramState : Console {
 
   // The layout.
   int fieldCount = 0;
-  std::array<std::string, kMaxFields + 1> fieldNames{};
-  std::array<int, kMaxFields + 1> fieldLengths{};
   int recordLength = 0;
   int indexEntryLength = 0;
 
@@ -95,9 +98,6 @@ struct ProgramState : Console {
   int slotNo = 0;         // the slot of the record about to be written
   int dataRecordNo = 0;   // and its data record number, which never changes once given
 
-  // The current record, each value exactly its field's length.
-  std::array<std::string, kMaxFields + 1> fieldValues{};
-
   // Search (FIN).
   int searchField = 0;
   std::string searchText;
@@ -105,17 +105,14 @@ struct ProgramState : Console {
   bool fullScan = false;
   int nextSlot = 0;
 
-  // Report format and report settings (LIS).
-  // Entries 1 to entryCount; entry 0 and entry entryCount + 1 are the line
-  // breaks around the format that the record lines read, hence two more.
-  std::array<int, kMaxEntries + 2> formatEntry{};
+  // Report format and report settings (LIS); the format's entries are
+  // entryField 1 to entryCount.
   int entryCount = 0;
   int columnCounter = 0;
   bool multiLine = false;
   int reportDevice = kScreenDevice;
   int pageLength = 0;
   std::string reportTitle;
-  std::array<float, kMaxFields + 1> columnTotals{};
 
   // Report selection.
   int selectField = 0;
@@ -129,8 +126,19 @@ struct ProgramState : Console {
   int recordsPrinted = 0;
 
  private:
-  // The place of field, slot or entry n in the arrays above.
+  // The place of field or entry n in the arrays below.
   static std::size_t at(int n) { return static_cast<std::size_t>(n); }
+
+  // The layout: each field's name and length.
+  std::array<std::string, kMaxFields + 1> fieldNames{};
+  std::array<int, kMaxFields + 1> fieldLengths{};
+  // The current record, each value exactly its field's length.
+  std::array<std::string, kMaxFields + 1> fieldValues{};
+  // Entries 1 to entryCount; entry 0 and entry entryCount + 1 are the line
+  // breaks around the format that the record lines read, hence two more.
+  std::array<int, kMaxEntries + 2> formatEntry{};
+  // The total of each field's column in the report.
+  std::array<float, kMaxFields + 1> columnTotals{};
 };
 
 }  // namespace kartei

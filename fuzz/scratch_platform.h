@@ -14,7 +14,7 @@
 #include "app/program_state.h"
 #include "platform/assembly/platform.h"
 #include "platform/terminal/headless.h"
-#include "tests/support/memory_file_system.h"
+#include "tests/platform/files/support/memory_file_system.h"
 
 namespace kartei::fuzzing {
 

@@ -30,8 +30,7 @@ bool derivesSoundSlots(const CheckStamp& stamp) {
 
 std::optional<FilesNow> filesNow(const ProgramState& state) {
   FilesNow now;
-  now.stamp.layoutSum = layoutSumOf(std::span<const int>(state.fieldLengths)
-                                        .subspan(1, static_cast<std::size_t>(state.fieldCount)));
+  now.stamp.layoutSum = layoutSumOf(state.layoutLengths());
   now.settled = true;
   try {
     if (identify(state, DatabaseFile::layout, now.stamp.layout, now.settled) &&

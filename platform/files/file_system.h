@@ -3,8 +3,8 @@
 // names of temporary files tell) goes through one FileSystem, which the
 // owner of a Disk hands it. The programs use the system's own
 // (posixFileSystem); tests and fuzz targets use one in memory
-// (tests/support/memory_file_system.h) or one that fails and crashes as planned
-// (tests/support/file_faults.h).
+// (tests/platform/files/support/memory_file_system.h) or one that fails
+// and crashes as planned (tests/platform/files/support/file_faults.h).
 //
 // Every call answers 0 or the errno value of its failure, as the system's
 // calls do; the disk layer turns that into the failure that names the file.
