@@ -61,15 +61,7 @@ void noteSoundFiles(ProgramState& state, const std::optional<FilesNow>& now) {
 
 void forgetCheckStamp(ProgramState& state) {
   if (!state.stampOnDisk) return;
-  // Emptied and flushed, a length made durable: no name to make durable
-  // in the directory, as a removal would need.
-  const Disk& disk = state.platform.disk;
-  const std::filesystem::path path = stampPath(disk, state.baseName);
-  if (disk.typeOf(path) == EntryType::Regular) {
-    RandomAccessFile stamp(disk, path, path.string(), RandomAccessFile::Mode::OpenExisting);
-    stamp.truncateTo(0);
-    stamp.flush();
-  }
+  state.platform.disk.removeHidden(stampPath(state.platform.disk, state.baseName));
   state.stampOnDisk.reset();
 }
 

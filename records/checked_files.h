@@ -38,12 +38,15 @@ void takeStampedSlots(ProgramState& state);
 // this run's own is committed); nothing for files that cannot be told.
 void noteSoundFiles(ProgramState& state, const std::optional<FilesNow>& now);
 
-// Before a change of the files in place: empties the stamp on the disk,
-// if any, and makes that durable (a stamp of no bytes is none). A power cut may keep the bytes of a
-// change (a flush of the data makes them durable) but not the change
-// times it moved, and a stamp must not outlive it to describe the files
-// as they were. A stamp that cannot be emptied is the failure of the
-// system, before anything is written.
+// Before a change of the files in place: removes the stamp on the disk, if
+// any. A power cut may keep the bytes of a change (a flush of the data
+// makes them durable) but not the change times it moved, and a stamp must
+// not outlive it to describe the files as they were. The removal needs no
+// flush of its own: the change's journal is created beside the stamp and
+// its directory made durable before any byte of the files is written
+// (platform/files/journal.h), and that makes the removal durable too. A
+// stamp that cannot be removed is the failure of the system, before
+// anything is written.
 void forgetCheckStamp(ProgramState& state);
 
 // Writes a new stamp, with the run's slotCount and firstFreeSlot, when the

@@ -622,7 +622,8 @@ void Journal::record(std::string_view bytes, Where where) {
   if (holdsChange_) fail(FailureKind::IllegalFunctionCall, where);
   if (!file_) {
     openFile(file_, RandomAccessFile::Mode::CreateNew, where);
-    // The journal's name must outlast a power cut before any change does.
+    // The journal's name must outlast a power cut before any change does,
+    // and so does every name removed beside it before (a check stamp).
     disk_.syncDirectoryOf(baseName_, where);
   }
   holdsChange_ = true;
