@@ -43,37 +43,7 @@
 // The journal of C:STOCK is the hidden file ".STOCK.journal" beside
 // STOCK.DTA: a name that is no DOS name, so listings never show it.
 //
-// Its bytes, integers unsigned and little-endian:
-//   "KARTEIJ3"                    8 bytes, the mark and the version
-//   name length N, name           1 + N bytes: the database's name without
-//                                 its drive, in capitals ("STOCK")
-//   record length, entry length   2 + 2 bytes: a data record (its carriage
-//                                 return included) and an index entry under
-//                                 the layout the .HDR held when the change
-//                                 began; 0 and 0 when it held none
-//   commit point                  1 byte: 1 when the files holding what the
-//                                 change wrote commit it, 0 when the
-//                                 emptying of the journal does
-//   file count F                  1 byte
-//   F times: tag, old length,     1 + 8 + 8 bytes ("D" the .DTA, "I" the
-//            new length           .INX, "H" the .HDR), each tag once
-//   piece count P                 4 bytes
-//   P times: tag, offset, length, 1 + 8 + 4 bytes, then the `length` bytes
-//            the old bytes        the file held there before the change
-//   run count R                   4 bytes: 0 when the emptying commits
-//   R times: tag, offset, length, 1 + 8 + 4 bytes, then the `length` bytes
-//            the new bytes        the change writes there
-//   CRC-32 of every byte before   4 bytes (the polynomial of zlib and PNG)
-// The pieces of one file follow one another in the order of their offsets,
-// overlap nowhere and lie within its old length; when a file becomes
-// shorter, its bytes from the new length to the old are among them. The
-// bytes past a file's old length are not saved: the rollback cuts the file
-// back to that length. The runs of one file follow one another in the
-// order of their offsets, overlap nowhere and lie within its new length;
-// the part of a run within the old length is a piece at the same offset.
-// A journal of the previous version, "KARTEIJ2", has neither the commit
-// point nor the runs: it is rolled back as a journal that its emptying
-// commits.
+// Its bytes, field by field and with an example: platform/files/journal_bytes.h.
 //
 // A rollback applies a journal only when: its name is the database's; the
 // .HDR, as the rollback would leave it, gives the journal's record and
@@ -84,24 +54,6 @@
 // can make it (a longer one is not read). A name of the journal that is no
 // regular file (a directory, FIFO, socket, device or symbolic link) is
 // refused as well.
-//
-// Example: C:STOCK with data records of 26 bytes and index entries of 8
-// holds three records (.DTA 128 bytes, .INX 128 bytes); MOD of slot 2
-// rewrites data record 2 (offset 26) and entry 2 (offset 8). Its journal:
-//   4B 41 52 54 45 49 4A 33                       "KARTEIJ3"
-//   05 53 54 4F 43 4B                             "STOCK"
-//   1A 00 08 00                                   records of 26, entries of 8
-//   01                                            committed by the files
-//   02                                            two files
-//   44 80 00 00 00 00 00 00 00 80 00 .. 00        "D", 128 bytes, then 128
-//   49 80 00 00 00 00 00 00 00 80 00 .. 00        "I", 128 bytes, then 128
-//   02 00 00 00                                   two pieces
-//   44 1A 00 00 00 00 00 00 00 1A 00 00 00 ...    "D" at 26, 26 old bytes
-//   49 08 00 00 00 00 00 00 00 08 00 00 00 ...    "I" at 8, 8 old bytes
-//   02 00 00 00                                   two runs
-//   44 1A 00 00 00 00 00 00 00 1A 00 00 00 ...    "D" at 26, 26 new bytes
-//   49 08 00 00 00 00 00 00 00 08 00 00 00 ...    "I" at 8, 8 new bytes
-//   xx xx xx xx                                   the CRC-32
 #pragma once
 
 #include <cstdint>
