@@ -1,8 +1,6 @@
 #include "platform/files/check_stamp.h"
 
-#include <zlib.h>
-
-#include "platform/ground/ascii.h"
+#include "platform/files/sealed_fields.h"
 #include "platform/ground/failure.h"
 
 namespace kartei {
@@ -18,17 +16,6 @@ constexpr std::size_t kDerivedBytes = 4 + 4;
 constexpr std::size_t kLargestStamp =
     kMark.size() + 1 + kLargestName + 4 + 3 * kIdentityBytes + kDerivedBytes + kChecksumBytes;
 
-std::uint32_t checksumOf(std::string_view bytes) {
-  // A stamp is far shorter than the unsigned int zlib takes as a length.
-  return static_cast<std::uint32_t>(::crc32(::crc32(0L, Z_NULL, 0),
-                                            reinterpret_cast<const Bytef*>(bytes.data()),
-                                            static_cast<uInt>(bytes.size())));
-}
-
-void putNumber(std::string& out, std::uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i) & 0xFF);
-}
-
 void putIdentity(std::string& out, const FileIdentity& file) {
   putNumber(out, file.device, 8);
   putNumber(out, file.inode, 8);
@@ -37,35 +24,14 @@ void putIdentity(std::string& out, const FileIdentity& file) {
   putNumber(out, static_cast<std::uint64_t>(file.changedNs), 8);
 }
 
-// Reads the fields of bytes whose length is known to be right.
-class StampReader {
- public:
-  explicit StampReader(std::string_view bytes) : bytes_(bytes) {}
-  std::uint64_t number(int bytes) {
-    std::uint64_t value = 0;
-    for (int i = bytes; i-- > 0;)
-      value = value << 8 | static_cast<unsigned char>(bytes_[at_ + static_cast<std::size_t>(i)]);
-    at_ += static_cast<std::size_t>(bytes);
-    return value;
-  }
-  FileIdentity identity() {
-    FileIdentity file;
-    file.device = number(8);
-    file.inode = number(8);
-    file.size = number(8);
-    file.modifiedNs = static_cast<std::int64_t>(number(8));
-    file.changedNs = static_cast<std::int64_t>(number(8));
-    return file;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t at_ = 0;
-};
-
-// "STOCK" of "C:STOCK", as the stamp names it.
-std::string nameOf(std::string_view baseName) {
-  return asciiUpper(baseName.substr(baseName.find(':') + 1));
+FileIdentity readIdentity(FieldReader& reader) {
+  FileIdentity file;
+  file.device = reader.number(8);
+  file.inode = reader.number(8);
+  file.size = reader.number(8);
+  file.modifiedNs = static_cast<std::int64_t>(reader.number(8));
+  file.changedNs = static_cast<std::int64_t>(reader.number(8));
+  return file;
 }
 
 }  // namespace
@@ -97,12 +63,12 @@ std::optional<CheckStamp> stampOfBytes(std::string_view name, std::string_view b
       static_cast<unsigned char>(bytes[kMark.size()]) != name.size() ||
       bytes.substr(namePlace, name.size()) != name)
     return std::nullopt;
-  StampReader reader(bytes.substr(namePlace + name.size()));
+  FieldReader reader(bytes.substr(namePlace + name.size()));
   CheckStamp stamp;
   stamp.layoutSum = static_cast<std::uint32_t>(reader.number(4));
-  stamp.layout = reader.identity();
-  stamp.index = reader.identity();
-  stamp.data = reader.identity();
+  stamp.layout = readIdentity(reader);
+  stamp.index = readIdentity(reader);
+  stamp.data = readIdentity(reader);
   stamp.slotCount = static_cast<std::uint32_t>(reader.number(4));
   stamp.firstFreeSlot = static_cast<std::uint32_t>(reader.number(4));
   if (reader.number(4) != checksumOf(bytes.substr(0, length - kChecksumBytes))) return std::nullopt;
@@ -121,7 +87,7 @@ std::optional<CheckStamp> readStamp(const Disk& disk, std::string_view baseName)
         !disk.strangeJournalFault(path, baseName).empty())
       return std::nullopt;
     const RandomAccessFile file(disk, path, path.string(), RandomAccessFile::Mode::ReadOnly);
-    return stampOfBytes(nameOf(baseName), file.readAt(0, kLargestStamp + 1));
+    return stampOfBytes(storedNameOf(baseName), file.readAt(0, kLargestStamp + 1));
   } catch (const Failure&) {
     return std::nullopt;
   }
@@ -133,7 +99,7 @@ bool writeStamp(const Disk& disk, std::string_view baseName, const CheckStamp& s
     // A name that is no regular file is never written through.
     const EntryType type = disk.typeOf(path);
     if (type != EntryType::Missing && type != EntryType::Regular) return false;
-    const std::string bytes = stampBytes(nameOf(baseName), stamp);
+    const std::string bytes = stampBytes(storedNameOf(baseName), stamp);
     RandomAccessFile file(disk, path, path.string(), RandomAccessFile::Mode::Create);
     file.writeAt(0, bytes);
     file.truncateTo(bytes.size());

@@ -254,7 +254,7 @@ bool FileChange::fitsCommitByFiles(const std::vector<std::uint64_t>& newLengths)
 std::string FileChange::journalBytes(const std::vector<std::uint64_t>& oldLengths,
                                      const std::vector<std::uint64_t>& newLengths, bool byFiles,
                                      Where where) const {
-  const std::string name = journalNameOf(journal_.baseName_);
+  const std::string name = storedNameOf(journal_.baseName_);
   const RecordShape shape = shape_ ? *shape_ : journal_.shapeBefore(files_, where);
   std::string bytes(kJournalMark);
   putNumber(bytes, name.size(), kNameLengthBytes);

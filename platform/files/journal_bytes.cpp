@@ -1,9 +1,9 @@
 #include "platform/files/journal_bytes.h"
 
-#include <zlib.h>
-
 #include <cctype>
 #include <optional>
+
+#include "platform/files/sealed_fields.h"
 
 namespace kartei {
 namespace {
@@ -14,37 +14,6 @@ constexpr std::string_view kFormerMark = "KARTEIJ2";
 constexpr std::string_view kMarkStem = "KARTEIJ";  // the mark of every version
 constexpr std::size_t kLargestName = 8;            // a DOS name
 constexpr std::uint64_t kPieceHeadBytes = kTagBytes + kLengthBytes + kCountBytes;
-
-// The journal's bytes, read field by field; a read past the end leaves it
-// not sound, and every read after that gives zeros.
-class JournalReader {
- public:
-  explicit JournalReader(std::string_view bytes) : bytes_(bytes) {}
-
-  std::uint64_t number(int bytes) {
-    const std::string_view field = take(static_cast<std::size_t>(bytes));
-    std::uint64_t value = 0;
-    for (std::size_t i = field.size(); i-- > 0;)
-      value = value << 8 | static_cast<unsigned char>(field[i]);
-    return value;
-  }
-  std::string_view take(std::uint64_t length) {
-    if (!sound_ || bytes_.size() - at_ < length) {
-      sound_ = false;
-      return {};
-    }
-    const std::string_view field = bytes_.substr(at_, static_cast<std::size_t>(length));
-    at_ += field.size();
-    return field;
-  }
-  bool sound() const { return sound_; }
-  bool atEnd() const { return at_ == bytes_.size(); }
-
- private:
-  std::string_view bytes_;
-  std::size_t at_ = 0;
-  bool sound_ = true;
-};
 
 // The most pieces a journal of `fileCount` files may hold.
 std::uint64_t largestPieceCount(const JournalRules& rules, std::uint64_t fileCount) {
@@ -67,7 +36,7 @@ Decoded refusedFor(std::string fault) { return {JournalState::Refused, std::move
 
 // Reads a count of pieces (or runs) and as many of them into `into`; a
 // count beyond `largest` is the fault "it holds N `what`, more than ...".
-std::string readPieces(JournalReader& reader, std::uint64_t largest, const char* what,
+std::string readPieces(FieldReader& reader, std::uint64_t largest, const char* what,
                        std::vector<SavedPiece>& into) {
   const std::uint64_t count = reader.number(kCountBytes);
   if (reader.sound() && count > largest)
@@ -85,10 +54,6 @@ std::string readPieces(JournalReader& reader, std::uint64_t largest, const char*
 
 }  // namespace
 
-void putNumber(std::string& out, std::uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i) & 0xFF);
-}
-
 void putPiece(std::string& out, char tag, std::uint64_t offset, std::string_view bytes) {
   out += tag;
   putNumber(out, offset, kLengthBytes);
@@ -96,35 +61,17 @@ void putPiece(std::string& out, char tag, std::uint64_t offset, std::string_view
   out += bytes;
 }
 
-std::uint32_t checksumOf(std::string_view bytes) {
-  std::uint32_t crc = static_cast<std::uint32_t>(::crc32(0L, Z_NULL, 0));
-  // zlib takes its lengths as unsigned int: a large journal goes in pieces.
-  constexpr std::size_t kPiece = 1 << 30;
-  for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
-    const std::string_view piece = bytes.substr(at, kPiece);
-    crc = static_cast<std::uint32_t>(::crc32(crc, reinterpret_cast<const Bytef*>(piece.data()),
-                                             static_cast<uInt>(piece.size())));
-  }
-  return crc;
-}
-
-std::string journalNameOf(std::string_view baseName) {
-  std::string name(baseName.substr(baseName.find(':') + 1));
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return name;
-}
-
 Decoded decode(std::string_view bytes, const JournalRules& rules) {
   if (bytes.size() < kMarkStem.size() + kChecksumBytes) return {JournalState::Partial, {}, {}};
   const std::string_view body = bytes.substr(0, bytes.size() - kChecksumBytes);
-  JournalReader checksum(bytes.substr(body.size()));
+  FieldReader checksum(bytes.substr(body.size()));
   if (!body.starts_with(kMarkStem) || checksum.number(kChecksumBytes) != checksumOf(body))
     return {JournalState::Partial, {}, {}};
   const bool former = body.starts_with(kFormerMark);
   if (!former && !body.starts_with(kJournalMark))
     return refusedFor("it was written by another version of kartei (\"" +
                       printable(body.substr(0, kJournalMark.size())) + "\")");
-  JournalReader reader(body.substr(kJournalMark.size()));
+  FieldReader reader(body.substr(kJournalMark.size()));
   SavedChange change;
   change.name = reader.take(reader.number(kNameLengthBytes));
   change.shape.recordBytes = static_cast<std::uint32_t>(reader.number(kShapeBytes));

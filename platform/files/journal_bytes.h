@@ -62,6 +62,7 @@
 
 #include "platform/files/database_files.h"
 #include "platform/files/journal.h"
+#include "platform/files/sealed_fields.h"
 
 namespace kartei {
 
@@ -78,15 +79,8 @@ inline constexpr int kChecksumBytes = 4;
 
 inline constexpr char kLayoutTag = journalTag(DatabaseFile::layout);
 
-// Appends `value` as `bytes` bytes, little-endian.
-void putNumber(std::string& out, std::uint64_t value, int bytes);
 // Appends a piece or a run: its file's tag, offset, length and bytes.
 void putPiece(std::string& out, char tag, std::uint64_t offset, std::string_view bytes);
-// The CRC-32 that seals `bytes`, of any length.
-std::uint32_t checksumOf(std::string_view bytes);
-
-// "STOCK" of "C:STOCK", in capitals: the name a journal carries.
-std::string journalNameOf(std::string_view baseName);
 
 struct SavedFile {
   char tag;

@@ -83,7 +83,7 @@ std::string pieceFault(const SavedChange& change, const SavedFile& file, const s
 // are looked at; empty when nothing is.
 std::string formFault(const SavedChange& change, std::string_view baseName,
                       const JournalRules& rules) {
-  if (change.name != journalNameOf(baseName))
+  if (change.name != storedNameOf(baseName))
     return "it was written for the database \"" + printable(change.name) + "\"";
   std::string seen;
   for (const SavedFile& file : change.files) {
