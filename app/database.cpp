@@ -1,5 +1,6 @@
 #include "app/database.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -113,12 +114,16 @@ void openIndexFile(ProgramState& state, OpenFor purpose) {
   Disk& disk = state.platform.disk;
   const std::string name = databaseFileName(state.baseName, DatabaseFile::index);
   const RandomAccessFile::Mode mode = fileModeOf(purpose);
-  if (mode == RandomAccessFile::Mode::Create && purpose != OpenFor::Repair && !disk.exists(name) &&
+  const std::optional<std::filesystem::path> found = disk.find(name);
+  if (mode == RandomAccessFile::Mode::Create && purpose != OpenFor::Repair && !found &&
       state.dataFile->size() > 0)
     throw Failure(FailureKind::DamagedDatabase,
                   name + " is missing, but " + state.baseName + ".DTA holds data records",
                   std::source_location::current(), repairHint(state.baseName));
-  state.indexFile.emplace(disk, name, state.indexEntryLength, mode);
+  if (found)
+    state.indexFile.emplace(disk, name, *found, state.indexEntryLength, mode);
+  else
+    state.indexFile.emplace(disk, name, state.indexEntryLength, mode);  // where it is created
 }
 
 // A database handed on with its lock across SOR was looked at whole by the

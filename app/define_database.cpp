@@ -82,9 +82,9 @@ void writeEmptyIndex(const ProgramState& state) {
 
 // The file `name`, opened for reading only; none when there is no such file.
 std::optional<RandomAccessFile> openForLooking(const Disk& disk, const std::string& name) {
-  if (!disk.exists(name)) return std::nullopt;
-  const std::filesystem::path path = disk.existingPath(name);
-  return std::make_optional<RandomAccessFile>(disk, path, fileSubject(name, path),
+  const std::optional<std::filesystem::path> path = disk.find(name);
+  if (!path) return std::nullopt;
+  return std::make_optional<RandomAccessFile>(disk, *path, fileSubject(name, *path),
                                               RandomAccessFile::Mode::ReadOnly);
 }
 

@@ -1,5 +1,7 @@
 #include "app/layout_file.h"
 
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/database_modes.h"
@@ -60,17 +62,17 @@ constexpr std::uint32_t kLargestRecordCount = kMaxSlots + 2;
 bool isDefined(const ProgramState& state) {
   const Disk& disk = state.platform.disk;
   const std::string name = layoutFileName(state);
-  if (!disk.exists(name)) return false;
-  const std::filesystem::path path = disk.existingPath(name);
-  return RandomAccessFile(disk, path, fileSubject(name, path), RandomAccessFile::Mode::ReadOnly)
-             .size() > 0;
+  const std::optional<std::filesystem::path> path = disk.find(name);
+  return path &&
+         RandomAccessFile(disk, *path, fileSubject(name, *path), RandomAccessFile::Mode::ReadOnly)
+                 .size() > 0;
 }
 
 void readLayoutFile(ProgramState& state) {
-  // What the rollback of a definition leaves: a missing one is the reader's failure.
-  if (state.platform.disk.exists(layoutFileName(state)) && !isDefined(state))
-    failMissingDatabase(state);
+  // A missing layout is the reader's failure; one of no bytes, what the
+  // rollback of a definition leaves, is no database.
   TextFileReader file(state.platform.disk, layoutFileName(state));
+  if (file.heldNoBytes()) failMissingDatabase(state);
   state.fieldCount = 0;
   readFields(file, layoutFileName(state), [&state](std::string name, int length) {
     state.setField(++state.fieldCount, std::move(name), length);

@@ -17,9 +17,12 @@ std::uint64_t recordOffset(int r, int recordLength, Where where) {
 
 RecordFile::RecordFile(const Disk& disk, std::string_view dosName, int recordLength,
                        RandomAccessFile::Mode mode, Where where)
-    : file_(disk, disk.pathForCreate(dosName, where),
-            fileSubject(dosName, disk.pathForCreate(dosName, where)), mode, where),
-      recordLength_(recordLength) {
+    : RecordFile(disk, dosName, disk.pathForCreate(dosName, where), recordLength, mode, where) {}
+
+RecordFile::RecordFile(const Disk& disk, std::string_view dosName,
+                       const std::filesystem::path& path, int recordLength,
+                       RandomAccessFile::Mode mode, Where where)
+    : file_(disk, path, fileSubject(dosName, path), mode, where), recordLength_(recordLength) {
   if (recordLength < 1) fail(FailureKind::IllegalFunctionCall, where);
 }
 

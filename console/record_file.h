@@ -30,6 +30,10 @@ class RecordFile {
   RecordFile(const Disk& disk, std::string_view dosName, int recordLength,
              RandomAccessFile::Mode mode = RandomAccessFile::Mode::Create,
              Where where = Where::current());
+  // The same for the file `dosName` that a look-up found at `path`
+  // (Disk::find), not looked up again.
+  RecordFile(const Disk& disk, std::string_view dosName, const std::filesystem::path& path,
+             int recordLength, RandomAccessFile::Mode mode, Where where = Where::current());
 
   int recordLength() const { return recordLength_; }
   // False when the file is open for reading only.

@@ -79,7 +79,8 @@ TextFileReader::TextFileReader(const Disk& disk, std::string_view dosName, Where
   name_ = dosName;
 }
 
-TextFileReader::TextFileReader(Bytes contents) : data_(textData(contents)) {}
+TextFileReader::TextFileReader(Bytes contents)
+    : data_(textData(contents)), heldNoBytes_(contents.empty()) {}
 
 bool TextFileReader::atEndOfText() const { return position_ >= data_.size(); }
 

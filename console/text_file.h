@@ -66,6 +66,8 @@ class TextFileReader {
   TextFileReader(const Disk& disk, std::string_view dosName, Where where = Where::current());
   explicit TextFileReader(Bytes contents);
 
+  // True when the file held no byte at all, not even the byte 26.
+  bool heldNoBytes() const { return heldNoBytes_; }
   // True when no byte of data is left.
   bool atEndOfText() const;
   // The next text item ("Input past end" when no data is left, its detail
@@ -90,6 +92,7 @@ class TextFileReader {
 
   Bytes data_;
   std::size_t position_ = 0;
+  bool heldNoBytes_;
   std::string name_;  // the file's DOS name, when it was read from the disk
 };
 

@@ -11,10 +11,10 @@ namespace {
 
 // The identity of one of the database's files; false when it cannot be told.
 bool identify(const ProgramState& state, DatabaseFile file, FileIdentity& identity, bool& settled) {
-  const Disk& disk = state.platform.disk;
-  const std::filesystem::path path = disk.pathForCreate(databaseFileName(state.baseName, file));
   bool fileSettled = false;
-  if (disk.fileSystem().identify(path, identity, fileSettled) != 0) return false;
+  if (state.platform.disk.identify(databaseFileName(state.baseName, file), identity,
+                                   fileSettled) != 0)
+    return false;
   settled = settled && fileSettled;
   return true;
 }

@@ -177,9 +177,26 @@ fs::path Disk::pathForCreate(std::string_view dosName, Where where) const {
       .value_or(parsed.directory / parsed.name);
 }
 
-bool Disk::exists(std::string_view dosName, Where where) const {
+std::optional<fs::path> Disk::find(std::string_view dosName, Where where) const {
   const Parsed parsed = parse(dosName);
-  return findExisting(fileSystem_, parsed.directory, parsed.name, dosName, where).has_value();
+  return findExisting(fileSystem_, parsed.directory, parsed.name, dosName, where);
+}
+
+bool Disk::exists(std::string_view dosName, Where where) const {
+  return find(dosName, where).has_value();
+}
+
+int Disk::identify(std::string_view dosName, FileIdentity& identity, bool& settled,
+                   Where where) const {
+  const Parsed parsed = parse(dosName);
+  const fs::path capitals = orCurrent(parsed.directory) / parsed.name;
+  const int error = fileSystem_.identify(capitals, identity, settled);
+  if (error != ENOENT) return error;
+  // No regular file in capitals: the one of another spelling, if any.
+  const std::optional<fs::path> path =
+      findExisting(fileSystem_, parsed.directory, parsed.name, dosName, where);
+  if (!path || *path == capitals) return ENOENT;
+  return fileSystem_.identify(*path, identity, settled);
 }
 
 void Disk::remove(std::string_view dosName, Where where) const {
@@ -291,8 +308,8 @@ std::string Disk::strangeJournalFault(const fs::path& path, std::string_view bas
   const Ownership journal = ownershipOfPath(fileSystem_, path, where);
   const std::string dataName = databaseFileName(baseName, DatabaseFile::data);
   std::uint32_t dataOwner = runningUser();
-  if (exists(dataName, where))
-    dataOwner = ownershipOfPath(fileSystem_, existingPath(dataName, where), where).owner;
+  if (const std::optional<fs::path> data = find(dataName, where))
+    dataOwner = ownershipOfPath(fileSystem_, *data, where).owner;
   if (isFileOfOurs(journal, {}, dataOwner)) return {};
   return "it " + strangeJournalText(journal, dataOwner, dataName) +
          ", and only its owner or the directory's may remove it";

@@ -66,9 +66,18 @@ class Disk {
   // otherwise the name in capitals.
   std::filesystem::path pathForCreate(std::string_view dosName,
                                       Where where = Where::current()) const;
-  // False only when the file is not there; a directory that cannot be read
-  // raises its failure, and so does a FIFO, a device or a socket of the name.
+  // The path of the file named `dosName`, nothing when it is not there: one
+  // look-up for both the question and the path. A directory that cannot be
+  // read raises its failure, and so does a FIFO, a device or a socket of
+  // the name.
+  std::optional<std::filesystem::path> find(std::string_view dosName,
+                                            Where where = Where::current()) const;
+  // find(dosName) has a path.
   bool exists(std::string_view dosName, Where where = Where::current()) const;
+  // FileSystem::identify of the file named `dosName` (ENOENT when there is
+  // none), its spelling in capitals tried first, which one look finds.
+  int identify(std::string_view dosName, FileIdentity& identity, bool& settled,
+               Where where = Where::current()) const;
   // Deletes the file; "File not found" if there is none.
   void remove(std::string_view dosName, Where where = Where::current()) const;
 

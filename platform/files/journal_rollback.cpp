@@ -115,10 +115,10 @@ std::string shapeText(const RecordShape& shape) {
 std::optional<Bytes> layoutOnDisk(const Disk& disk, const std::string& baseName,
                                   const JournalRules& rules, Where where) {
   const std::string name = databaseFileName(baseName, DatabaseFile::layout);
-  if (!disk.exists(name, where)) return std::nullopt;
-  const std::filesystem::path path = disk.existingPath(name, where);
-  const RandomAccessFile file(disk, path, fileSubject(name, path), RandomAccessFile::Mode::ReadOnly,
-                              where);
+  const std::optional<std::filesystem::path> path = disk.find(name, where);
+  if (!path) return std::nullopt;
+  const RandomAccessFile file(disk, *path, fileSubject(name, *path),
+                              RandomAccessFile::Mode::ReadOnly, where);
   const std::uint64_t size = file.size(where);
   if (size > rules.largestLayout) return std::nullopt;
   return file.readAt(0, static_cast<std::size_t>(size), where);
@@ -167,14 +167,14 @@ void Rollback::apply(const std::string& journalSubject, Where where) {
 std::string Rollback::openFiles(RandomAccessFile::Mode mode, Where where) {
   for (const SavedFile& saved : change_.files) {
     const std::string name = fileNameOf(baseName_, saved.tag);
-    if (!disk_.exists(name, where)) {
+    const std::optional<std::filesystem::path> path = disk_.find(name, where);
+    if (!path) {
       if (saved.oldLength == 0) continue;
       return name + ", which it would restore to " + decimal(saved.oldLength) +
              " bytes, is missing";
     }
-    const std::filesystem::path path = disk_.existingPath(name, where);
     const RandomAccessFile& file =
-        files_.try_emplace(saved.tag, disk_, path, fileSubject(name, path), mode, where)
+        files_.try_emplace(saved.tag, disk_, *path, fileSubject(name, *path), mode, where)
             .first->second;
     const std::uint64_t length = file.size(where);
     const auto [shortest, longest] = std::minmax(saved.oldLength, saved.newLength);
