@@ -23,6 +23,8 @@ void requireFileOfOurs(FileSystem& fileSystem, OpenFile& file, const fs::path& p
                        std::string_view subject, Where where) {
   Ownership found;
   if (const int error = file.ownership(found)) failForErrno(error, subject, where);
+  // Whoever owns the directory, a file of the running user's is ours.
+  if (isRunningUsersFile(found)) return;
   const Ownership directory = ownershipOfPath(fileSystem, orCurrent(path.parent_path()), where);
   if (!isFileOfOurs(found, directory)) refuseStrangersFile(subject, found, directory, where);
 }

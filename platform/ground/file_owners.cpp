@@ -12,14 +12,19 @@ Ownership ownershipOfStatus(const struct stat& status) {
           (status.st_mode & S_ISVTX) != 0, (status.st_mode & S_IWOTH) != 0};
 }
 
-std::uint32_t runningUser() { return static_cast<std::uint32_t>(::geteuid()); }
+std::uint32_t runningUser() {
+  static const auto user = static_cast<std::uint32_t>(::geteuid());
+  return user;
+}
+
+bool isRunningUsersFile(const Ownership& file) { return file.owner == runningUser(); }
 
 bool isFileOfOurs(const Ownership& file, const Ownership& directory,
                   std::optional<std::uint32_t> databaseOwner) {
-  const std::uint32_t user = runningUser();
-  if (databaseOwner) return file.regular && (file.owner == user || file.owner == *databaseOwner);
+  if (databaseOwner)
+    return file.regular && (isRunningUsersFile(file) || file.owner == *databaseOwner);
   const bool strangersMayAdd = directory.sticky || directory.writableByAll;
-  return file.owner == user || file.owner == directory.owner || !strangersMayAdd;
+  return isRunningUsersFile(file) || file.owner == directory.owner || !strangersMayAdd;
 }
 
 std::string userText(std::uint32_t user) {

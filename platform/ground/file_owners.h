@@ -34,8 +34,12 @@ struct Ownership {
 // As stat tells it.
 Ownership ownershipOfStatus(const struct stat& status);
 
-// The user whose files this run creates.
+// The user whose files this run creates, the same all through the run
+// (the program never changes it).
 std::uint32_t runningUser();
+
+// True when the running user owns `file`: a file of ours wherever it lies.
+bool isRunningUsersFile(const Ownership& file);
 
 // True when `file`, in `directory`, is a file of ours; `databaseOwner` is
 // given for a journal only.
