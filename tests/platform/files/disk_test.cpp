@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,9 +97,38 @@ TEST_F(DiskTest, NamesAreFoundWithoutRegardToCase) {
   EXPECT_TRUE(disk.exists("c:Stock.Hdr"));
   EXPECT_EQ(disk.existingPath("C:STOCK.HDR"), directory / "c" / "stock.hdr");
   EXPECT_EQ(disk.pathForCreate("C:STOCK.HDR"), directory / "c" / "stock.hdr");
+  EXPECT_EQ(disk.find("c:stock.HDR"), directory / "c" / "stock.hdr");
+  EXPECT_EQ(disk.find("C:NONE.HDR"), std::nullopt);
   EXPECT_EQ(disk.readAll("C:STOCK.HDR"), "layout");
   EXPECT_FALSE(disk.exists("D:STOCK.HDR")) << "a drive whose directory is missing has no files";
   EXPECT_FALSE(disk.exists("A:STOCK.HDR"));
+}
+
+// The spelling in capitals, another spelling beside a directory in
+// capitals, and none at all.
+TEST_F(DiskTest, AFileIsIdentifiedAtTheSpellingItHas) {
+  writeOnC("STOCK.DTA", "data");
+  writeOnC("stock.inx", "index");
+  fs::create_directory(directory / "c" / "STOCK.HDR");
+  writeOnC("Stock.hdr", "layout");
+  const struct {
+    const char* name;
+    const char* file;
+  } cases[] = {{"C:stock.dta", "c/STOCK.DTA"},
+               {"C:STOCK.INX", "c/stock.inx"},
+               {"C:STOCK.HDR", "c/Stock.hdr"}};
+  for (const auto& entry : cases) {
+    FileIdentity identity;
+    bool settled = false;
+    ASSERT_EQ(disk.identify(entry.name, identity, settled), 0) << entry.name;
+    struct stat status {};
+    ASSERT_EQ(::lstat((directory / entry.file).c_str(), &status), 0);
+    EXPECT_EQ(identity.inode, static_cast<std::uint64_t>(status.st_ino)) << entry.name;
+    EXPECT_EQ(identity.size, static_cast<std::uint64_t>(status.st_size)) << entry.name;
+  }
+  FileIdentity identity;
+  bool settled = false;
+  EXPECT_EQ(disk.identify("C:NONE.DTA", identity, settled), ENOENT);
 }
 
 TEST_F(DiskTest, NewFilesAreCreatedInCapitals) {
