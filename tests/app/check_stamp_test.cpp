@@ -149,7 +149,7 @@ TEST_F(CheckStampTest, OnlyAWholeStampOfOursThatMatchesEveryFieldIsTrusted) {
   }
 }
 
-// A run that changes the files empties their stamp before its first
+// A run that changes the files removes their stamp before its first
 // change, and when it ends a tick after its last change it stamps them as
 // it left them, its counts with them; the next opening
 // trusts that stamp, and its commands meet the records the change made.
@@ -159,7 +159,7 @@ TEST_F(CheckStampTest, ARunThatChangedTheFilesStampsThemWithTheirNewCounts) {
   ASSERT_TRUE(fs::exists(stampFile()));
   BackgroundRun changing(directory_path(), kOpenStock + "{F1}WASHERS\n9\nY\nTACKS\n3\nY\n\n{SNAP}");
   ASSERT_TRUE(changing.waitForSnapshots(1));
-  EXPECT_EQ(readFile(stampFile()), "") << "the first change empties the stamp of the files before";
+  EXPECT_FALSE(fs::exists(stampFile())) << "the first change removes the stamp of the files before";
   letFilesSettle();
   changing.type(kEndRun);
   ASSERT_EQ(changing.finish(), 0);
