@@ -253,7 +253,7 @@ bool FileChange::fitsCommitByFiles(const std::vector<std::uint64_t>& newLengths)
 
 std::string FileChange::journalBytes(const std::vector<std::uint64_t>& oldLengths,
                                      const std::vector<std::uint64_t>& newLengths, bool byFiles,
-                                     Where where) const {
+                                     const OverwrittenBytes& overwritten, Where where) const {
   const std::string name = storedNameOf(journal_.baseName_);
   const RecordShape shape = shape_ ? *shape_ : journal_.shapeBefore(files_, where);
   std::string bytes(kJournalMark);
@@ -272,8 +272,12 @@ std::string FileChange::journalBytes(const std::vector<std::uint64_t>& oldLength
   putNumber(bytes, 0, kCountBytes);
   std::uint64_t pieces = 0;
   auto save = [&](const JournalledFile& file, std::uint64_t offset, std::uint64_t length) {
-    putPiece(bytes, file.tag, offset,
-             file.file->readAt(offset, static_cast<std::size_t>(length), where));
+    const auto read = overwritten.find({file.tag, offset});
+    if (read != overwritten.end() && read->second.size() == length)
+      putPiece(bytes, file.tag, offset, read->second);
+    else
+      putPiece(bytes, file.tag, offset,
+               file.file->readAt(offset, static_cast<std::size_t>(length), where));
     ++pieces;
   };
   for (std::size_t i = 0; i < files_.size(); ++i) {
@@ -311,13 +315,14 @@ void FileChange::commit(CommitPoint point, Where where) {
     covered.file->requireWritable(where);
   }
   const bool byFiles = point == CommitPoint::Files && fitsCommitByFiles(newLengths);
-  if (byFiles) dropUnchangedRuns(oldLengths, where);
+  const OverwrittenBytes overwritten = byFiles ? dropUnchangedRuns(oldLengths, where)
+                                               : OverwrittenBytes();
   if (changesNothing(oldLengths, newLengths)) {
     writes_.clear();
     lengths_.clear();
     return;
   }
-  journal_.record(journalBytes(oldLengths, newLengths, byFiles, where), where);
+  journal_.record(journalBytes(oldLengths, newLengths, byFiles, overwritten, where), where);
   for (std::size_t i = 0; i < files_.size(); ++i) {
     RandomAccessFile& file = *files_[i].file;
     const auto runs = runsWithin(files_[i].tag, newLengths[i]);
@@ -333,16 +338,29 @@ void FileChange::commit(CommitPoint point, Where where) {
   lengths_.clear();
 }
 
-void FileChange::dropUnchangedRuns(const std::vector<std::uint64_t>& oldLengths, Where where) {
+FileChange::OverwrittenBytes FileChange::dropUnchangedRuns(
+    const std::vector<std::uint64_t>& oldLengths, Where where) {
+  OverwrittenBytes overwritten;
   for (std::size_t i = 0; i < files_.size(); ++i) {
     const auto writes = writes_.find(files_[i].tag);
     if (writes == writes_.end()) continue;
-    std::erase_if(writes->second, [&](const auto& run) {
-      const auto& [offset, bytes] = run;
-      return offset + bytes.size() <= oldLengths[i] &&
-             files_[i].file->readAt(offset, bytes.size(), where) == bytes;
-    });
+    for (auto run = writes->second.begin(); run != writes->second.end();) {
+      const auto& [offset, bytes] = *run;
+      if (offset >= oldLengths[i]) {
+        ++run;
+        continue;
+      }
+      const auto length = std::min<std::uint64_t>(bytes.size(), oldLengths[i] - offset);
+      Bytes old = files_[i].file->readAt(offset, static_cast<std::size_t>(length), where);
+      if (old == bytes) {
+        run = writes->second.erase(run);
+        continue;
+      }
+      overwritten.emplace(std::pair(files_[i].tag, offset), std::move(old));
+      ++run;
+    }
   }
+  return overwritten;
 }
 
 bool FileChange::changesNothing(const std::vector<std::uint64_t>& oldLengths,

@@ -229,10 +229,13 @@ class FileChange {
   // "File too large" when the file `covered` would be `length` bytes long,
   // more than any database's.
   void requireWithinBounds(const JournalledFile& covered, std::uint64_t length, Where where) const;
+  // What the runs within the files' old lengths write over, by tag and
+  // offset: read once, for the journal.
+  using OverwrittenBytes = std::map<std::pair<char, std::uint64_t>, Bytes>;
   // Leaves out the runs within the files' `oldLengths` whose bytes the
-  // files already hold: a MOD that keeps a record's index entry writes
-  // and flushes the .DTA alone.
-  void dropUnchangedRuns(const std::vector<std::uint64_t>& oldLengths, Where where);
+  // files already hold (a MOD that keeps a record's index entry writes and
+  // flushes the .DTA alone); returns what the other runs write over.
+  OverwrittenBytes dropUnchangedRuns(const std::vector<std::uint64_t>& oldLengths, Where where);
   // True when the change leaves every file as it is.
   bool changesNothing(const std::vector<std::uint64_t>& oldLengths,
                       const std::vector<std::uint64_t>& newLengths) const;
@@ -241,10 +244,11 @@ class FileChange {
   bool fitsCommitByFiles(const std::vector<std::uint64_t>& newLengths) const;
   // The journal of the change, the files being `oldLengths` long before it
   // and `newLengths` after (in the order of files_); with `byFiles`, it
-  // holds the written runs too.
+  // holds the written runs too. Old bytes already in `overwritten` are not
+  // read again.
   std::string journalBytes(const std::vector<std::uint64_t>& oldLengths,
                            const std::vector<std::uint64_t>& newLengths, bool byFiles,
-                           Where where) const;
+                           const OverwrittenBytes& overwritten, Where where) const;
 
   Journal& journal_;
   std::vector<JournalledFile> files_;
