@@ -26,11 +26,16 @@ RecordFile::RecordFile(const Disk& disk, std::string_view dosName,
   if (recordLength < 1) fail(FailureKind::IllegalFunctionCall, where);
 }
 
-RecordFile::Place RecordFile::placeOf(int r, std::string_view bytes, Where where) const {
+RecordFile::Place RecordFile::placeOf(int r, Where where) const {
   const std::uint64_t offset = recordOffset(r, recordLength_, where);
+  return {offset, wholeBlocks(offset + static_cast<std::uint64_t>(recordLength_))};
+}
+
+RecordFile::Place RecordFile::placeOf(int r, std::string_view bytes, Where where) const {
+  const Place place = placeOf(r, where);
   if (bytes.size() != static_cast<std::size_t>(recordLength_))
     fail(FailureKind::IllegalFunctionCall, where);
-  return {offset, wholeBlocks(offset + bytes.size())};
+  return place;
 }
 
 Bytes RecordFile::read(int r, Where where) const { return readRecords(r, 1, where); }

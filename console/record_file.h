@@ -48,13 +48,15 @@ class RecordFile {
   void write(int r, std::string_view bytes, Where where = Where::current());
   // Makes every write so far durable on the disk.
   void flush(Where where = Where::current());
-  // Where `bytes` go as record r: its offset, and the length in whole
-  // blocks that the file must have then. "Bad record number" for r < 1,
-  // "Illegal function call" unless `bytes` is exactly L long.
+  // Where record r goes: its offset, and the length in whole blocks that
+  // the file must have then. "Bad record number" for r < 1.
   struct Place {
     std::uint64_t offset;
     std::uint64_t blocksEnd;
   };
+  Place placeOf(int r, Where where = Where::current()) const;
+  // The same for `bytes` written as record r: "Illegal function call"
+  // unless they are exactly L long.
   Place placeOf(int r, std::string_view bytes, Where where = Where::current()) const;
   // The file itself, for a change that the journal covers.
   RandomAccessFile& file() { return file_; }

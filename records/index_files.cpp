@@ -35,6 +35,27 @@ std::optional<RecordShape> shapeOf(const ProgramState& state, const RandomAccess
                      static_cast<std::uint32_t>(state.indexEntryLength)};
 }
 
+// Sets aside those of the data records first to last, past slotCount, that
+// hold anything (not zeros, the data end record or a deleted record) and
+// that a change is about to write over.
+void setAsideOutsideRecords(ProgramState& state, int first, int last) {
+  RecordFile& data = *state.dataFile;
+  const auto length = static_cast<std::uint64_t>(data.recordLength());
+  const auto begun = static_cast<int>(std::min<std::uint64_t>(
+      (data.size() + length - 1) / length, static_cast<std::uint64_t>(last)));
+  const std::string endRecord = dataEndRecord(state);
+  const std::string deleted = deletedRecord(state);
+  RecordPass pass(data);
+  Bytes held;
+  for (int r = first; r <= begun; ++r) {
+    const std::string_view record = pass.view(r);
+    const bool holdsNothing = record == endRecord || record == deleted ||
+                              record.find_first_not_of('\0') == std::string_view::npos;
+    if (!holdsNothing) held += record;
+  }
+  if (!held.empty()) setAsideBytes(state, held);
+}
+
 }  // namespace
 
 DatabaseChange::DatabaseChange(ProgramState& state, RandomAccessFile* layout)
@@ -65,28 +86,10 @@ void DatabaseChange::writeIndex(int slot, std::string_view entry) {
   stage(change_, kIndexTag, *state_.indexFile, slot, entry);
 }
 
-void DatabaseChange::setAsideOutsideRecords() {
-  RecordFile& data = *state_.dataFile;
-  const auto length = static_cast<std::uint64_t>(data.recordLength());
-  const auto begun = static_cast<int>(std::min<std::uint64_t>(
-      (data.size() + length - 1) / length, static_cast<std::uint64_t>(outsideLast_)));
-  const std::string endRecord = dataEndRecord(state_);
-  const std::string deleted = deletedRecord(state_);
-  RecordPass pass(data);
-  Bytes held;
-  for (int r = outsideFirst_; r <= begun; ++r) {
-    const std::string_view record = pass.view(r);
-    const bool holdsNothing = record == endRecord || record == deleted ||
-                              record.find_first_not_of('\0') == std::string_view::npos;
-    if (!holdsNothing) held += record;
-  }
-  if (!held.empty()) setAsideBytes(state_, held);
-}
-
-void DatabaseChange::commit(CommitPoint point) {
-  if (outsideLast_ > 0) setAsideOutsideRecords();
+void DatabaseChange::commit() {
+  if (outsideLast_ > 0) setAsideOutsideRecords(state_, outsideFirst_, outsideLast_);
   forgetCheckStamp(state_);
-  change_.commit(point);
+  change_.commit();
   // Sound before the change, and changed as a command keeps them sound.
   if (state_.soundFiles) noteSoundFiles(state_, filesNow(state_));
 }
@@ -259,40 +262,124 @@ void storeRecord(ProgramState& state) {
   state.slotCount = slotCount;
 }
 
-std::vector<int> storeNewRecords(ProgramState& state, const std::vector<std::string>& records,
-                                 std::optional<NewLayout> layout) {
-  struct Placed {
-    int slot;
-    int number;
-  };
-  std::vector<Placed> places;
+namespace {
+
+// Where a new record goes: the slot of its entry and its data record.
+struct NewPlace {
+  int slot;
+  int number;
+};
+
+// The places of new records as ADD would pick them one after another: the
+// free entries from firstFreeSlot on, then the end.
+struct NewPlaces {
+  std::vector<NewPlace> places;
+  int last;          // the slot count once they are stored
+  int firstFreeSlot;  // no free entry lies below it then
+};
+
+NewPlaces newPlaces(ProgramState& state, std::size_t count) {
+  NewPlaces found{{}, state.slotCount, 0};
   RecordPass index(*state.indexFile);
   int next = std::max(state.firstFreeSlot, 1);
-  int count = state.slotCount;
-  for (std::size_t i = 0; i < records.size(); ++i) {
+  while (found.places.size() < count) {
     while (next <= state.slotCount && !isFreeEntry(index.view(next))) ++next;
     if (next <= state.slotCount) {
-      places.push_back({next, entryDataRecord(index.view(next))});
+      found.places.push_back({next, entryDataRecord(index.view(next))});
       ++next;
     } else {
-      ++count;
-      places.push_back({count, count});
+      ++found.last;
+      found.places.push_back({found.last, found.last});
     }
   }
-  DatabaseChange change(state, layout ? layout->file : nullptr);
-  if (layout) change.writeLayout(layout->bytes);
-  for (std::size_t i = 0; i < records.size(); ++i)
-    change.writeData(places[i].number, records[i] + kRecordEnd);
-  change.writeData(count + 1, dataEndRecord(state));
-  change.writeIndex(count + 1, indexEndRecord(state));
-  std::vector<int> slots;
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    change.writeIndex(places[i].slot, indexEntryFor(state, records[i], places[i].number));
-    slots.push_back(places[i].slot);
+  found.firstFreeSlot = std::min(next, found.last);
+  return found;
+}
+
+// The bytes one file of a streamed change is given, gathered while each
+// follows the one before and written in pieces of at most 64 KB.
+class GatheredWrites {
+ public:
+  GatheredWrites(StreamedChange& change, char tag) : change_(change), tag_(tag) {
+    held_.reserve(kPieceBytes);
   }
-  change.commit(CommitPoint::Emptying);
-  state.slotCount = count;
-  state.firstFreeSlot = std::min(next, count);
+  void write(std::uint64_t offset, std::string_view bytes) {
+    if (!held_.empty() &&
+        (offset != start_ + held_.size() || held_.size() + bytes.size() > kPieceBytes))
+      writeHeld();
+    if (held_.empty()) start_ = offset;
+    held_ += bytes;
+  }
+  void writeHeld() {
+    if (!held_.empty()) change_.write(tag_, start_, held_);
+    held_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kPieceBytes = 64 * 1024;
+  StreamedChange& change_;
+  char tag_;
+  std::uint64_t start_ = 0;
+  std::string held_;
+};
+
+// Names to `change` the places of the new records and entries at `places`
+// and of the end records after the last of them (record `last` + 1).
+void nameNewPlaces(const ProgramState& state, StreamedChange& change,
+                   const std::vector<NewPlace>& places, int last) {
+  const RecordFile& data = *state.dataFile;
+  const RecordFile& index = *state.indexFile;
+  auto name = [&change](char tag, const RecordFile& file, int r) {
+    const RecordFile::Place place = file.placeOf(r);
+    change.willWrite(tag, place.offset, static_cast<std::uint64_t>(file.recordLength()));
+    change.setLength(tag, place.blocksEnd);
+  };
+  for (const NewPlace& place : places) {
+    name(kDataTag, data, place.number);
+    name(kIndexTag, index, place.slot);
+  }
+  name(kDataTag, data, last + 1);
+  name(kIndexTag, index, last + 1);
+}
+
+}  // namespace
+
+std::vector<int> storeNewRecords(ProgramState& state, NewRecords& records,
+                                 std::optional<NewLayout> layout) {
+  const NewPlaces placed = newPlaces(state, records.count());
+  const int last = placed.last;
+  RandomAccessFile* layoutFile = layout ? layout->file : nullptr;
+  StreamedChange change(*state.journal, changedFiles(state, layoutFile),
+                        shapeOf(state, layoutFile));
+  nameNewPlaces(state, change, placed.places, last);
+  if (layout) {
+    change.willWrite(kLayoutTag, 0, layout->bytes.size());
+    change.setLength(kLayoutTag, layout->bytes.size(), true);
+  }
+  setAsideOutsideRecords(state, state.slotCount + 1, last + 1);
+  forgetCheckStamp(state);
+  change.begin();
+  if (layout) change.write(kLayoutTag, 0, layout->bytes);
+  GatheredWrites data(change, kDataTag);
+  GatheredWrites index(change, kIndexTag);
+  const EntryPlaces entries(state);
+  std::vector<int> slots;
+  for (const NewPlace& place : placed.places) {
+    const std::string_view record = records.next();
+    const std::uint64_t offset = state.dataFile->placeOf(place.number).offset;
+    data.write(offset, record);
+    data.write(offset + record.size(), std::string_view(&kRecordEnd, 1));
+    index.write(state.indexFile->placeOf(place.slot).offset, entries.entryFor(record, place.number));
+    slots.push_back(place.slot);
+  }
+  data.write(state.dataFile->placeOf(last + 1).offset, dataEndRecord(state));
+  index.write(state.indexFile->placeOf(last + 1).offset, indexEndRecord(state));
+  data.writeHeld();
+  index.writeHeld();
+  change.commit();
+  if (state.soundFiles) noteSoundFiles(state, filesNow(state));
+  state.slotCount = last;
+  state.firstFreeSlot = placed.firstFreeSlot;
   return slots;
 }
 

@@ -48,14 +48,11 @@ class DatabaseChange {
   void writeIndex(int slot, std::string_view entry);
   // The .HDR (given to the constructor) becomes exactly `bytes`.
   void writeLayout(std::string_view bytes);
-  void commit(CommitPoint point = CommitPoint::Files);
+  void commit();
 
  private:
   static void stage(FileChange& change, char tag, const RecordFile& file, int r,
                     std::string_view bytes);
-  // Sets aside the data records outside the database that the change
-  // writes over and that hold anything.
-  void setAsideOutsideRecords();
 
   ProgramState& state_;
   FileChange change_;
@@ -131,14 +128,25 @@ struct NewLayout {
   std::string_view bytes;
 };
 
-// Stores many new records (each the bytes of its data record, without the
-// carriage return) where ADD would put them one after another: free entries
-// from firstFreeSlot on, then at the end; the caller has made sure there is
-// room. All of it is one change: the records and entries in large pieces,
-// one flush of each file and of the journal's emptying, and with `layout` the .HDR written whole, so that
-// a database being defined appears with its records or not at all.
-// Returns the slots, in the order of `records`.
-std::vector<int> storeNewRecords(ProgramState& state, const std::vector<std::string>& records,
+// The records that storeNewRecords stores, handed over one after another.
+class NewRecords {
+ public:
+  virtual ~NewRecords() = default;
+  // How many there are.
+  virtual std::size_t count() const = 0;
+  // The bytes of the next data record without its carriage return
+  // (recordLength of them), valid until the next call.
+  virtual std::string_view next() = 0;
+};
+
+// Stores new records where ADD would put them one after another: free
+// entries from firstFreeSlot on, then at the end; the caller has made sure
+// there is room. All of it is one change (a StreamedChange: the records
+// go to the files as they come, in large pieces, none of them held), and
+// with `layout` the .HDR written whole, so that a database being defined
+// appears with its records or not at all. Returns the slots, in the order
+// of the records.
+std::vector<int> storeNewRecords(ProgramState& state, NewRecords& records,
                                  std::optional<NewLayout> layout = std::nullopt);
 
 // The index entry of the current fieldValues and dataRecordNo.

@@ -14,6 +14,7 @@
 #include "transfer/header_check.h"
 #include "transfer/row_check.h"
 #include "transfer/separator_sniffing.h"
+#include "transfer/spooled_rows.h"
 #include "transfer/value_conversion.h"
 
 namespace kartei {
@@ -23,31 +24,6 @@ namespace {
 // value far longer than that is refused, and the file read no further.
 constexpr std::size_t kLongestValueBytes = 64 * 1024;
 constexpr std::size_t kProgressStep = 250;
-
-// The checked rows, every value as stored bytes, back to back in one block
-// (ten thousand rows are a few allocations, not one per value).
-class HeldRows {
- public:
-  void setFieldCount(std::size_t fieldCount) { fieldCount_ = fieldCount; }
-  void add(const std::vector<std::string>& values) {
-    for (const std::string& value : values) {
-      bytes_ += value;
-      ends_.push_back(bytes_.size());
-    }
-  }
-  std::size_t size() const { return fieldCount_ == 0 ? 0 : ends_.size() / fieldCount_; }
-  // The value of field f (from 1) in row r (from 0).
-  std::string_view value(std::size_t r, int f) const {
-    const std::size_t i = r * fieldCount_ + static_cast<std::size_t>(f - 1);
-    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
-    return std::string_view(bytes_).substr(begin, ends_[i] - begin);
-  }
-
- private:
-  std::size_t fieldCount_ = 0;
-  std::string bytes_;
-  std::vector<std::size_t> ends_;
-};
 
 // The records of the file, the header first, each given to the check it
 // answers; the rows that pass are held.
@@ -106,7 +82,7 @@ class Import {
   }
 
   Refusals& refusals() { return refusals_; }
-  HeldRows takeRows() { return std::move(rows_); }
+  SpooledRows takeRows() { return std::move(*rows_); }
   std::vector<std::string> takeSuggestion() { return header_.takeSuggestion(); }
 
  private:
@@ -117,14 +93,14 @@ class Import {
       return;
     }
     rowCheck_.start();
-    rows_.setFieldCount(static_cast<std::size_t>(state_.fieldCount));
+    rows_.emplace(state_, state_.fieldCount);
   }
 
   void takeRow(std::span<const std::string> fields, std::size_t count) {
     const RowVerdict verdict = rowCheck_.check(records_, fields, count);  // the header is row 1
     finished_ = verdict == RowVerdict::NoRoom;
     // Once anything is refused, nothing is stored: the rows are only checked.
-    if (verdict == RowVerdict::Passed && !refusals_.any()) rows_.add(rowCheck_.values());
+    if (verdict == RowVerdict::Passed && !refusals_.any()) rows_->add(rowCheck_.values());
   }
 
   // Each field not given a length is as long as its name or its longest
@@ -151,7 +127,7 @@ class Import {
   RowCheck rowCheck_;
   std::size_t records_ = 0;  // the records of the file so far, the header included
   bool finished_ = false;
-  HeldRows rows_;
+  std::optional<SpooledRows> rows_;  // once the header has passed
 };
 
 // Reads the whole text into `import`, or as far as it wants.
@@ -190,22 +166,6 @@ void beginDefinition(ProgramState& state, std::optional<RandomAccessFile>& layou
   layout.emplace(disk, layoutPath, fileSubject(layoutName, layoutPath));
 }
 
-// The data records of the rows (without their carriage returns), each value
-// filled with blanks to its field's length, for storeNewRecords.
-std::vector<std::string> dataRecords(const ProgramState& state, const HeldRows& rows) {
-  std::vector<std::string> records(rows.size());
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    std::string& record = records[r];
-    record.reserve(static_cast<std::size_t>(state.recordLength));
-    for (int f = 1; f <= state.fieldCount; ++f) {
-      const std::string_view value = rows.value(r, f);
-      record += value;
-      record.append(static_cast<std::size_t>(state.fieldLength(f)) - value.size(), ' ');
-    }
-  }
-  return records;
-}
-
 }  // namespace
 
 ImportOutcome importCsv(ProgramState& state, const CsvPieces& pieces, const ImportRequest& request,
@@ -239,8 +199,8 @@ ImportOutcome importCsv(ProgramState& state, const CsvPieces& pieces, const Impo
   }
   std::optional<RandomAccessFile> layout;
   if (defining) beginDefinition(state, layout);
-  // The checked rows become the records, and are let go of before they are stored.
-  const std::vector<std::string> records = dataRecords(state, import.takeRows());
+  SpooledRows rows = import.takeRows();
+  SpooledRows::Records records(rows, state);
   // The one place where the checked rows are stored; a database defined by
   // the import is there with them, in the same change, or not at all.
   const Bytes layoutBytes = defining ? layoutFileContents(state) : Bytes();

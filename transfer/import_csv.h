@@ -10,9 +10,10 @@
 // (column_choice.h: every column by default, each filling the field it
 // names).
 //
-// The file is read piece by piece: what is held is its rows as stored bytes
-// once checked, the names of its header (at most 1024 columns), and no
-// more than one value of 64 KB of each column beside them. Each value goes
+// The file is read piece by piece: what is held is the names of its header
+// (at most 1024 columns), no more than one value of 64 KB of each column,
+// and a piece of the rows once checked, which wait as stored bytes in a
+// file beside the database (transfer/spooled_rows.h) until they are stored. Each value goes
 // to the field its column fills (named exactly, as stored); a field that
 // no column fills is left blank. Every row is checked before anything is
 // written, and nothing is written when any check fails:
@@ -87,7 +88,8 @@ using ImportProgress = std::function<void(std::size_t done, std::size_t total)>;
 // many fields as it takes, each field as long as its name or its longest
 // value, whichever is longer (1 to 99), or as long as `lengths` says, its
 // files written by the definition's own routines once every row has
-// passed. The records are stored by one call of storeNewRecords.
+// passed. The records are stored by one call of storeNewRecords, as they
+// are read back from that file.
 ImportOutcome importCsv(ProgramState& state, const CsvPieces& pieces, const ImportRequest& request,
                         const ImportProgress& progress = nullptr);
 // The same for a text held whole.

@@ -132,27 +132,79 @@ void Journal::settle(Where where) {
   disk_.syncDirectoryOf(baseName_, where);
 }
 
-void Journal::record(std::string_view bytes, Where where) {
-  // A change whose commit failed half-way stands in the journal until the
-  // next opening rolls it back: no later change may write over it.
-  if (holdsChange_) fail(FailureKind::IllegalFunctionCall, where);
-  if (!file_) {
-    openFile(file_, RandomAccessFile::Mode::CreateNew, where);
-    // The journal's name must outlast a power cut before any change does,
-    // and so does every name removed beside it before (a check stamp).
-    disk_.syncDirectoryOf(baseName_, where);
+// The journal of one change, written from its start in pieces, each added
+// to the checksum as it goes, and made durable with one flush, however long
+// it is. Until that flush a power cut leaves the journal before (the last
+// change, done) or bytes that fail the checksum: no change had begun.
+class Journal::Recording {
+ public:
+  Recording(Journal& journal, Where where) : journal_(journal), where_(where) {
+    // A change whose commit failed half-way stands in the journal until the
+    // next opening rolls it back: no later change may write over it.
+    if (journal_.holdsChange_) fail(FailureKind::IllegalFunctionCall, where);
+    if (!journal_.file_) {
+      journal_.openFile(journal_.file_, RandomAccessFile::Mode::CreateNew, where);
+      // The journal's name must outlast a power cut before any change does,
+      // and so does every name removed beside it before (a check stamp).
+      journal_.disk_.syncDirectoryOf(journal_.baseName_, where);
+    }
+    journal_.holdsChange_ = true;
   }
-  holdsChange_ = true;
-  // The journal may still hold the last change, which its files commit: a
-  // longer one is cut to the new length, and the one flush makes that and
-  // the new bytes durable together, so no tail of it outlasts the flush.
-  // (Until then a cut leaves the old journal, whose change is done, or
-  // bytes that fail the checksum.)
-  file_->writeAt(0, bytes, where);
-  if (length_ > bytes.size()) file_->truncateTo(bytes.size(), where);
-  length_ = bytes.size();
-  file_->flush(where);
-}
+
+  void put(std::string_view bytes) {
+    checksum_ = checksumOf(bytes, checksum_);
+    if (held_.size() + bytes.size() > kPieceBytes) writeHeld();
+    if (bytes.size() > kPieceBytes) {
+      journal_.file_->writeAt(written_, bytes, where_);
+      written_ += bytes.size();
+    } else {
+      held_ += bytes;
+    }
+  }
+
+  // The `length` bytes of `file` at `offset`, which lie within it.
+  void putFileBytes(const RandomAccessFile& file, std::uint64_t offset, std::uint64_t length) {
+    while (length > 0) {
+      const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(length, kPieceBytes));
+      const Bytes bytes = file.readAt(offset, piece, where_);
+      if (bytes.size() != piece)
+        failWithMessage(FailureKind::DiskMediaError,
+                        file.subject() + " ended at " + decimal(offset + bytes.size()) +
+                            " bytes while its change was saved",
+                        where_);
+      put(bytes);
+      offset += piece;
+      length -= piece;
+    }
+  }
+
+  // The checksum, then the one flush. A longer journal before (the last
+  // change's) is cut to this one's length in the same flush.
+  void seal() {
+    std::string seal;
+    putNumber(seal, checksum_, kChecksumBytes);
+    held_ += seal;
+    writeHeld();
+    if (journal_.length_ > written_) journal_.file_->truncateTo(written_, where_);
+    journal_.length_ = written_;
+    journal_.file_->flush(where_);
+  }
+
+ private:
+  static constexpr std::size_t kPieceBytes = 64 * 1024;
+
+  void writeHeld() {
+    journal_.file_->writeAt(written_, held_, where_);
+    written_ += held_.size();
+    held_.clear();
+  }
+
+  Journal& journal_;
+  Where where_;
+  std::string held_;
+  std::uint64_t written_ = 0;
+  std::uint32_t checksum_ = 0;
+};
 
 void Journal::finish(bool durable, Where where) {
   holdsChange_ = false;
@@ -172,9 +224,87 @@ RecordShape Journal::shapeBefore(const std::vector<JournalledFile>& covered, Whe
   return shapeOfLayout(layoutOnDisk(disk_, baseName_, rules_, where), rules_);
 }
 
+ChangeOfFiles::ChangeOfFiles(Journal& journal, std::vector<JournalledFile> files,
+                             std::optional<RecordShape> shape)
+    : journal_(journal), files_(std::move(files)), shape_(shape) {}
+
+void ChangeOfFiles::setLength(char tag, std::uint64_t length, bool exactly) {
+  auto [it, added] = lengths_.try_emplace(tag, length, exactly);
+  if (added) return;
+  if (exactly)
+    it->second = {length, true};
+  else
+    it->second.first = std::max(it->second.first, length);
+}
+
+std::uint64_t ChangeOfFiles::newLength(char tag, std::uint64_t oldLength,
+                                       std::uint64_t writtenEnd) const {
+  std::uint64_t length = std::max(oldLength, writtenEnd);
+  if (auto set = lengths_.find(tag); set != lengths_.end())
+    length = set->second.second ? set->second.first : std::max(length, set->second.first);
+  return length;
+}
+
+void ChangeOfFiles::recordJournal(const std::vector<std::uint64_t>& oldLengths,
+                                  const std::vector<std::uint64_t>& newLengths, bool byFiles,
+                                  const std::vector<SavedPlace>& saved,
+                                  const OverwrittenBytes& known, std::uint64_t runCount,
+                                  std::string_view runs, Where where) const {
+  const std::string name = storedNameOf(journal_.baseName_);
+  const RecordShape shape = shape_ ? *shape_ : journal_.shapeBefore(files_, where);
+  std::string head(kJournalMark);
+  putNumber(head, name.size(), kNameLengthBytes);
+  head += name;
+  putNumber(head, shape.recordBytes, kShapeBytes);
+  putNumber(head, shape.entryBytes, kShapeBytes);
+  putNumber(head, byFiles ? 1 : 0, kCommitPointBytes);
+  putNumber(head, files_.size(), kFileCountBytes);
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    head += files_[i].tag;
+    putNumber(head, oldLengths[i], kLengthBytes);
+    putNumber(head, newLengths[i], kLengthBytes);
+  }
+  putNumber(head, saved.size(), kCountBytes);
+  Journal::Recording recording(journal_, where);
+  recording.put(head);
+  for (const SavedPlace& place : saved) {
+    head.clear();
+    putPieceHead(head, place.file->tag, place.offset, place.length);
+    recording.put(head);
+    const auto read = known.find({place.file->tag, place.offset});
+    if (read != known.end() && read->second.size() == place.length)
+      recording.put(read->second);
+    else
+      recording.putFileBytes(*place.file->file, place.offset, place.length);
+  }
+  head.clear();
+  putNumber(head, runCount, kCountBytes);
+  recording.put(head);
+  recording.put(runs);
+  recording.seal();
+}
+
+void ChangeOfFiles::settleFile(std::size_t i, std::uint64_t oldLength, std::uint64_t newLength,
+                               bool written, Where where) {
+  if (!written && newLength == oldLength) return;
+  RandomAccessFile& file = *files_[i].file;
+  file.truncateTo(newLength, where);
+  file.flush(where);
+}
+
+void ChangeOfFiles::requireWithinBounds(const JournalledFile& covered, std::uint64_t length,
+                                        Where where) const {
+  const std::uint64_t largest = largestLength(journal_.rules_, covered.tag);
+  if (length > largest)
+    failWithMessage(FailureKind::FileTooLarge,
+                    covered.file->subject() + " would be " + decimal(length) +
+                        " bytes long, more than any database's (" + decimal(largest) + ")",
+                    where);
+}
+
 FileChange::FileChange(Journal& journal, std::vector<JournalledFile> files,
                        std::optional<RecordShape> shape)
-    : journal_(journal), files_(std::move(files)), shape_(shape) {}
+    : ChangeOfFiles(journal, std::move(files), shape) {}
 
 void FileChange::write(char tag, std::uint64_t offset, std::string_view bytes) {
   std::map<std::uint64_t, std::string>& runs = writes_[tag];
@@ -208,26 +338,13 @@ void FileChange::write(char tag, std::uint64_t offset, std::string_view bytes) {
   runs.emplace(start, std::move(merged));
 }
 
-void FileChange::setLength(char tag, std::uint64_t length, bool exactly) {
-  auto [it, added] = lengths_.try_emplace(tag, length, exactly);
-  if (added) return;
-  if (exactly)
-    it->second = {length, true};
-  else
-    it->second.first = std::max(it->second.first, length);
-}
-
 bool FileChange::isEmpty() const { return writes_.empty() && lengths_.empty(); }
 
-std::uint64_t FileChange::newLength(char tag, std::uint64_t oldLength) const {
-  std::uint64_t length = oldLength;
-  if (auto writes = writes_.find(tag); writes != writes_.end() && !writes->second.empty()) {
-    const auto& [offset, bytes] = *writes->second.rbegin();
-    length = std::max(length, offset + bytes.size());
-  }
-  if (auto set = lengths_.find(tag); set != lengths_.end())
-    length = set->second.second ? set->second.first : std::max(length, set->second.first);
-  return length;
+std::uint64_t FileChange::writtenEnd(char tag) const {
+  const auto writes = writes_.find(tag);
+  if (writes == writes_.end() || writes->second.empty()) return 0;
+  const auto& [offset, bytes] = *writes->second.rbegin();
+  return offset + bytes.size();
 }
 
 std::vector<std::pair<std::uint64_t, std::string_view>> FileChange::runsWithin(
@@ -251,46 +368,18 @@ bool FileChange::fitsCommitByFiles(const std::vector<std::uint64_t>& newLengths)
   return written <= kLargestCopiedChange;
 }
 
-std::string FileChange::journalBytes(const std::vector<std::uint64_t>& oldLengths,
-                                     const std::vector<std::uint64_t>& newLengths, bool byFiles,
-                                     const OverwrittenBytes& overwritten, Where where) const {
-  const std::string name = storedNameOf(journal_.baseName_);
-  const RecordShape shape = shape_ ? *shape_ : journal_.shapeBefore(files_, where);
-  std::string bytes(kJournalMark);
-  putNumber(bytes, name.size(), kNameLengthBytes);
-  bytes += name;
-  putNumber(bytes, shape.recordBytes, kShapeBytes);
-  putNumber(bytes, shape.entryBytes, kShapeBytes);
-  putNumber(bytes, byFiles ? 1 : 0, kCommitPointBytes);
-  putNumber(bytes, files_.size(), kFileCountBytes);
-  for (std::size_t i = 0; i < files_.size(); ++i) {
-    bytes += files_[i].tag;
-    putNumber(bytes, oldLengths[i], kLengthBytes);
-    putNumber(bytes, newLengths[i], kLengthBytes);
-  }
-  const std::size_t countAt = bytes.size();
-  putNumber(bytes, 0, kCountBytes);
-  std::uint64_t pieces = 0;
-  auto save = [&](const JournalledFile& file, std::uint64_t offset, std::uint64_t length) {
-    const auto read = overwritten.find({file.tag, offset});
-    if (read != overwritten.end() && read->second.size() == length)
-      putPiece(bytes, file.tag, offset, read->second);
-    else
-      putPiece(bytes, file.tag, offset,
-               file.file->readAt(offset, static_cast<std::size_t>(length), where));
-    ++pieces;
-  };
+void FileChange::journalChange(const std::vector<std::uint64_t>& oldLengths,
+                               const std::vector<std::uint64_t>& newLengths, bool byFiles,
+                               const OverwrittenBytes& overwritten, Where where) const {
+  std::vector<SavedPlace> saved;
   for (std::size_t i = 0; i < files_.size(); ++i) {
     const std::uint64_t old = oldLengths[i];
     for (const auto& [offset, written] : runsWithin(files_[i].tag, newLengths[i]))
       if (offset < old)
-        save(files_[i], offset, std::min<std::uint64_t>(written.size(), old - offset));
+        saved.push_back({&files_[i], offset, std::min<std::uint64_t>(written.size(), old - offset)});
     // What a cut takes away goes in too, so that a rollback gives it back.
-    if (newLengths[i] < old) save(files_[i], newLengths[i], old - newLengths[i]);
+    if (newLengths[i] < old) saved.push_back({&files_[i], newLengths[i], old - newLengths[i]});
   }
-  std::string count;
-  putNumber(count, pieces, kCountBytes);
-  bytes.replace(countAt, kCountBytes, count);
   std::string runs;
   std::uint64_t runCount = 0;
   for (std::size_t i = 0; byFiles && i < files_.size(); ++i)
@@ -298,22 +387,14 @@ std::string FileChange::journalBytes(const std::vector<std::uint64_t>& oldLength
       putPiece(runs, files_[i].tag, offset, written);
       ++runCount;
     }
-  putNumber(bytes, runCount, kCountBytes);
-  bytes += runs;
-  putNumber(bytes, checksumOf(bytes), kChecksumBytes);
-  return bytes;
+  recordJournal(oldLengths, newLengths, byFiles, saved, overwritten, runCount, runs, where);
 }
 
 void FileChange::commit(CommitPoint point, Where where) {
   if (isEmpty()) return;
   std::vector<std::uint64_t> oldLengths;
   std::vector<std::uint64_t> newLengths;
-  for (const JournalledFile& covered : files_) {
-    oldLengths.push_back(covered.file->size(where));
-    newLengths.push_back(newLength(covered.tag, oldLengths.back()));
-    requireWithinBounds(covered, std::max(oldLengths.back(), newLengths.back()), where);
-    covered.file->requireWritable(where);
-  }
+  measure(oldLengths, newLengths, [this](char tag) { return writtenEnd(tag); }, where);
   const bool byFiles = point == CommitPoint::Files && fitsCommitByFiles(newLengths);
   const OverwrittenBytes overwritten = byFiles ? dropUnchangedRuns(oldLengths, where)
                                                : OverwrittenBytes();
@@ -322,14 +403,11 @@ void FileChange::commit(CommitPoint point, Where where) {
     lengths_.clear();
     return;
   }
-  journal_.record(journalBytes(oldLengths, newLengths, byFiles, overwritten, where), where);
+  journalChange(oldLengths, newLengths, byFiles, overwritten, where);
   for (std::size_t i = 0; i < files_.size(); ++i) {
-    RandomAccessFile& file = *files_[i].file;
     const auto runs = runsWithin(files_[i].tag, newLengths[i]);
-    if (runs.empty() && newLengths[i] == oldLengths[i]) continue;
-    for (const auto& [offset, bytes] : runs) file.writeAt(offset, bytes, where);
-    file.truncateTo(newLengths[i], where);
-    file.flush(where);
+    for (const auto& [offset, bytes] : runs) files_[i].file->writeAt(offset, bytes, where);
+    settleFile(i, oldLengths[i], newLengths[i], !runs.empty(), where);
   }
   // Committed by its files, the change is done here: its journal, left
   // whole, tells a later opening only that.
@@ -371,14 +449,78 @@ bool FileChange::changesNothing(const std::vector<std::uint64_t>& oldLengths,
   return true;
 }
 
-void FileChange::requireWithinBounds(const JournalledFile& covered, std::uint64_t length,
-                                     Where where) const {
-  const std::uint64_t largest = largestLength(journal_.rules_, covered.tag);
-  if (length > largest)
-    failWithMessage(FailureKind::FileTooLarge,
-                    covered.file->subject() + " would be " + decimal(length) +
-                        " bytes long, more than any database's (" + decimal(largest) + ")",
-                    where);
+StreamedChange::StreamedChange(Journal& journal, std::vector<JournalledFile> files,
+                               std::optional<RecordShape> shape)
+    : ChangeOfFiles(journal, std::move(files), shape) {}
+
+void StreamedChange::willWrite(char tag, std::uint64_t offset, std::uint64_t length) {
+  if (begun_) fail(FailureKind::IllegalFunctionCall);
+  if (length == 0) return;
+  Places& places = places_[tag];
+  std::uint64_t start = offset;
+  std::uint64_t end = offset + length;
+  // A place that overlaps or touches the new one becomes one with it.
+  auto first = places.upper_bound(offset);
+  if (first != places.begin() && std::prev(first)->second >= offset) --first;
+  auto last = first;
+  for (; last != places.end() && last->first <= end; ++last) {
+    start = std::min(start, last->first);
+    end = std::max(end, last->second);
+  }
+  places.erase(first, last);
+  places.emplace(start, end);
+}
+
+std::uint64_t StreamedChange::placesEnd(char tag) const {
+  const auto places = places_.find(tag);
+  return places == places_.end() || places->second.empty() ? 0 : places->second.rbegin()->second;
+}
+
+bool StreamedChange::named(char tag, std::uint64_t offset, std::uint64_t length) const {
+  const auto places = places_.find(tag);
+  if (places == places_.end()) return false;
+  auto place = places->second.upper_bound(offset);
+  if (place == places->second.begin()) return false;
+  --place;
+  return offset + length <= place->second;
+}
+
+void StreamedChange::begin(Where where) {
+  if (begun_) fail(FailureKind::IllegalFunctionCall, where);
+  measure(oldLengths_, newLengths_, [this](char tag) { return placesEnd(tag); }, where);
+  std::vector<SavedPlace> saved;
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    const std::uint64_t kept = std::min(oldLengths_[i], newLengths_[i]);
+    if (const auto places = places_.find(files_[i].tag); places != places_.end())
+      for (const auto& [offset, end] : places->second)
+        if (offset < kept) saved.push_back({&files_[i], offset, std::min(end, kept) - offset});
+    // What a cut takes away goes in too, so that a rollback gives it back.
+    if (newLengths_[i] < oldLengths_[i])
+      saved.push_back({&files_[i], newLengths_[i], oldLengths_[i] - newLengths_[i]});
+  }
+  recordJournal(oldLengths_, newLengths_, false, saved, {}, 0, {}, where);
+  written_.assign(files_.size(), false);
+  begun_ = true;
+}
+
+void StreamedChange::write(char tag, std::uint64_t offset, std::string_view bytes, Where where) {
+  if (!begun_ || !named(tag, offset, bytes.size())) fail(FailureKind::IllegalFunctionCall, where);
+  for (std::size_t i = 0; i < files_.size(); ++i)
+    if (files_[i].tag == tag) {
+      // Past a cut, nothing is written: the file ends there.
+      const std::uint64_t kept = std::min<std::uint64_t>(bytes.size(), newLengths_[i] > offset ? newLengths_[i] - offset : 0);
+      if (kept == 0) return;
+      files_[i].file->writeAt(offset, bytes.substr(0, static_cast<std::size_t>(kept)), where);
+      written_[i] = true;
+    }
+}
+
+void StreamedChange::commit(Where where) {
+  if (!begun_) fail(FailureKind::IllegalFunctionCall, where);
+  for (std::size_t i = 0; i < files_.size(); ++i)
+    settleFile(i, oldLengths_[i], newLengths_[i], written_[i], where);
+  journal_.finish(true, where);
+  begun_ = false;
 }
 
 }  // namespace kartei

@@ -2,7 +2,9 @@
 // in place atomic: after any crash, power cut or kill, the files hold
 // exactly what they held before the change or exactly what the change meant.
 //
-// A change (FileChange) collects its writes and lengths in memory. At commit:
+// A change (FileChange) collects its writes and lengths in memory; one too
+// large for that (StreamedChange, below) names the places it writes first
+// and keeps to the same steps in pieces. At commit:
 //   1. the bytes that the writes will overwrite and the bytes that a cut
 //      will remove, the length of every file the change covers before and
 //      after, what ties the journal to its database and, for a small change
@@ -56,6 +58,7 @@
 // refused as well.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -155,16 +158,17 @@ class Journal {
   std::string setAsideAdvice(const JournalFinding& finding) const;
 
  private:
+  friend class ChangeOfFiles;
   friend class FileChange;
+  friend class StreamedChange;
   struct Found;
+  class Recording;
   // Opens the journal file into `into`: for reading only, or created for
   // the changes.
   void openFile(std::optional<RandomAccessFile>& into, RandomAccessFile::Mode mode,
                 Where where) const;
   // The journal as it stands: its bytes, or why there are none to read.
   Found find(Where where) const;
-  // Writes `bytes` as the whole journal and makes it durable.
-  void record(std::string_view bytes, Where where);
   // Ends the change in the journal. With `durable`, empties the journal and
   // makes that durable: the commit point. Without, leaves it whole, a change
   // that its files hold, for the next change to write over or close() to
@@ -192,22 +196,83 @@ inline constexpr std::uint64_t kLargestCopiedChange = 256 * 1024;
 // (a change of many records, whose bytes go to the disk once).
 enum class CommitPoint { Files, Emptying };
 
+// What a change of a database's files in place knows before it is made:
+// the files it covers, the lengths asked of them, and how its journal
+// begins.
+class ChangeOfFiles {
+ public:
+  // The file tagged `tag` is to be at least `length` bytes long (grown
+  // with zero bytes), or exactly that long with `exactly` (cut back; what
+  // a write puts past that length is not written).
+  void setLength(char tag, std::uint64_t length, bool exactly = false);
+
+ protected:
+  // With `shape`, the record and entry lengths of the layout as the one
+  // who changes the files holds it; else the .HDR is read for them.
+  ChangeOfFiles(Journal& journal, std::vector<JournalledFile> files,
+                std::optional<RecordShape> shape);
+
+  // The lengths of the files (in the order of files_) before the change
+  // and after it, each written up to writtenEnd(tag): "File too large" for
+  // one longer than any database's, "Disk Write Protect" for one that may
+  // not be written.
+  template <typename WrittenEnd>
+  void measure(std::vector<std::uint64_t>& oldLengths, std::vector<std::uint64_t>& newLengths,
+               WrittenEnd writtenEnd, Where where) const {
+    for (const JournalledFile& covered : files_) {
+      oldLengths.push_back(covered.file->size(where));
+      newLengths.push_back(newLength(covered.tag, oldLengths.back(), writtenEnd(covered.tag)));
+      requireWithinBounds(covered, std::max(oldLengths.back(), newLengths.back()), where);
+      covered.file->requireWritable(where);
+    }
+  }
+  // A place within a file's old length whose bytes the journal saves.
+  struct SavedPlace {
+    const JournalledFile* file;
+    std::uint64_t offset;
+    std::uint64_t length;
+  };
+  // Old bytes already read, by tag and offset.
+  using OverwrittenBytes = std::map<std::pair<char, std::uint64_t>, Bytes>;
+  // Writes the journal of the change and makes it durable, the files being
+  // `oldLengths` long before it and `newLengths` after (in the order of
+  // files_): the bytes of `saved` (taken from `known` where it has them,
+  // read in pieces otherwise), then `runCount` runs of written bytes (with
+  // `byFiles`), `runs`.
+  void recordJournal(const std::vector<std::uint64_t>& oldLengths,
+                     const std::vector<std::uint64_t>& newLengths, bool byFiles,
+                     const std::vector<SavedPlace>& saved, const OverwrittenBytes& known,
+                     std::uint64_t runCount, std::string_view runs, Where where) const;
+  // Makes file i of the change (files_[i]) its new length and durable,
+  // unless it was not written and keeps its length.
+  void settleFile(std::size_t i, std::uint64_t oldLength, std::uint64_t newLength, bool written,
+                  Where where);
+
+  Journal& journal_;
+  std::vector<JournalledFile> files_;
+  std::map<char, std::pair<std::uint64_t, bool>> lengths_;  // by tag: length, exactly
+
+ private:
+  // The length of the file tagged `tag`, now `oldLength` long, after the
+  // change, its writes reaching `writtenEnd`.
+  std::uint64_t newLength(char tag, std::uint64_t oldLength, std::uint64_t writtenEnd) const;
+  // "File too large" when the file `covered` would be `length` bytes long,
+  // more than any database's.
+  void requireWithinBounds(const JournalledFile& covered, std::uint64_t length, Where where) const;
+
+  std::optional<RecordShape> shape_;
+};
+
 // One change of a database's files in place, done wholly or not at all.
 // Writes and lengths are only collected until commit(); a change that ends
 // without commit() leaves the files as they were.
-class FileChange {
+class FileChange : public ChangeOfFiles {
  public:
-  // With `shape`, the record and entry lengths of the layout as the one
-  // who changes the files holds it; else the .HDR is read for them.
   FileChange(Journal& journal, std::vector<JournalledFile> files,
              std::optional<RecordShape> shape = std::nullopt);
 
   // `bytes` go to the file tagged `tag` at `offset`.
   void write(char tag, std::uint64_t offset, std::string_view bytes);
-  // The file tagged `tag` is to be at least `length` bytes long (grown
-  // with zero bytes), or exactly that long with `exactly` (cut back; what
-  // a write puts past that length is not written).
-  void setLength(char tag, std::uint64_t length, bool exactly = false);
   // True when nothing has been written or resized.
   bool isEmpty() const;
 
@@ -220,21 +285,16 @@ class FileChange {
   void commit(CommitPoint point = CommitPoint::Files, Where where = Where::current());
 
  private:
-  // The length the file tagged `tag`, now `oldLength` long, has after the change.
-  std::uint64_t newLength(char tag, std::uint64_t oldLength) const;
+  // How far the writes to the file tagged `tag` reach; 0 for none.
+  std::uint64_t writtenEnd(char tag) const;
   // The runs written to the file tagged `tag`, cut at `length`, in the
   // order of their offsets.
   std::vector<std::pair<std::uint64_t, std::string_view>> runsWithin(char tag,
                                                                      std::uint64_t length) const;
-  // "File too large" when the file `covered` would be `length` bytes long,
-  // more than any database's.
-  void requireWithinBounds(const JournalledFile& covered, std::uint64_t length, Where where) const;
-  // What the runs within the files' old lengths write over, by tag and
-  // offset: read once, for the journal.
-  using OverwrittenBytes = std::map<std::pair<char, std::uint64_t>, Bytes>;
   // Leaves out the runs within the files' `oldLengths` whose bytes the
   // files already hold (a MOD that keeps a record's index entry writes and
-  // flushes the .DTA alone); returns what the other runs write over.
+  // flushes the .DTA alone); returns what the other runs write over, read
+  // once, for the journal.
   OverwrittenBytes dropUnchangedRuns(const std::vector<std::uint64_t>& oldLengths, Where where);
   // True when the change leaves every file as it is.
   bool changesNothing(const std::vector<std::uint64_t>& oldLengths,
@@ -242,20 +302,56 @@ class FileChange {
   // True when the change is small enough to carry its written bytes in the
   // journal, and leaves the .HDR alone: its files may then commit it.
   bool fitsCommitByFiles(const std::vector<std::uint64_t>& newLengths) const;
-  // The journal of the change, the files being `oldLengths` long before it
-  // and `newLengths` after (in the order of files_); with `byFiles`, it
-  // holds the written runs too. Old bytes already in `overwritten` are not
-  // read again.
-  std::string journalBytes(const std::vector<std::uint64_t>& oldLengths,
-                           const std::vector<std::uint64_t>& newLengths, bool byFiles,
-                           const OverwrittenBytes& overwritten, Where where) const;
+  // The journal of the change, as recordJournal writes it; with `byFiles`,
+  // it holds the written runs too. Old bytes already in `overwritten` are
+  // not read again.
+  void journalChange(const std::vector<std::uint64_t>& oldLengths,
+                     const std::vector<std::uint64_t>& newLengths, bool byFiles,
+                     const OverwrittenBytes& overwritten, Where where) const;
 
-  Journal& journal_;
-  std::vector<JournalledFile> files_;
-  std::optional<RecordShape> shape_;
   // By tag, by offset: runs of bytes that neither overlap nor touch.
   std::map<char, std::map<std::uint64_t, std::string>> writes_;
-  std::map<char, std::pair<std::uint64_t, bool>> lengths_;  // by tag: length, exactly
+};
+
+// A change of a database's files in place too large to hold in memory (an
+// import of many records), done wholly or not at all: the places it writes
+// over are named first; begin() puts their old bytes in the journal, read
+// and written in pieces, and makes it durable; the bytes of the change then
+// go straight to the files, and commit() makes them durable and empties
+// the journal, the commit point. A change ended without commit() (a
+// failure on the way) leaves its journal for the next opening, which rolls
+// the files back. No more than a piece of the change is held at a time.
+class StreamedChange : public ChangeOfFiles {
+ public:
+  StreamedChange(Journal& journal, std::vector<JournalledFile> files,
+                 std::optional<RecordShape> shape = std::nullopt);
+
+  // Before begin(): the change writes `length` bytes at `offset` of the
+  // file tagged `tag`.
+  void willWrite(char tag, std::uint64_t offset, std::uint64_t length);
+  // The journal, as FileChange's commit writes it for a change that its
+  // emptying commits (and "File too large" as there).
+  void begin(Where where = Where::current());
+  // After begin(): writes `bytes` at `offset` of the file tagged `tag`, at
+  // once; "Illegal function call" for bytes that willWrite did not name.
+  void write(char tag, std::uint64_t offset, std::string_view bytes,
+             Where where = Where::current());
+  // Makes the files their new lengths and durable, and empties the journal.
+  void commit(Where where = Where::current());
+
+ private:
+  // The places named, by tag, by offset: their ends (neither overlapping
+  // nor touching).
+  using Places = std::map<std::uint64_t, std::uint64_t>;
+  std::uint64_t placesEnd(char tag) const;
+  // True when the place named for the file tagged `tag` holds `length` bytes at `offset`.
+  bool named(char tag, std::uint64_t offset, std::uint64_t length) const;
+
+  std::map<char, Places> places_;
+  std::vector<std::uint64_t> oldLengths_;  // from begin() on, in the order of files_
+  std::vector<std::uint64_t> newLengths_;
+  std::vector<bool> written_;
+  bool begun_ = false;
 };
 
 }  // namespace kartei

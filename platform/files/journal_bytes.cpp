@@ -54,10 +54,14 @@ std::string readPieces(FieldReader& reader, std::uint64_t largest, const char* w
 
 }  // namespace
 
-void putPiece(std::string& out, char tag, std::uint64_t offset, std::string_view bytes) {
+void putPieceHead(std::string& out, char tag, std::uint64_t offset, std::uint64_t length) {
   out += tag;
   putNumber(out, offset, kLengthBytes);
-  putNumber(out, bytes.size(), kCountBytes);
+  putNumber(out, length, kCountBytes);
+}
+
+void putPiece(std::string& out, char tag, std::uint64_t offset, std::string_view bytes) {
+  putPieceHead(out, tag, offset, bytes.size());
   out += bytes;
 }
 

@@ -81,6 +81,8 @@ inline constexpr char kLayoutTag = journalTag(DatabaseFile::layout);
 
 // Appends a piece or a run: its file's tag, offset, length and bytes.
 void putPiece(std::string& out, char tag, std::uint64_t offset, std::string_view bytes);
+// Appends what comes before the `length` bytes of such a piece.
+void putPieceHead(std::string& out, char tag, std::uint64_t offset, std::uint64_t length);
 
 struct SavedFile {
   char tag;

@@ -10,8 +10,8 @@ void putNumber(std::string& out, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i) & 0xFF);
 }
 
-std::uint32_t checksumOf(std::string_view bytes) {
-  std::uint32_t crc = static_cast<std::uint32_t>(::crc32(0L, Z_NULL, 0));
+std::uint32_t checksumOf(std::string_view bytes, std::uint32_t before) {
+  std::uint32_t crc = before;
   // zlib takes its lengths as unsigned int: a large journal goes in pieces.
   constexpr std::size_t kPiece = 1 << 30;
   for (std::size_t at = 0; at < bytes.size(); at += kPiece) {

@@ -13,8 +13,10 @@ namespace kartei {
 // Appends `value` as `bytes` bytes, little-endian.
 void putNumber(std::string& out, std::uint64_t value, int bytes);
 
-// The CRC-32 that seals `bytes`, of any length.
-std::uint32_t checksumOf(std::string_view bytes);
+// The CRC-32 that seals `bytes`, of any length; given the CRC-32 of the
+// bytes before them (`before`), that of all of them, so that a file written
+// in pieces is sealed as one written whole.
+std::uint32_t checksumOf(std::string_view bytes, std::uint32_t before = 0);
 
 // "STOCK" of "C:STOCK", in capitals: the name such a file carries.
 std::string storedNameOf(std::string_view baseName);

@@ -48,12 +48,12 @@ int temporaryOwner(std::string_view fileName) {
 }  // namespace
 
 int TemporaryFile::create(FileSystem& fileSystem, const fs::path& target, Creation creation,
-                          std::unique_ptr<TemporaryFile>& made) {
+                          std::unique_ptr<TemporaryFile>& made, Access access) {
   int error = EEXIST;
   for (int tries = 0; tries < kNameTries && error == EEXIST; ++tries) {
     fs::path path = temporaryPath(fileSystem, target);
     std::unique_ptr<OpenFile> file;
-    error = fileSystem.open(path, Access::WriteOnly, creation, file);
+    error = fileSystem.open(path, access, creation, file);
     if (error == 0)
       made.reset(new TemporaryFile(fileSystem, target, std::move(path), std::move(file)));
   }
@@ -76,6 +76,10 @@ int TemporaryFile::write(std::string_view bytes) {
   const int error = writeAllAt(*file_, length_, bytes);
   if (error == 0) length_ += bytes.size();
   return error;
+}
+
+int TemporaryFile::readAt(std::uint64_t offset, std::span<char> buffer, std::size_t& got) {
+  return file_->readAt(offset, buffer, got);
 }
 
 int TemporaryFile::renameOverTarget(Durability durability) {

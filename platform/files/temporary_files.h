@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "platform/files/file_system.h"
@@ -32,9 +33,11 @@ class TemporaryFile {
   // `creation` says (CreateNew, or CreateNewOwnerWrites for a file made for
   // other programs): exclusively and through no link, a name that a run
   // of the same number left passed over for the next. 0 and `made`, or
-  // the errno of the creation.
+  // the errno of the creation. With `access` ReadWrite, what is written
+  // can be read back (a file of work that is never renamed).
   static int create(FileSystem& fileSystem, const std::filesystem::path& target,
-                    Creation creation, std::unique_ptr<TemporaryFile>& made);
+                    Creation creation, std::unique_ptr<TemporaryFile>& made,
+                    Access access = Access::WriteOnly);
   ~TemporaryFile();
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -43,6 +46,9 @@ class TemporaryFile {
   const std::filesystem::path& path() const { return path_; }
   // Appends `bytes`.
   int write(std::string_view bytes);
+  // Up to buffer.size() of the bytes written, from `offset` on; `got` tells
+  // how many (0 at the end). For a file created ReadWrite.
+  int readAt(std::uint64_t offset, std::span<char> buffer, std::size_t& got);
   // Flushes the contents to the disk (Durable only), closes the file and
   // renames it over the target. The new name is durable only once the
   // target's directory is flushed (FileSystem::syncDirectory) after it.

@@ -120,6 +120,51 @@ TEST_F(JournalTest, AJournalHoldsTheOldBytesAndLengthsWithItsChecksum) {
   }
 }
 
+// A change too large to hold: what it names goes to the journal before it
+// writes, then its bytes go straight to the files, which the next opening
+// rolls back until the change is committed. A write it did not name is
+// refused.
+TEST_F(JournalTest, AStreamedChangeIsRolledBackUntilItIsCommitted) {
+  const std::string changedData = kData.substr(0, 26) + std::string(26, 'B') + kData.substr(52) +
+                                  std::string(26, 'N') + std::string(102, '\0');
+  const std::string changedIndex = "AA000001XY000002CC000003" + std::string(104, '\0');
+  for (const bool committed : {false, true}) {
+    SCOPED_TRACE(committed ? "committed" : "cut short");
+    writeFile("STOCK.DTA", kData);
+    writeFile("STOCK.INX", kIndex);
+    {
+      RandomAccessFile data(disk_, kDirectory / "STOCK.DTA", "C:STOCK.DTA");
+      RandomAccessFile index(disk_, kDirectory / "STOCK.INX", "C:STOCK.INX");
+      Journal journal(disk_, "C:STOCK", journalRules());
+      StreamedChange change(journal, {{'D', &data}, {'I', &index}});
+      change.willWrite('D', 26, 26);
+      change.willWrite('D', 128, 26);  // past the old end: nothing to save
+      change.setLength('D', 256);
+      change.willWrite('I', 8, 8);
+      change.begin();
+      std::string journalBody = "KARTEIJ3\x05STOCK" + littleEndian(26, 2) + littleEndian(8, 2) +
+                                std::string(1, '\0') + "\x02";
+      journalBody += "D" + littleEndian(128, 8) + littleEndian(256, 8);
+      journalBody += "I" + littleEndian(128, 8) + littleEndian(128, 8);
+      journalBody += littleEndian(2, 4);
+      journalBody += "D" + littleEndian(26, 8) + littleEndian(26, 4) + std::string(26, 'b');
+      journalBody += "I" + littleEndian(8, 8) + littleEndian(8, 4) + "BB000002";
+      journalBody += littleEndian(0, 4);
+      EXPECT_EQ(bytes(".STOCK.journal"), sealed(journalBody));
+      change.write('D', 26, std::string(26, 'B'));
+      change.write('D', 128, std::string(26, 'N'));
+      change.write('I', 8, "XY000002");
+      EXPECT_THROW(change.write('D', 60, "x"), Failure);
+      EXPECT_THROW(change.write('I', 12, "0000020"), Failure) << "past the place named";
+      if (committed) change.commit();
+    }
+    EXPECT_EQ(recover(), committed ? JournalState::None : JournalState::Complete);
+    EXPECT_EQ(bytes("STOCK.DTA"), committed ? changedData : kData);
+    EXPECT_EQ(bytes("STOCK.INX"), committed ? changedIndex : kIndex);
+    EXPECT_FALSE(exists(".STOCK.journal"));
+  }
+}
+
 TEST_F(JournalTest, AJournalOfTheLastReleaseIsRolledBack) {
   writeFile("STOCK.DTA", kData.substr(0, 26) + std::string(26, 'B') + kData.substr(52));
   writeFile(".STOCK.journal", sealed(slotTwoJournal("KARTEIJ2", "")));

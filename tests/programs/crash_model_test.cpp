@@ -65,6 +65,16 @@ void importDefining(ProgramState& state) {
   importCsv(state, rows, request);
 }
 
+// Adds 6,000 rows, a free slot first: the checked rows fill more than
+// one piece of the file that holds them until they are stored, and the
+// records go to the files in pieces of their own.
+void importManyRows(ProgramState& state) {
+  std::string rows = "NAME,QTY#\r\n";
+  for (int n = 1; n <= 6000; ++n)
+    rows += "ITEM" + std::to_string(n) + "," + std::to_string(n) + "\r\n";
+  importCsv(state, rows, ImportRequest{});
+}
+
 void repair(ProgramState& state) {
   std::ostringstream report;
   repairJob(state, report);
@@ -155,6 +165,7 @@ const std::vector<Script> kScripts = {
      "\n" + kEndRun},
     {"Import", kWithFreeSlot, {}, "", {}, 0, importTwoRows},
     {"ImportDefining", "", {}, "", {}, 0, importDefining},
+    {"ImportManyRows", kWithFreeSlot, {}, "", {}, 0, importManyRows},
     {"RepairAfterAnAddCutShort", kThreeRecords, {}, "", kAddWashers, kAfterTheDataRecord, repair},
     {"AlterLonger", manyRecords(20), {}, "", {}, 0, alterLonger},
     {"AlterShorterWithForce", wideRecords(12), {}, "", {}, 0, alterWideToFive},

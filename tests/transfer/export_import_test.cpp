@@ -580,6 +580,9 @@ TEST_F(TransferTest, RoundTripOfAFullDatabase) {
   // Compared whole, and not printed: they are large.
   EXPECT_TRUE(fileBytes("COPY.INX") == fileBytes("STOCK.INX"));
   EXPECT_TRUE(fileBytes("COPY.DTA") == fileBytes("STOCK.DTA"));
+  // The rows, held in a file beside the database on the way, are gone.
+  for (const std::string& name : namesIn(directory()))
+    EXPECT_NE(name.rfind(".COPY.DTA.", 0), 0u) << name;
 }
 
 }  // namespace
