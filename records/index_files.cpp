@@ -41,8 +41,8 @@ std::optional<RecordShape> shapeOf(const ProgramState& state, const RandomAccess
 void setAsideOutsideRecords(ProgramState& state, int first, int last) {
   RecordFile& data = *state.dataFile;
   const auto length = static_cast<std::uint64_t>(data.recordLength());
-  const auto begun = static_cast<int>(std::min<std::uint64_t>(
-      (data.size() + length - 1) / length, static_cast<std::uint64_t>(last)));
+  const auto begun = static_cast<int>(std::min<std::uint64_t>((data.size() + length - 1) / length,
+                                                              static_cast<std::uint64_t>(last)));
   const std::string endRecord = dataEndRecord(state);
   const std::string deleted = deletedRecord(state);
   RecordPass pass(data);
@@ -59,8 +59,7 @@ void setAsideOutsideRecords(ProgramState& state, int first, int last) {
 }  // namespace
 
 DatabaseChange::DatabaseChange(ProgramState& state, RandomAccessFile* layout)
-    : state_(state),
-      change_(*state.journal, changedFiles(state, layout), shapeOf(state, layout)) {}
+    : state_(state), change_(*state.journal, changedFiles(state, layout), shapeOf(state, layout)) {}
 
 void DatabaseChange::writeLayout(std::string_view bytes) {
   change_.write(kLayoutTag, 0, bytes);
@@ -274,7 +273,7 @@ struct NewPlace {
 // free entries from firstFreeSlot on, then the end.
 struct NewPlaces {
   std::vector<NewPlace> places;
-  int last;          // the slot count once they are stored
+  int last;           // the slot count once they are stored
   int firstFreeSlot;  // no free entry lies below it then
 };
 
@@ -369,7 +368,8 @@ std::vector<int> storeNewRecords(ProgramState& state, NewRecords& records,
     const std::uint64_t offset = state.dataFile->placeOf(place.number).offset;
     data.write(offset, record);
     data.write(offset + record.size(), std::string_view(&kRecordEnd, 1));
-    index.write(state.indexFile->placeOf(place.slot).offset, entries.entryFor(record, place.number));
+    index.write(state.indexFile->placeOf(place.slot).offset,
+                entries.entryFor(record, place.number));
     slots.push_back(place.slot);
   }
   data.write(state.dataFile->placeOf(last + 1).offset, dataEndRecord(state));

@@ -1,6 +1,7 @@
 #include "transfer/alter_database.h"
 
 #include <algorithm>
+#include <numeric>
 #include <ostream>
 #include <set>
 
@@ -21,6 +22,11 @@ namespace {
 
 // NAME.HD1 to NAME.HD9: the backups of one database.
 constexpr int kLastBackup = 9;
+// The records are read and written in pieces of about this many bytes.
+constexpr std::size_t kAlterPieceBytes = 64 * 1024;
+constexpr char kDataTag = journalTag(DatabaseFile::data);
+constexpr char kIndexTag = journalTag(DatabaseFile::index);
+constexpr char kLayoutTag = journalTag(DatabaseFile::layout);
 // Each file, the stem of its backups and the most bytes it holds.
 struct BackedUp {
   DatabaseFile file;
@@ -122,23 +128,13 @@ Layout changedLayout(const Layout& old, const AlterOptions& changes, std::size_t
   return layout;
 }
 
-// The records of the database, each already in the new layout.
-struct AlteredRecords {
-  std::vector<std::string> records;  // data record d at d - 1, with its CR
-  std::vector<std::string> cuts;     // every stored value that a length cuts, in slot order
-};
-
-// Record `record` (old layout) in the new layout, its cut values noted.
-std::string alteredRecord(std::string_view record, const Layout& old, const Layout& layout,
-                          int slot, std::vector<std::string>& cuts) {
-  std::string altered;
+// Notes the values of record `record` (old layout), named by `slot`, that
+// the new layout would cut.
+void noteCuts(std::string_view record, const Layout& old, const Layout& layout, int slot,
+              std::vector<std::string>& cuts) {
   std::size_t position = 0;
-  for (std::size_t i = 0; i < layout.names.size(); ++i) {
+  for (std::size_t i = 0; i < old.names.size(); ++i) {
     const auto newLength = static_cast<std::size_t>(layout.lengths[i]);
-    if (i >= old.names.size()) {
-      altered.append(newLength, ' ');
-      continue;
-    }
     const std::string_view value =
         record.substr(position, static_cast<std::size_t>(old.lengths[i]));
     position += value.size();
@@ -146,51 +142,124 @@ std::string alteredRecord(std::string_view record, const Layout& old, const Layo
       cuts.push_back("slot " + std::to_string(slot) + ": " + old.names[i] + " \"" +
                      utf8OfStored(withoutTrailingBlanks(value)) + "\" would be cut to \"" +
                      utf8OfStored(withoutTrailingBlanks(value.substr(0, newLength))) + "\"");
-    altered += fillToLength(value, static_cast<int>(newLength));
   }
-  return altered + '\r';
 }
 
-// Reads every record under the old layout (the state's) and makes it anew.
-AlteredRecords alterRecords(ProgramState& state, const ScannedEntries& entries, const Layout& old,
-                            const Layout& layout) {
-  AlteredRecords altered;
-  altered.records.resize(entries.size());
+// Appends record `record` (old layout) in the new layout to `out`: each
+// value filled with blanks or cut to its new length, a new field blank,
+// then the carriage return.
+void appendAltered(std::string& out, std::string_view record, const Layout& old,
+                   const Layout& layout) {
+  std::size_t position = 0;
+  for (std::size_t i = 0; i < layout.names.size(); ++i) {
+    const auto newLength = static_cast<std::size_t>(layout.lengths[i]);
+    const std::size_t oldLength =
+        i < old.names.size() ? static_cast<std::size_t>(old.lengths[i]) : 0;
+    const std::size_t kept = std::min(oldLength, newLength);
+    out.append(record.substr(position, kept));
+    out.append(newLength - kept, ' ');
+    position += oldLength;
+  }
+  out += '\r';
+}
+
+// Where each data record's entry is, and what the new layout cuts.
+struct RecordPlan {
+  std::vector<int> slotOf;        // of data record d at d - 1
+  std::vector<bool> free;         // whether that entry is free (its record becomes a deleted one)
+  std::vector<std::string> cuts;  // every stored value that a length cuts, in slot order
+};
+
+// Reads every record under the old layout (the state's) for what the new
+// one would cut. A free entry's record is deleted, or bytes a repair set
+// aside, which stay in the backup of the .DTA.
+RecordPlan planRecords(ProgramState& state, const ScannedEntries& entries, const Layout& old,
+                       const Layout& layout) {
+  RecordPlan plan;
+  plan.slotOf.assign(entries.size(), 0);
+  plan.free.assign(entries.size(), false);
   RecordPass data(*state.dataFile);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::string_view entry = entries[i];
-    const auto d = static_cast<std::size_t>(entryDataRecord(entry));
-    // A free entry's record is deleted, or bytes a repair set aside, which
-    // stay in the backup of the .DTA.
-    if (isFreeEntry(entry)) continue;
-    altered.records[d - 1] = alteredRecord(data.view(static_cast<int>(d)), old, layout,
-                                           static_cast<int>(i) + 1, altered.cuts);
+    const int d = entryDataRecord(entry);
+    const auto at = static_cast<std::size_t>(d - 1);
+    const int slot = static_cast<int>(i) + 1;
+    plan.slotOf[at] = slot;
+    plan.free[at] = isFreeEntry(entry);
+    if (!plan.free[at]) noteCuts(data.view(d), old, layout, slot, plan.cuts);
   }
-  return altered;
+  return plan;
 }
 
-// The three files, as bytes, under the new layout (the state's).
-struct AlteredFiles {
-  Bytes layout, index, data;
+// Rewrites the .DTA in place under the new layout (the state's), its
+// records read in pieces just before the new ones are written over them:
+// from the last to the first when the records grow, so that no new record
+// covers an old one not read yet, else from the first. The new index
+// entries go to `entries`, by slot.
+class RecordRewrite {
+ public:
+  RecordRewrite(ProgramState& state, StreamedChange& change, const RecordPlan& plan,
+                const Layout& old, const Layout& layout, std::string& entries)
+      : state_(state),
+        change_(change),
+        plan_(plan),
+        old_(old),
+        layout_(layout),
+        entries_(entries),
+        places_(state),
+        deleted_(deletedRecord(state)),
+        oldBytes_(
+            static_cast<std::size_t>(std::accumulate(old.lengths.begin(), old.lengths.end(), 1))),
+        newBytes_(static_cast<std::size_t>(state.recordLength + 1)) {}
+
+  void run() {
+    const int count = static_cast<int>(plan_.slotOf.size());
+    const int perPiece = static_cast<int>(
+        std::max<std::size_t>(1, kAlterPieceBytes / std::max(oldBytes_, newBytes_)));
+    if (newBytes_ > oldBytes_)
+      for (int last = count; last >= 1; last -= perPiece)
+        rewrite(std::max(1, last - perPiece + 1), last);
+    else
+      for (int first = 1; first <= count; first += perPiece)
+        rewrite(first, std::min(count, first + perPiece - 1));
+  }
+
+ private:
+  // Data records first to last.
+  void rewrite(int first, int last) {
+    const auto records = static_cast<std::size_t>(last - first + 1);
+    const Bytes read = state_.dataFile->file().readAt(
+        static_cast<std::uint64_t>(first - 1) * oldBytes_, records * oldBytes_);
+    if (read.size() != records * oldBytes_) fail(FailureKind::DiskMediaError);
+    piece_.clear();
+    const auto entryBytes = static_cast<std::size_t>(state_.indexEntryLength);
+    for (std::size_t r = 0; r < records; ++r) {
+      const auto at = static_cast<std::size_t>(first - 1) + r;
+      const std::size_t start = piece_.size();
+      if (plan_.free[at])
+        piece_ += deleted_;
+      else
+        appendAltered(piece_, std::string_view(read).substr(r * oldBytes_, oldBytes_), old_,
+                      layout_);
+      const std::string_view record = std::string_view(piece_).substr(start, newBytes_);
+      entries_.replace(static_cast<std::size_t>(plan_.slotOf[at] - 1) * entryBytes, entryBytes,
+                       places_.entryFor(record, static_cast<int>(at) + 1));
+    }
+    change_.write(kDataTag, static_cast<std::uint64_t>(first - 1) * newBytes_, piece_);
+  }
+
+  ProgramState& state_;
+  StreamedChange& change_;
+  const RecordPlan& plan_;
+  const Layout& old_;
+  const Layout& layout_;
+  std::string& entries_;
+  const EntryPlaces places_;
+  const std::string deleted_;
+  const std::size_t oldBytes_;  // of a data record, its CR included, under each layout
+  const std::size_t newBytes_;
+  std::string piece_;
 };
-
-AlteredFiles alteredFiles(const ProgramState& state, const ScannedEntries& entries,
-                          std::vector<std::string> records) {
-  AlteredFiles files{layoutFileContents(state), {}, {}};
-  for (std::string& record : records) {
-    if (record.empty()) record = deletedRecord(state);
-    files.data += record;
-  }
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const int d = entryDataRecord(entries[i]);
-    files.index += indexEntryFor(state, records[static_cast<std::size_t>(d) - 1], d);
-  }
-  files.index += indexEndRecord(state);
-  files.data += dataEndRecord(state);
-  files.index.resize(static_cast<std::size_t>(wholeBlocks(files.index.size())), '\0');
-  files.data.resize(static_cast<std::size_t>(wholeBlocks(files.data.size())), '\0');
-  return files;
-}
 
 std::string backupName(const ProgramState& state, std::string_view stem, int n) {
   return state.baseName + std::string(stem) + std::to_string(n);
@@ -216,10 +285,20 @@ void keepBackups(const ProgramState& state, int n) {
                   file.bound(state));
 }
 
+// `bytes`, then the end record `end` and zeros up to whole blocks: what a
+// record file holds from `offset` on.
+void writeTail(StreamedChange& change, char tag, std::uint64_t offset, std::string bytes,
+               std::string_view end) {
+  bytes += end;
+  bytes.resize(static_cast<std::size_t>(wholeBlocks(offset + bytes.size()) - offset), '\0');
+  change.write(tag, offset, bytes);
+}
+
 // Keeps the backups n, then rewrites the three files in place as one change
-// of the journal. Files that may only be read are refused before anything
-// is written, backups included.
-void replaceFiles(ProgramState& state, const AlteredFiles& files, int backup) {
+// of the journal, which saves the old files whole. Files that may only be
+// read are refused before anything is written, backups included.
+void replaceFiles(ProgramState& state, const RecordPlan& plan, const Layout& old,
+                  const Layout& layout, int backup) {
   const Disk& disk = state.platform.disk;
   const std::string layoutName = databaseFileName(state.baseName, DatabaseFile::layout);
   const std::filesystem::path layoutPath = disk.existingPath(layoutName);
@@ -229,16 +308,30 @@ void replaceFiles(ProgramState& state, const AlteredFiles& files, int backup) {
                                        static_cast<RandomAccessFile*>(&layoutFile)})
     file->requireWritable();
   keepBackups(state, backup);
-  FileChange change(*state.journal, {{journalTag(DatabaseFile::data), &state.dataFile->file()},
-                                     {journalTag(DatabaseFile::index), &state.indexFile->file()},
-                                     {journalTag(DatabaseFile::layout), &layoutFile}});
-  for (const auto& [tag, bytes] : {std::pair{journalTag(DatabaseFile::data), &files.data},
-                                   std::pair{journalTag(DatabaseFile::index), &files.index},
-                                   std::pair{journalTag(DatabaseFile::layout), &files.layout}}) {
-    change.write(tag, 0, *bytes);
-    change.setLength(tag, bytes->size(), true);
+  useLayout(state, layout);
+  const auto count = static_cast<std::uint64_t>(plan.slotOf.size());
+  const std::uint64_t dataEnd = count * static_cast<std::uint64_t>(state.recordLength + 1);
+  const std::uint64_t indexEnd = count * static_cast<std::uint64_t>(state.indexEntryLength);
+  const Bytes layoutBytes = layoutFileContents(state);
+  StreamedChange change(*state.journal, {{kDataTag, &state.dataFile->file()},
+                                         {kIndexTag, &state.indexFile->file()},
+                                         {kLayoutTag, &layoutFile}});
+  for (const auto& [tag, length] :
+       {std::pair{kDataTag,
+                  wholeBlocks(dataEnd + static_cast<std::uint64_t>(state.recordLength + 1))},
+        std::pair{kIndexTag,
+                  wholeBlocks(indexEnd + static_cast<std::uint64_t>(state.indexEntryLength))},
+        std::pair{kLayoutTag, static_cast<std::uint64_t>(layoutBytes.size())}}) {
+    change.willWrite(tag, 0, length);
+    change.setLength(tag, length, true);
   }
   forgetCheckStamp(state);
+  change.begin();
+  change.write(kLayoutTag, 0, layoutBytes);
+  std::string entries(static_cast<std::size_t>(indexEnd), ' ');
+  RecordRewrite(state, change, plan, old, layout, entries).run();
+  writeTail(change, kDataTag, dataEnd, {}, dataEndRecord(state));
+  writeTail(change, kIndexTag, 0, std::move(entries), indexEndRecord(state));
   change.commit();
 }
 
@@ -247,14 +340,20 @@ void replaceFiles(ProgramState& state, const AlteredFiles& files, int backup) {
 AlterOutcome alterDatabase(ProgramState& state, const AlterOptions& changes) {
   AlterOutcome outcome;
   refuseMissingDatabase(state);
-  const ScannedEntries entries = openDatabase(state, OpenFor::Rewrite);
-  const Layout old = layoutOf(state);
-  const Layout layout =
-      changedLayout(old, changes, static_cast<std::size_t>(state.halfWidth + 1), outcome.refusals);
-  if (!outcome.refusals.empty()) return outcome;
-  AlteredRecords altered = alterRecords(state, entries, old, layout);
-  if (!altered.cuts.empty() && !changes.force) {
-    outcome.refusals = std::move(altered.cuts);
+  Layout old;
+  Layout layout;
+  RecordPlan plan;
+  {
+    // The entries as the opening read them go once the plan is made.
+    const ScannedEntries entries = openDatabase(state, OpenFor::Rewrite);
+    old = layoutOf(state);
+    layout = changedLayout(old, changes, static_cast<std::size_t>(state.halfWidth + 1),
+                           outcome.refusals);
+    if (!outcome.refusals.empty()) return outcome;
+    plan = planRecords(state, entries, old, layout);
+  }
+  if (!plan.cuts.empty() && !changes.force) {
+    outcome.refusals = std::move(plan.cuts);
     outcome.wouldCut = true;
     return outcome;
   }
@@ -265,10 +364,8 @@ AlterOutcome alterDatabase(ProgramState& state, const AlterOptions& changes) {
                                "(NAME.HDn, NAME.INn, NAME.DTn) that are no longer needed");
     return outcome;
   }
-  outcome.valuesCut = static_cast<int>(altered.cuts.size());
-  useLayout(state, layout);
-  const AlteredFiles files = alteredFiles(state, entries, std::move(altered.records));
-  replaceFiles(state, files, outcome.backup);
+  outcome.valuesCut = static_cast<int>(plan.cuts.size());
+  replaceFiles(state, plan, old, layout, outcome.backup);
   return outcome;
 }
 

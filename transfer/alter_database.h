@@ -26,9 +26,11 @@
 // The old .HDR, .INX and .DTA are first copied, durable, to NAME.HDn,
 // NAME.INn and NAME.DTn, n being one more than the highest number that any
 // of those names already holds (1 to 9). Then the three files are rewritten
-// in place as one change of the journal (platform/files/journal.h), so that a
-// crash leaves them wholly as they were or wholly altered; the .DTA, which
-// carries the lock, is never replaced.
+// in place as one change of the journal (a StreamedChange,
+// platform/files/journal.h), so that a crash leaves them wholly as they were
+// or wholly altered; the .DTA, which carries the lock, is never replaced.
+// The records are read and written in pieces, so that an alteration holds
+// no more than a piece of them and the index at a time.
 //
 // Example: C:ADDR of NAME 10 and CITY 8 holding "MÜLLER", "KÖLN", altered
 // with --length CITY=20 --rename NAME=SURNAME --add PHONE=12: the .HDR says

@@ -165,7 +165,8 @@ class Journal::Recording {
   // The `length` bytes of `file` at `offset`, which lie within it.
   void putFileBytes(const RandomAccessFile& file, std::uint64_t offset, std::uint64_t length) {
     while (length > 0) {
-      const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(length, kPieceBytes));
+      const std::size_t piece =
+          static_cast<std::size_t>(std::min<std::uint64_t>(length, kPieceBytes));
       const Bytes bytes = file.readAt(offset, piece, where_);
       if (bytes.size() != piece)
         failWithMessage(FailureKind::DiskMediaError,
@@ -376,7 +377,8 @@ void FileChange::journalChange(const std::vector<std::uint64_t>& oldLengths,
     const std::uint64_t old = oldLengths[i];
     for (const auto& [offset, written] : runsWithin(files_[i].tag, newLengths[i]))
       if (offset < old)
-        saved.push_back({&files_[i], offset, std::min<std::uint64_t>(written.size(), old - offset)});
+        saved.push_back(
+            {&files_[i], offset, std::min<std::uint64_t>(written.size(), old - offset)});
     // What a cut takes away goes in too, so that a rollback gives it back.
     if (newLengths[i] < old) saved.push_back({&files_[i], newLengths[i], old - newLengths[i]});
   }
@@ -394,10 +396,11 @@ void FileChange::commit(CommitPoint point, Where where) {
   if (isEmpty()) return;
   std::vector<std::uint64_t> oldLengths;
   std::vector<std::uint64_t> newLengths;
-  measure(oldLengths, newLengths, [this](char tag) { return writtenEnd(tag); }, where);
+  measure(
+      oldLengths, newLengths, [this](char tag) { return writtenEnd(tag); }, where);
   const bool byFiles = point == CommitPoint::Files && fitsCommitByFiles(newLengths);
-  const OverwrittenBytes overwritten = byFiles ? dropUnchangedRuns(oldLengths, where)
-                                               : OverwrittenBytes();
+  const OverwrittenBytes overwritten =
+      byFiles ? dropUnchangedRuns(oldLengths, where) : OverwrittenBytes();
   if (changesNothing(oldLengths, newLengths)) {
     writes_.clear();
     lengths_.clear();
@@ -487,7 +490,8 @@ bool StreamedChange::named(char tag, std::uint64_t offset, std::uint64_t length)
 
 void StreamedChange::begin(Where where) {
   if (begun_) fail(FailureKind::IllegalFunctionCall, where);
-  measure(oldLengths_, newLengths_, [this](char tag) { return placesEnd(tag); }, where);
+  measure(
+      oldLengths_, newLengths_, [this](char tag) { return placesEnd(tag); }, where);
   std::vector<SavedPlace> saved;
   for (std::size_t i = 0; i < files_.size(); ++i) {
     const std::uint64_t kept = std::min(oldLengths_[i], newLengths_[i]);
@@ -508,7 +512,8 @@ void StreamedChange::write(char tag, std::uint64_t offset, std::string_view byte
   for (std::size_t i = 0; i < files_.size(); ++i)
     if (files_[i].tag == tag) {
       // Past a cut, nothing is written: the file ends there.
-      const std::uint64_t kept = std::min<std::uint64_t>(bytes.size(), newLengths_[i] > offset ? newLengths_[i] - offset : 0);
+      const std::uint64_t kept = std::min<std::uint64_t>(
+          bytes.size(), newLengths_[i] > offset ? newLengths_[i] - offset : 0);
       if (kept == 0) return;
       files_[i].file->writeAt(offset, bytes.substr(0, static_cast<std::size_t>(kept)), where);
       written_[i] = true;

@@ -279,9 +279,9 @@ class FileChange : public ChangeOfFiles {
   // The journal, the writes, the flushes and the commit point, as above:
   // `point`, but the emptying for a change of the .HDR or of more than
   // kLargestCopiedChange written bytes. Nothing is written when the change
-  // is empty, or (committed by its files) writes only bytes that are there. A file that is, or would
-  // become, longer than any database can hold (JournalRules) is the
-  // failure "File too large" naming it, before anything is written.
+  // is empty, or (committed by its files) writes only bytes that are there. A file that is, or
+  // would become, longer than any database can hold (JournalRules) is the failure "File too large"
+  // naming it, before anything is written.
   void commit(CommitPoint point = CommitPoint::Files, Where where = Where::current());
 
  private:

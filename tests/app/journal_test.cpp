@@ -192,10 +192,7 @@ TEST_F(JournalTest, AJournalThatComesBackIsRemovedRolledBackOrRefusedByWhatTheFi
       {"the change wholly done", changedData, changedIndex, JournalState::Done, {}},
       {"the .INX not yet written", changedData, kIndex, JournalState::Complete, {}},
       {"the .DTA not yet written", kData, changedIndex, JournalState::Complete, {}},
-      {"the .INX replaced by a sort since",
-       changedData,
-       sortedIndex,
-       JournalState::Refused,
+      {"the .INX replaced by a sort since", changedData, sortedIndex, JournalState::Refused,
        "the bytes of C:STOCK.INX at 8 are neither those the change found there nor those it "
        "wrote: the file was changed since"},
   };
@@ -424,7 +421,6 @@ TEST_F(CutShortCommandTest, TheCheckNamesItAndTheNextOpeningRollsItBack) {
   EXPECT_FALSE(fileExists(".STOCK.journal"));
   EXPECT_EQ(check(), "C:STOCK: no faults\n");
 }
-
 
 // A MOD done, and the power cut as END removes its journal: the journal is
 // left whole, its change in the files.

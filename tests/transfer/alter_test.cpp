@@ -154,6 +154,40 @@ TEST_F(AlterTest, EachChangeKeepsEveryRecordItsNumberAndTheIndexOrder) {
   }
 }
 
+// 4,000 records, the index naming them from the last to the first and
+// every seventh entry free: the records are rewritten in many pieces, from
+// the last when they grow and from the first when they shrink, and each
+// one ends up what it would be alone.
+TEST_F(AlterTest, ManyRecordsAreRewrittenInPiecesWhetherTheyGrowOrShrink) {
+  auto slotsOf = [](const TestLayout& layout) {
+    std::vector<TestSlot> slots;
+    for (int s = 1; s <= 4000; ++s) {
+      const int d = 4001 - s;
+      if (s % 7 == 0)
+        slots.push_back(freeSlot(layout, d));
+      else
+        slots.push_back({{"N" + std::to_string(s), std::to_string(s * 37 % 100000), "7"}, d});
+    }
+    return slots;
+  };
+  struct Case {
+    const char* changes;
+    TestLayout layout;
+  };
+  for (const Case& c : {Case{"--length CITY=40", {{"NAME", 6}, {"CITY", 40}, {"QTY#", 4}}},
+                        Case{"--length CITY=5", {{"NAME", 6}, {"CITY", 5}, {"QTY#", 4}}}}) {
+    SCOPED_TRACE(c.changes);
+    RecordDatabaseTest::writeDatabase(kLayout, slotsOf(kLayout));
+    const AlterRun run = alter(c.changes);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto after = databaseFiles();
+    RecordDatabaseTest::writeDatabase(c.layout, slotsOf(c.layout));
+    EXPECT_TRUE(after == databaseFiles());  // compared whole, and not printed: they are large
+    for (const char* backup : {"STOCK.HD1", "STOCK.IN1", "STOCK.DT1"})
+      std::filesystem::remove(directory() / backup);
+  }
+}
+
 // Each refusal names what is wrong and leaves every file as it was.
 TEST_F(AlterTest, ARefusalChangesNothing) {
   struct Case {
