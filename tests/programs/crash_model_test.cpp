@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -66,7 +65,7 @@ void importDefining(ProgramState& state) {
 }
 
 void repair(ProgramState& state) {
-  std::ostringstream report;
+  MessageWriter report;
   repairJob(state, report);
 }
 
