@@ -36,10 +36,11 @@ int writeSomeTo(int fd, std::string_view bytes, std::size_t& written);
 // of its own (it mostly tells of one already).
 void writeMessage(int fd, std::string_view text);
 
-// The integers that a MessageWriter writes in digits: a char is written
-// as the character it is, and a bool is no number.
+// The integers that a MessageWriter writes in digits: those of more than
+// one byte. A char is written as the character it is; a bool, a signed
+// and an unsigned char, which a stream writes otherwise, are refused.
 template <typename T>
-concept MessageNumber = std::integral<T> && !std::same_as<T, char> && !std::same_as<T, bool>;
+concept MessageNumber = std::integral<T> && sizeof(T) > 1;
 
 // Lines for standard output or standard error, written as a stream's are
 // (`err << "kartei: " << name << " has " << count << " fields\n"`) but

@@ -42,6 +42,12 @@ class Pipe {
   std::array<int, 2> ends_ = {-1, -1};
 };
 
+// The one-byte types that a stream writes as characters or as words are
+// no numbers to a MessageWriter: writing one does not compile.
+static_assert(MessageNumber<short> && MessageNumber<int> && MessageNumber<std::size_t>);
+static_assert(!MessageNumber<bool> && !MessageNumber<signed char> &&
+              !MessageNumber<unsigned char> && !MessageNumber<std::uint8_t>);
+
 TEST(MessageWriterTest, WritesEachValueAsAStreamDoes) {
   MessageWriter writer;
   const std::string name = "C:STOCK";
