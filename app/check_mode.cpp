@@ -1,8 +1,6 @@
 // kartei --check C:NAME: every fault of the .HDR, .INX and .DTA, one a line,
 // then the notices (records outside the database); exit 0 when there is no
 // fault, 1 otherwise. It only reads: it creates, removes and renames nothing.
-#include <ostream>
-
 #include "app/database.h"
 #include "app/database_modes.h"
 #include "app/kartei_modes.h"
@@ -28,7 +26,7 @@ std::vector<std::string> missingFiles(const ProgramState& state) {
 
 // What the check notes beside the faults: files that a killed run left,
 // which the next opening removes.
-void writeLeftFiles(ProgramState& state, const JournalFinding& journal, std::ostream& out) {
+void writeLeftFiles(ProgramState& state, const JournalFinding& journal, MessageWriter& out) {
   for (const auto& path : state.platform.disk.leftTemporaries(state.baseName))
     out << path.string() << " was left by a run that was killed; the next opening removes it\n";
   if (journal.state == JournalState::Partial)
@@ -41,7 +39,7 @@ void writeLeftFiles(ProgramState& state, const JournalFinding& journal, std::ost
 }
 
 int runCheck(const ModeCall& call) {
-  return runDatabaseJob(call, [](ProgramState& state, std::ostream& out, std::ostream&) {
+  return runDatabaseJob(call, [](ProgramState& state, MessageWriter& out, MessageWriter&) {
     return checkJob(state, out);
   });
 }
@@ -51,7 +49,7 @@ constexpr std::string_view kUsage[] = {"--check C:NAME | --repair C:NAME"};
 
 }  // namespace
 
-int checkJob(ProgramState& state, std::ostream& out) {
+int checkJob(ProgramState& state, MessageWriter& out) {
   const std::vector<std::string> missing = missingFiles(state);
   for (const std::string& fault : missing) out << fault << "\n";
   if (!missing.empty()) return kExitFailure;

@@ -40,8 +40,8 @@ int runDatabaseJob(const ModeCall& call, const DatabaseJob& job) {
     ProgramState state(runtime.platform());
     state.baseName = call.database;
     // Written out when the job ends, before any failure is.
-    MessageStream out(STDOUT_FILENO);
-    MessageStream err(STDERR_FILENO);
+    MessageWriter out(STDOUT_FILENO);
+    MessageWriter err(STDERR_FILENO);
     const int status = job(state, out, err);
     // Closed as the screen's END closes them: the emptied journal goes too.
     state.closeAllFiles();

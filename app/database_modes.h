@@ -9,18 +9,18 @@
 #pragma once
 
 #include <functional>
-#include <iosfwd>
 #include <string_view>
 
 #include "app/program_mode.h"
 #include "app/program_state.h"
+#include "platform/ground/standard_streams.h"
 
 namespace kartei {
 
 // What a mode does on its database: its reports go to `out` (standard
 // output), its reasons to `err` (standard error); the result is its exit
 // status.
-using DatabaseJob = std::function<int(ProgramState& state, std::ostream& out, std::ostream& err)>;
+using DatabaseJob = std::function<int(ProgramState& state, MessageWriter& out, MessageWriter& err)>;
 
 // Runs `job` on a ProgramState whose platform has the call's drives and
 // no keyboard, with baseName set to the database (refused with status 2
@@ -39,8 +39,8 @@ void refuseMissingDatabase(const ProgramState& state, std::string_view more = {}
 
 // The jobs of the modes, each in the file of its mode: what they find goes
 // to `out`.
-int checkJob(ProgramState& state, std::ostream& out);
-int repairJob(ProgramState& state, std::ostream& out);
+int checkJob(ProgramState& state, MessageWriter& out);
+int repairJob(ProgramState& state, MessageWriter& out);
 
 // The modes --check and --repair, for a program's table.
 extern const ProgramMode kCheckMode;

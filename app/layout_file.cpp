@@ -81,6 +81,9 @@ void readLayoutFile(ProgramState& state) {
 }
 
 std::optional<RecordShape> layoutShapeOf(std::string_view layoutBytes) {
+  // The .HDR of a database not yet defined, asked about at each definition:
+  // no fields, told without the cost of a first exception of the run.
+  if (layoutBytes.empty()) return std::nullopt;
   RecordShape shape{1, 4};  // the carriage return, the data record number
   try {
     TextFileReader file{Bytes(layoutBytes)};

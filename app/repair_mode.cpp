@@ -1,7 +1,5 @@
 // kartei --repair C:NAME: rebuilds the index from the data records, keeps the
 // old one as NAME.BAK, then checks again.
-#include <ostream>
-
 #include "app/database.h"
 #include "app/database_modes.h"
 #include "app/kartei_modes.h"
@@ -13,14 +11,14 @@ namespace kartei {
 namespace {
 
 int runRepair(const ModeCall& call) {
-  return runDatabaseJob(call, [](ProgramState& state, std::ostream& out, std::ostream&) {
+  return runDatabaseJob(call, [](ProgramState& state, MessageWriter& out, MessageWriter&) {
     return repairJob(state, out);
   });
 }
 
 // The files past the layout's bound, and what the repair does with the
 // bytes past it: it reads none of them.
-void writePastBound(ProgramState& state, std::ostream& out) {
+void writePastBound(ProgramState& state, MessageWriter& out) {
   const std::string data = dataPastBound(state);
   const std::string dataBound = std::to_string(largestDataFile(state));
   if (!data.empty())
@@ -35,7 +33,7 @@ void writePastBound(ProgramState& state, std::ostream& out) {
 
 }  // namespace
 
-int repairJob(ProgramState& state, std::ostream& out) {
+int repairJob(ProgramState& state, MessageWriter& out) {
   refuseMissingDatabase(state);
   openDatabase(state, OpenFor::Repair);
   writePastBound(state, out);

@@ -1,8 +1,6 @@
 // The check and the repair of a database (kartei --check, --repair) over
 // any .HDR, .INX and .DTA bytes (the input's three parts, see writeDatabase).
 // A repaired database opens: the scan at open finds no fault in its index.
-#include <sstream>
-
 #include "app/database.h"
 #include "app/database_modes.h"
 #include "fuzz/fuzz_target.h"
@@ -15,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzing::ScratchPlatform platform;
   platform.writeDatabase(fuzzing::inputBytes(data, size));
   ProgramState& state = platform.state();
-  std::ostringstream report;
+  MessageWriter report;
   try {
     if (checkJob(state, report) == 0) return 0;
     state.closeAllFiles();

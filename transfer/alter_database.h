@@ -39,12 +39,12 @@
 // ADDR.IN1 and ADDR.DT1.
 #pragma once
 
-#include <iosfwd>
 #include <string>
 #include <vector>
 
 #include "app/program_mode.h"
 #include "app/program_state.h"
+#include "platform/ground/standard_streams.h"
 #include "transfer/transfer_options.h"
 
 namespace kartei {
@@ -62,8 +62,8 @@ AlterOutcome alterDatabase(ProgramState& state, const AlterOptions& changes);
 
 // The job of --alter: alterDatabase, then one line on `out` naming the backups, or
 // the refusals on `err` (the first 20, then how many more).
-int alterJob(ProgramState& state, const AlterOptions& changes, std::ostream& out,
-             std::ostream& err);
+int alterJob(ProgramState& state, const AlterOptions& changes, MessageWriter& out,
+             MessageWriter& err);
 
 // The changes that `call` asks for into `changes`: empty when they are
 // right, otherwise what is wrong.

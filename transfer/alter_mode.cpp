@@ -1,6 +1,5 @@
 // kartei --alter C:NAME [--length FIELD=N]... [--rename OLD=NEW]... [--add FIELD=N]... [--force]
 #include <optional>
-#include <ostream>
 #include <string_view>
 #include <utility>
 
@@ -54,8 +53,8 @@ constexpr std::string_view kUsage[] = {"--alter C:NAME [--length FIELD=N]...",
 
 }  // namespace
 
-int alterJob(ProgramState& state, const AlterOptions& changes, std::ostream& out,
-             std::ostream& err) {
+int alterJob(ProgramState& state, const AlterOptions& changes, MessageWriter& out,
+             MessageWriter& err) {
   const AlterOutcome outcome = alterDatabase(state, changes);
   if (!outcome.refusals.empty()) {
     writeRefusals(err, outcome.refusals, outcome.refusals.size());

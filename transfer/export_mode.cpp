@@ -3,7 +3,6 @@
 #include <cctype>
 #include <filesystem>
 #include <optional>
-#include <ostream>
 #include <string_view>
 
 #include "app/database.h"
@@ -96,7 +95,7 @@ std::string readExportOptions(const ModeCall& call, TransferOptions& options) {
 int runExport(const ModeCall& call) {
   return runWithOptions<TransferOptions>(
       call, readExportOptions,
-      [](ProgramState& state, const TransferOptions& options, std::ostream& out, std::ostream&) {
+      [](ProgramState& state, const TransferOptions& options, MessageWriter& out, MessageWriter&) {
         return exportJob(state, options, out);
       });
 }
@@ -116,7 +115,7 @@ constexpr std::string_view kUsage[] = {
 
 }  // namespace
 
-int exportJob(ProgramState& state, const TransferOptions& options, std::ostream& out) {
+int exportJob(ProgramState& state, const TransferOptions& options, MessageWriter& out) {
   // Opening takes the lock on the data file, creating it when it is missing:
   // a database that is not defined is left without one.
   refuseMissingDatabase(state);

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <ostream>
 #include <string_view>
 
 #include "app/database_modes.h"
@@ -119,7 +118,7 @@ constexpr std::string_view kUsage[] = {
     "[--columns LIST] [--as COLUMN=FIELD]... [--decimal ,]", "[--encoding NAME] [--join-lines]"};
 
 // The refusal's last lines: a command line that takes the file.
-void writeSuggestion(std::ostream& err, const TransferOptions& options,
+void writeSuggestion(MessageWriter& err, const TransferOptions& options,
                      const std::vector<std::string>& suggestion) {
   std::string line;
   for (const std::string& word : options.commandWords) line += shellWord(word) + " ";
@@ -132,8 +131,8 @@ void writeSuggestion(std::ostream& err, const TransferOptions& options,
 
 }  // namespace
 
-int importJob(ProgramState& state, const TransferOptions& options, std::ostream& out,
-              std::ostream& err) {
+int importJob(ProgramState& state, const TransferOptions& options, MessageWriter& out,
+              MessageWriter& err) {
   HostFileReader file(options.file);
   ProgressLine progress;
   const ImportOutcome outcome = importCsv(

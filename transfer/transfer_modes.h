@@ -15,10 +15,9 @@
 //          [--encoding NAME] [--join-lines]
 #pragma once
 
-#include <iosfwd>
-
 #include "app/program_mode.h"
 #include "app/program_state.h"
+#include "platform/ground/standard_streams.h"
 #include "transfer/transfer_options.h"
 
 namespace kartei {
@@ -31,9 +30,9 @@ namespace kartei {
 // file; and says on `err` which separator it took when the first line
 // showed it. The export names on `out` the columns of an SQLite table that
 // are named apart from their fields.
-int exportJob(ProgramState& state, const TransferOptions& options, std::ostream& out);
-int importJob(ProgramState& state, const TransferOptions& options, std::ostream& out,
-              std::ostream& err);
+int exportJob(ProgramState& state, const TransferOptions& options, MessageWriter& out);
+int importJob(ProgramState& state, const TransferOptions& options, MessageWriter& out,
+              MessageWriter& err);
 
 // The modes --export (export_mode.cpp), --import (import_mode.cpp) and
 // --alter (alter_mode.cpp), for a program's table.

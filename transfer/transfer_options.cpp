@@ -94,7 +94,7 @@ std::string shellWord(std::string_view word) {
   return quoted + "'";
 }
 
-void writeRefusals(std::ostream& err, const std::vector<std::string>& shown, std::size_t total) {
+void writeRefusals(MessageWriter& err, const std::vector<std::string>& shown, std::size_t total) {
   constexpr std::size_t kRefusalsShown = 20;
   for (std::size_t i = 0; i < shown.size() && i < kRefusalsShown; ++i)
     err << "kartei: " << shown[i] << "\n";

@@ -5,13 +5,13 @@
 
 #include <initializer_list>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/database_modes.h"
 #include "app/program_mode.h"
+#include "platform/ground/standard_streams.h"
 
 namespace kartei {
 
@@ -100,7 +100,7 @@ std::string shellWord(std::string_view word);
 
 // Writes the refusals of a mode on its standard error, one "kartei: " line
 // each: the first 20 of `shown`, then how many more of `total` there are.
-void writeRefusals(std::ostream& err, const std::vector<std::string>& shown, std::size_t total);
+void writeRefusals(MessageWriter& err, const std::vector<std::string>& shown, std::size_t total);
 
 // Runs a mode of these options: `read` takes them from the call into an
 // Options (empty when they are right, otherwise what is wrong, which is
@@ -111,7 +111,7 @@ int runWithOptions(const ModeCall& call, Read read, Job job) {
   Options options;
   if (std::string error = read(call, options); !error.empty())
     return refuseCommandLine(call.program, error);
-  return runDatabaseJob(call, [&](ProgramState& state, std::ostream& out, std::ostream& err) {
+  return runDatabaseJob(call, [&](ProgramState& state, MessageWriter& out, MessageWriter& err) {
     return job(state, options, out, err);
   });
 }

@@ -37,17 +37,23 @@ int writeToDescriptor(int fd, std::string_view bytes) {
 
 void writeMessage(int fd, std::string_view text) { writeToDescriptor(fd, text); }
 
-MessageStream::MessageStream(int fd) : std::ostream(nullptr), buffer_(fd) { rdbuf(&buffer_); }
-
-MessageStream::Buffer::int_type MessageStream::Buffer::overflow(int_type c) {
-  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-  const char byte = traits_type::to_char_type(c);
-  return writeToDescriptor(fd_, std::string_view(&byte, 1)) == 0 ? c : traits_type::eof();
+MessageWriter::~MessageWriter() {
+  if (fd_ != kCollecting) writeOut(text_.size());
 }
 
-std::streamsize MessageStream::Buffer::xsputn(const char* text, std::streamsize count) {
-  const std::string_view bytes(text, static_cast<std::size_t>(count));
-  return writeToDescriptor(fd_, bytes) == 0 ? count : 0;
+MessageWriter& MessageWriter::operator<<(std::string_view text) {
+  if (failed_) return *this;
+  text_ += text;
+  const std::size_t lineEnd = text.rfind('\n');
+  if (fd_ != kCollecting && lineEnd != std::string_view::npos)
+    writeOut(text_.size() - (text.size() - lineEnd - 1));
+  return *this;
+}
+
+void MessageWriter::writeOut(std::size_t size) {
+  if (size == 0 || failed_) return;
+  failed_ = writeToDescriptor(fd_, std::string_view(text_).substr(0, size)) != 0;
+  text_.erase(0, size);
 }
 
 }  // namespace kartei

@@ -4,9 +4,12 @@
 // nothing on standard output or standard error.
 #pragma once
 
+#include <charconv>
+#include <concepts>
 #include <cstddef>
-#include <ostream>
-#include <streambuf>
+#include <iterator>
+#include <limits>
+#include <string>
 #include <string_view>
 
 namespace kartei {
@@ -33,26 +36,53 @@ int writeSomeTo(int fd, std::string_view bytes, std::size_t& written);
 // of its own (it mostly tells of one already).
 void writeMessage(int fd, std::string_view text);
 
-// A stream on standard output or standard error whose every write goes out
-// at once by writeToDescriptor: for the tools, which write their lines to a
-// std::ostream. A write that does not go out sets badbit.
-class MessageStream : public std::ostream {
+// The integers that a MessageWriter writes in digits: those of more than
+// one byte. A char is written as the character it is; a bool, a signed
+// and an unsigned char, which a stream writes otherwise, are refused.
+template <typename T>
+concept MessageNumber = std::integral<T> && sizeof(T) > 1;
+
+// Lines for standard output or standard error, written as a stream's are
+// (`err << "kartei: " << name << " has " << count << " fields\n"`) but
+// without one: the first stream of a run sets up the C++ library's locales,
+// which the modes never use. A writer on a descriptor sends each line to it
+// by writeToDescriptor once the line is whole, and a last part of a line
+// when it ends; a writer of no descriptor collects all it is given, for
+// text(). Once a write fails, nothing more goes out (a descriptor that took
+// no line is not asked again, as a std::ostream with badbit is not).
+class MessageWriter {
  public:
-  explicit MessageStream(int fd);
+  // Collects what it is given, for text().
+  MessageWriter() = default;
+  // Writes to `fd`, which it does not close.
+  explicit MessageWriter(int fd) : fd_(fd) {}
+  MessageWriter(const MessageWriter&) = delete;
+  MessageWriter& operator=(const MessageWriter&) = delete;
+  ~MessageWriter();
+
+  MessageWriter& operator<<(std::string_view text);
+  MessageWriter& operator<<(char c) { return *this << std::string_view(&c, 1); }
+  // An integer in decimal digits, a minus sign before a negative one.
+  template <MessageNumber Number>
+  MessageWriter& operator<<(Number number) {
+    char digits[std::numeric_limits<Number>::digits10 + 2];
+    const std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), number);
+    return *this << std::string_view(digits, end.ptr);
+  }
+
+  // What a writer of no descriptor was given.
+  const std::string& text() const { return text_; }
 
  private:
-  class Buffer : public std::streambuf {
-   public:
-    explicit Buffer(int fd) : fd_(fd) {}
+  static constexpr int kCollecting = -1;
 
-   protected:
-    int_type overflow(int_type c) override;
-    std::streamsize xsputn(const char* text, std::streamsize count) override;
+  // Sends the first `size` bytes of text_ to fd_ and drops them.
+  void writeOut(std::size_t size);
 
-   private:
-    int fd_;
-  };
-  Buffer buffer_;
+  int fd_ = kCollecting;
+  bool failed_ = false;
+  // Collected, or the part of a line not yet written.
+  std::string text_;
 };
 
 }  // namespace kartei

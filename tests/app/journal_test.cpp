@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -400,13 +399,13 @@ TEST_F(CutShortCommandTest, TheCheckNamesItAndTheNextOpeningRollsItBack) {
   const std::string data = fileBytes("STOCK.DTA");
   const std::string journal = fileBytes(".STOCK.journal");
   auto check = [this] {
-    std::ostringstream out;
+    MessageWriter out;
     restart();
     run([&out](ProgramState& state) {
       state.baseName = "C:STOCK";
       checkJob(state, out);
     });
-    return out.str();
+    return out.text();
   };
   EXPECT_EQ(check(), "C:STOCK: a command was cut short; the next opening rolls it back\n");
   EXPECT_EQ(fileBytes("STOCK.DTA"), data);
@@ -438,13 +437,13 @@ TEST_F(CutShortCommandTest, AJournalWhoseCommandIsDoneIsNamedAndRemoved) {
   }
   const std::string data = fileBytes("STOCK.DTA");
   ASSERT_TRUE(data.starts_with("NAILS")) << data;
-  std::ostringstream out;
+  MessageWriter out;
   restart();
   run([&out](ProgramState& state) {
     state.baseName = "C:STOCK";
     checkJob(state, out);
   });
-  EXPECT_EQ(out.str(), "C:.STOCK.journal (" + (directory() / ".STOCK.journal").string() +
+  EXPECT_EQ(out.text(), "C:.STOCK.journal (" + (directory() / ".STOCK.journal").string() +
                            ") was left by a command that is wholly done; the next opening "
                            "removes it\nC:STOCK: no faults\n");
   dropKeys();

@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -76,7 +75,7 @@ void importManyRows(ProgramState& state) {
 }
 
 void repair(ProgramState& state) {
-  std::ostringstream report;
+  MessageWriter report;
   repairJob(state, report);
 }
 

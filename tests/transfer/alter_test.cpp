@@ -56,7 +56,7 @@ class AlterTest : public ReportTest {
     EXPECT_EQ(choice.mode, &modes[0]) << choice.error;
     EXPECT_EQ(readAlterOptions(choice.call, asked), "");
     AlterRun result;
-    std::ostringstream out, err;
+    MessageWriter out, err;
     restart();
     EXPECT_EQ(run([&](ProgramState& state) {
                 state.baseName = kBase;
@@ -64,8 +64,8 @@ class AlterTest : public ReportTest {
               }),
               Ending::Returned)
         << lastFailure();
-    result.out = out.str();
-    result.err = err.str();
+    result.out = out.text();
+    result.err = err.text();
     return result;
   }
 

@@ -515,14 +515,14 @@ TEST_F(TransferTest, TheToolListsTwentyRefusalsThenACount) {
   writeFile("IN.CSV", csv);
   restart();
   state().baseName = kBase;
-  std::ostringstream out;
-  std::ostringstream err;
+  MessageWriter out;
+  MessageWriter err;
   TransferOptions options;
   options.file = (directory() / "IN.CSV").string();
   EXPECT_EQ(importJob(state(), options, out, err), 1);
-  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(out.text(), "");
   std::vector<std::string> lines;
-  std::istringstream errLines(err.str());
+  std::istringstream errLines(err.text());
   for (std::string line; std::getline(errLines, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 22u);
   EXPECT_TRUE(
@@ -542,7 +542,7 @@ TEST_F(TransferTest, ExportAndImportWaitForNoLock) {
             FailureKind::DatabaseInUse);
   restart();
   state().baseName = kBase;
-  std::ostringstream out;
+  MessageWriter out;
   TransferOptions options;
   options.file = (directory() / "OUT.CSV").string();
   EXPECT_EQ(failureOf([&] { exportJob(state(), options, out); }), FailureKind::DatabaseInUse);
