@@ -10,13 +10,16 @@
 namespace kartei {
 namespace {
 
-constexpr std::size_t kPieceBytes = 64 * 1024;
+constexpr std::size_t kPieceBytes = 32 * 1024;
 constexpr std::size_t kLongestSpooledValue = 255;
 
 }  // namespace
 
 SpooledRows::SpooledRows(const ProgramState& state, int fieldCount)
-    : state_(state), fieldCount_(fieldCount) {}
+    : state_(state), fieldCount_(fieldCount) {
+  // A piece and the row that fills it, whatever its values.
+  held_.reserve(kPieceBytes + static_cast<std::size_t>(fieldCount) * (kLongestSpooledValue + 1));
+}
 
 void SpooledRows::add(const std::vector<std::string>& values) {
   for (const std::string& value : values) {
@@ -53,10 +56,12 @@ SpooledRows::Records::Records(SpooledRows& rows, const ProgramState& state)
   }
   mostRowBytes_ += start;
   // Rows that never filled a piece are all still held.
-  if (rows_.file_)
-    rows_.writeHeld();
-  else
+  if (!rows_.file_) {
     piece_ = std::move(rows_.held_);
+    return;
+  }
+  rows_.writeHeld();
+  piece_.reserve(kPieceBytes + mostRowBytes_);
 }
 
 std::string_view SpooledRows::Records::next() {
