@@ -9,6 +9,7 @@
 #include "app/run.h"
 #include "platform/assembly/runtime.h"
 #include "platform/files/database_files.h"
+#include "platform/files/errno_failures.h"
 #include "platform/ground/failure.h"
 #include "platform/ground/standard_streams.h"
 
@@ -45,6 +46,9 @@ int runDatabaseJob(const ModeCall& call, const DatabaseJob& job) {
     const int status = job(state, out, err);
     // Closed as the screen's END closes them: the emptied journal goes too.
     state.closeAllFiles();
+    // What the job did stands; a report that could not be written is a
+    // failure all the same.
+    if (const int error = out.finish()) failForErrno(error, "standard output");
     return status;
   } catch (const Failure& failure) {
     writeFailure(call.program, failure, FailureLines::MessageAndDetail);

@@ -37,12 +37,15 @@ int writeToDescriptor(int fd, std::string_view bytes) {
 
 void writeMessage(int fd, std::string_view text) { writeToDescriptor(fd, text); }
 
-MessageWriter::~MessageWriter() {
+MessageWriter::~MessageWriter() { finish(); }
+
+int MessageWriter::finish() {
   if (fd_ != kCollecting) writeOut(text_.size());
+  return error_;
 }
 
 MessageWriter& MessageWriter::operator<<(std::string_view text) {
-  if (failed_) return *this;
+  if (error_ != 0) return *this;
   text_ += text;
   const std::size_t lineEnd = text.rfind('\n');
   if (fd_ != kCollecting && lineEnd != std::string_view::npos)
@@ -51,8 +54,8 @@ MessageWriter& MessageWriter::operator<<(std::string_view text) {
 }
 
 void MessageWriter::writeOut(std::size_t size) {
-  if (size == 0 || failed_) return;
-  failed_ = writeToDescriptor(fd_, std::string_view(text_).substr(0, size)) != 0;
+  if (size == 0 || error_ != 0) return;
+  error_ = writeToDescriptor(fd_, std::string_view(text_).substr(0, size));
   text_.erase(0, size);
 }
 

@@ -72,6 +72,10 @@ class MessageWriter {
 
   // What a writer of no descriptor was given.
   const std::string& text() const { return text_; }
+  // Writes what is left of the last line; then 0 when everything went
+  // out, else the errno of the write that failed (after which nothing more
+  // was written).
+  int finish();
 
  private:
   static constexpr int kCollecting = -1;
@@ -80,7 +84,7 @@ class MessageWriter {
   void writeOut(std::size_t size);
 
   int fd_ = kCollecting;
-  bool failed_ = false;
+  int error_ = 0;  // of the write that failed
   // Collected, or the part of a line not yet written.
   std::string text_;
 };

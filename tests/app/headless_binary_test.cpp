@@ -153,6 +153,20 @@ TEST_F(BinaryTest, CommandLine) {
   }
 }
 
+// A mode whose report cannot be written (standard output on a full disk)
+// fails, saying so, though what it did stands.
+TEST_F(BinaryTest, AReportThatCannotBeWrittenIsAFailure) {
+  writeFile("rows.csv", "NAME,QTY#\r\nNUTS,40\r\n");
+  ASSERT_EQ(runMode(directory(), "--import C:STOCK --from rows.csv --define").status, 0);
+  const std::string errors = (directory() / "errors.txt").string();
+  const int status = exitStatusOf("cd " + quoted(directory().string()) + " && " +
+                                  quoted(builtProgram("kartei").string()) +
+                                  " --check C:STOCK >/dev/full 2>" + quoted(errors));
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(fileBytes("errors.txt"),
+            "kartei: Disk full\nkartei: standard output: No space left on device\n");
+}
+
 // kartei's --help shows each of its modes, in the order of their options,
 // and ixorder, which has none, refuses each of them as kartei's.
 TEST_F(BinaryTest, EveryModeIsKarteisAlone) {
