@@ -36,6 +36,7 @@ make_database() {
     sqlite3 "$work/$1.sqlite" ".import --csv $work/$1.csv records"
     cp "$drive/$1.INX" "$work/$1.INX.unsorted"
     cp "$drive/$1.DTA" "$work/$1.DTA.start"
+    cp "$drive/$1.HDR" "$work/$1.HDR.start"
     cp "$work/$1.sqlite" "$work/$1.sqlite.start"
     printf 'C\n%s\n{F10}Y\n' "$1" >"$work/$1-rest.keys"
 }
@@ -50,7 +51,7 @@ make_database() {
 # databases are full (9,999 records), so ADD goes into the slot that a DEL
 # has freed: less the DEL job, what an ADD costs. The jobs of the command
 # line (a bare start, the exports and the import) are the tools' own.
-jobs=(${BENCH_JOBS:-version open checked add mod del fin scan dis lis sorted sor csv sqlite import})
+jobs=(${BENCH_JOBS:-version open checked add mod del fin scan dis lis sorted sor csv sqlite import alter})
 declare -A title keys sql tool peer
 # job NAME TITLE KEYS SQL: one row of the table of jobs.
 job() { title[$1]=$2 keys[$1]=$3 sql[$1]=$4; }
@@ -93,6 +94,11 @@ tool_job sqlite "export to SQLite / a table copied into a new file" \
     "sqlite3 @WORK@/COPY.sqlite \"ATTACH '@WORK@/@DB@.sqlite' AS old\" 'CREATE TABLE records AS SELECT * FROM old.records'"
 tool_job import "import --define / .import --csv" "--import C:COPY --from @WORK@/@DB@.csv --define" \
     "sqlite3 @WORK@/COPY.sqlite '.import --csv @WORK@/@DB@.csv records'"
+# An alteration rewrites every record in place (its old files kept as
+# backups): sqlite3 rebuilding the table the same way, which a change of
+# a column's declaration needs there.
+tool_job alter "--alter --length CITY=30 / the table rebuilt" "--alter C:@DB@ --length CITY=30" \
+    "sqlite3 @WORK@/@DB@.sqlite 'CREATE TABLE altered AS SELECT * FROM records; DROP TABLE records; ALTER TABLE altered RENAME TO records'"
 
 # fill_in DATABASE TEXT: sets `filled` to the text with @KEY@ and @NUMBER@
 # filled in, and @ENTERS@ as one Enter for each field after the first (a
@@ -167,6 +173,7 @@ prepare_command() {
     local stamp="sleep 0.02; $build/kartei --drive C=$drive --keys $work/$1-rest.keys >/dev/null;"
     [ "${2:-}" = checked ] && stamp=""
     echo "sh -c 'cp $work/$1.INX.unsorted $drive/$1.INX; cp $work/$1.DTA.start $drive/$1.DTA;" \
+        "cp $work/$1.HDR.start $drive/$1.HDR; rm -f $drive/$1.HD[1-9] $drive/$1.IN[1-9] $drive/$1.DT[1-9];" \
         "cp $work/$1.sqlite.start $work/$1.sqlite;" \
         "sync $drive/$1.INX $drive/$1.DTA $work/$1.sqlite; rm -f $drive/.$1.checked; $stamp" \
         "rm -f $work/PRINTER.PRN $work/SQLITE.PRN" \
