@@ -158,7 +158,8 @@ class ExportedRecords {
   explicit ExportedRecords(ProgramState& state)
       : slots_(state),
         lengths_(state.layoutLengths()),
-        fieldsLength_(static_cast<std::size_t>(std::accumulate(lengths_.begin(), lengths_.end(), 0))),
+        fieldsLength_(
+            static_cast<std::size_t>(std::accumulate(lengths_.begin(), lengths_.end(), 0))),
         converted_(lengths_.size()) {
     record_.values.resize(lengths_.size());
   }

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <new>
@@ -29,6 +30,7 @@ struct SqliteLibrary {
   decltype(&sqlite3_create_module_v2) createModule;
   decltype(&sqlite3_declare_vtab) declareTable;
   decltype(&sqlite3_result_int64) resultInteger;
+  decltype(&sqlite3_result_null) resultNull;
   decltype(&sqlite3_result_text) resultText;
 };
 
@@ -45,6 +47,7 @@ SqliteLibrary loadSqlite() {
   library.bind("sqlite3_create_module_v2", sqlite.createModule);
   library.bind("sqlite3_declare_vtab", sqlite.declareTable);
   library.bind("sqlite3_result_int64", sqlite.resultInteger);
+  library.bind("sqlite3_result_null", sqlite.resultNull);
   library.bind("sqlite3_result_text", sqlite.resultText);
   // No count of SQLite's memory, which takes a lock at every allocation
   // (some 4 % of an export); set before the library's first use.
@@ -83,6 +86,8 @@ struct FeedCursor {
   bool ended = false;
   std::int64_t key = 0;
   std::span<const std::string_view> texts;
+  std::int64_t highestKey = 0;  // of the rows so far (none in the table before)
+  bool keyFollows = false;      // the key is one above it
 };
 
 constexpr const char* kFeedModuleName = "kartei_rows";
@@ -107,7 +112,8 @@ int disconnectFeed(sqlite3_vtab* table) {
 int planFeed(sqlite3_vtab*, sqlite3_index_info*) { return SQLITE_OK; }
 
 int openFeed(sqlite3_vtab* table, sqlite3_vtab_cursor** cursor) {
-  *cursor = &(new FeedCursor{{}, reinterpret_cast<FeedTable*>(table)->feed, false, 0, {}})->base;
+  *cursor = &(new FeedCursor{{}, reinterpret_cast<FeedTable*>(table)->feed, false, 0, {}, 0, false})
+                 ->base;
   return SQLITE_OK;
 }
 
@@ -124,6 +130,8 @@ int nextOfFeed(sqlite3_vtab_cursor* cursor) {
     if (at.ended) return SQLITE_OK;
     at.key = at.feed->rows.key();
     at.texts = at.feed->rows.texts();
+    at.keyFollows = at.key == at.highestKey + 1;
+    at.highestKey = std::max(at.highestKey, at.key);
     return SQLITE_OK;
   } catch (...) {
     at.feed->failure = std::current_exception();
@@ -158,7 +166,14 @@ int columnOfFeed(sqlite3_vtab_cursor* cursor, sqlite3_context* context, int colu
   const FeedCursor& at = cursorOf(cursor);
   const SqliteLibrary& library = at.feed->library;
   if (column == 0) {
-    library.resultInteger(context, at.key);
+    // A key one above the highest so far goes as NULL, for which SQLite
+    // takes the one above the table's highest, the same: it then puts the
+    // row at the table's end without the search that it makes for a key
+    // given (some 8 % of an export of short records).
+    if (at.keyFollows)
+      library.resultNull(context);
+    else
+      library.resultInteger(context, at.key);
     return SQLITE_OK;
   }
   const auto c = static_cast<std::size_t>(column - 1);

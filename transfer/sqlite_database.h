@@ -40,10 +40,11 @@ class SqliteDatabase {
 
   // Runs SQL that takes no values.
   void execute(const std::string& sql);
-  // Inserts every row of `rows` into `table`, whose columns are the key and
-  // one text for each of `numeric` (true for a column of NUMERIC affinity),
-  // by one statement that reads them as a table of its own: the texts are
-  // not copied, and no row is held. A failure of `rows` ends it as that
+  // Inserts every row of `rows` into `table`, which is empty (as a new one
+  // is) and whose columns are the key (its INTEGER PRIMARY KEY) and one
+  // text for each of `numeric` (true for a column of NUMERIC affinity), by
+  // one statement that reads them as a table of its own: the texts are not
+  // copied, and no row is held. A failure of `rows` ends it as that
   // failure.
   void insertRows(const std::string& table, const std::vector<bool>& numeric, SqliteRows& rows);
   // Closes the database now, so that an error of the close is seen.

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/ground/failure.h"
-#include "tests/platform/ground/file_test_support.h"
 #include "tests/app/program_binary.h"
+#include "tests/platform/ground/file_test_support.h"
 #include "transfer/sqlite_database.h"
 
 namespace kartei::testing {
@@ -56,13 +56,50 @@ TEST(SqliteRowsTest, EveryRowIsStoredAsGivenAnEmptyTextAsOne) {
             "2|'M\u00fcller'|12.5|real\n5|''|''|text\n9|'a \"b\"'|'x'|text\n");
 }
 
+// Each row keeps its key, whether it follows the highest key so far, comes
+// after a gap or below it.
+TEST(SqliteRowsTest, EveryRowKeepsItsKey) {
+  const std::vector<int> keys = {1, 2, 3, 7, 8, 4, 9, 10, 5, 12};
+  std::vector<std::pair<int, std::vector<std::string>>> rows;
+  for (const int key : keys) rows.push_back({key, {"r" + std::to_string(key), ""}});
+  TemporaryDirectory directory;
+  {
+    SqliteDatabase database(directory / "rows.db");
+    database.execute(kTable);
+    ListedRows listed(rows);
+    database.insertRows("t", kNumeric, listed);
+    database.close();
+  }
+  EXPECT_EQ(outputOf("sqlite3 " + quoted((directory / "rows.db").string()) +
+                     " \"SELECT k, a FROM t ORDER BY k\""),
+            "1|r1\n2|r2\n3|r3\n4|r4\n5|r5\n7|r7\n8|r8\n9|r9\n10|r10\n12|r12\n");
+}
+
 // A text of a NUMERIC column is stored as SQLite itself stores it there:
 // each row's n is set beside the same text given to SQLite as SQL.
 TEST(SqliteRowsTest, ANumberColumnTakesEachTextAsSqliteDoes) {
-  const std::vector<std::string> texts = {
-      "7", "-0", "007", "-12", "0", "123456789012345678", "-123456789012345678",
-      "1234567890123456789", "99999999999999999999", "12.5", "12.0", "1e3", " 7", "7 ",
-      "+7", "-", "--7", "", "0x10", "7a", "\u00bd", "-.5"};
+  const std::vector<std::string> texts = {"7",
+                                          "-0",
+                                          "007",
+                                          "-12",
+                                          "0",
+                                          "123456789012345678",
+                                          "-123456789012345678",
+                                          "1234567890123456789",
+                                          "99999999999999999999",
+                                          "12.5",
+                                          "12.0",
+                                          "1e3",
+                                          " 7",
+                                          "7 ",
+                                          "+7",
+                                          "-",
+                                          "--7",
+                                          "",
+                                          "0x10",
+                                          "7a",
+                                          "\u00bd",
+                                          "-.5"};
   std::vector<std::pair<int, std::vector<std::string>>> rows;
   for (std::size_t i = 0; i < texts.size(); ++i)
     rows.push_back({static_cast<int>(i + 1), {texts[i], texts[i]}});
@@ -78,9 +115,9 @@ TEST(SqliteRowsTest, ANumberColumnTakesEachTextAsSqliteDoes) {
       "CREATE TEMP TABLE u (k INTEGER PRIMARY KEY, n NUMERIC); INSERT INTO u SELECT k, a FROM t; "
       "SELECT count(*) FROM t JOIN u USING (k) WHERE t.n IS u.n AND typeof(t.n) = typeof(u.n); "
       "SELECT group_concat(typeof(n), ' ') FROM (SELECT n FROM t ORDER BY k LIMIT 5)";
-  EXPECT_EQ(outputOf("sqlite3 " + quoted((directory / "rows.db").string()) + " \"" + compared +
-                     "\""),
-            std::to_string(texts.size()) + "\ninteger integer integer integer integer\n");
+  EXPECT_EQ(
+      outputOf("sqlite3 " + quoted((directory / "rows.db").string()) + " \"" + compared + "\""),
+      std::to_string(texts.size()) + "\ninteger integer integer integer integer\n");
 }
 
 TEST(SqliteRowsTest, AFailureOfTheRowsEndsTheInsertAsThatFailure) {
