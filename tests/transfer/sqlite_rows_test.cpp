@@ -42,36 +42,34 @@ constexpr const char* kTable = "CREATE TABLE t (k INTEGER PRIMARY KEY, a TEXT, n
 // The columns a and n of kTable: a text, a number.
 const std::vector<bool> kNumeric = {false, true};
 
-TEST(SqliteRowsTest, EveryRowIsStoredAsGivenAnEmptyTextAsOne) {
+// The sqlite3 shell's answer to `sql` on a new file whose table kTable
+// holds `rows`.
+std::string answerOnRows(std::vector<std::pair<int, std::vector<std::string>>> rows,
+                         const std::string& sql) {
   TemporaryDirectory directory;
   {
     SqliteDatabase database(directory / "rows.db");
     database.execute(kTable);
-    ListedRows rows({{2, {"M\u00fcller", "12.5"}}, {5, {"", ""}}, {9, {"a \"b\"", "x"}}});
-    database.insertRows("t", kNumeric, rows);
+    ListedRows listed(std::move(rows));
+    database.insertRows("t", kNumeric, listed);
     database.close();
   }
-  EXPECT_EQ(outputOf("sqlite3 " + quoted((directory / "rows.db").string()) +
-                     " \"SELECT k, quote(a), quote(n), typeof(n) FROM t\""),
+  return outputOf("sqlite3 " + quoted((directory / "rows.db").string()) + " \"" + sql + "\"");
+}
+
+TEST(SqliteRowsTest, EveryRowIsStoredAsGivenAnEmptyTextAsOne) {
+  EXPECT_EQ(answerOnRows({{2, {"M\u00fcller", "12.5"}}, {5, {"", ""}}, {9, {"a \"b\"", "x"}}},
+                         "SELECT k, quote(a), quote(n), typeof(n) FROM t"),
             "2|'M\u00fcller'|12.5|real\n5|''|''|text\n9|'a \"b\"'|'x'|text\n");
 }
 
 // Each row keeps its key, whether it follows the highest key so far, comes
 // after a gap or below it.
 TEST(SqliteRowsTest, EveryRowKeepsItsKey) {
-  const std::vector<int> keys = {1, 2, 3, 7, 8, 4, 9, 10, 5, 12};
   std::vector<std::pair<int, std::vector<std::string>>> rows;
-  for (const int key : keys) rows.push_back({key, {"r" + std::to_string(key), ""}});
-  TemporaryDirectory directory;
-  {
-    SqliteDatabase database(directory / "rows.db");
-    database.execute(kTable);
-    ListedRows listed(rows);
-    database.insertRows("t", kNumeric, listed);
-    database.close();
-  }
-  EXPECT_EQ(outputOf("sqlite3 " + quoted((directory / "rows.db").string()) +
-                     " \"SELECT k, a FROM t ORDER BY k\""),
+  for (const int key : {1, 2, 3, 7, 8, 4, 9, 10, 5, 12})
+    rows.push_back({key, {"r" + std::to_string(key), ""}});
+  EXPECT_EQ(answerOnRows(rows, "SELECT k, a FROM t ORDER BY k"),
             "1|r1\n2|r2\n3|r3\n4|r4\n5|r5\n7|r7\n8|r8\n9|r9\n10|r10\n12|r12\n");
 }
 
@@ -103,20 +101,13 @@ TEST(SqliteRowsTest, ANumberColumnTakesEachTextAsSqliteDoes) {
   std::vector<std::pair<int, std::vector<std::string>>> rows;
   for (std::size_t i = 0; i < texts.size(); ++i)
     rows.push_back({static_cast<int>(i + 1), {texts[i], texts[i]}});
-  TemporaryDirectory directory;
-  {
-    SqliteDatabase database(directory / "rows.db");
-    database.execute(kTable);
-    ListedRows listed(rows);
-    database.insertRows("t", kNumeric, listed);
-    database.close();
-  }
-  const std::string compared =
-      "CREATE TEMP TABLE u (k INTEGER PRIMARY KEY, n NUMERIC); INSERT INTO u SELECT k, a FROM t; "
-      "SELECT count(*) FROM t JOIN u USING (k) WHERE t.n IS u.n AND typeof(t.n) = typeof(u.n); "
-      "SELECT group_concat(typeof(n), ' ') FROM (SELECT n FROM t ORDER BY k LIMIT 5)";
   EXPECT_EQ(
-      outputOf("sqlite3 " + quoted((directory / "rows.db").string()) + " \"" + compared + "\""),
+      answerOnRows(rows,
+                   "CREATE TEMP TABLE u (k INTEGER PRIMARY KEY, n NUMERIC); "
+                   "INSERT INTO u SELECT k, a FROM t; "
+                   "SELECT count(*) FROM t JOIN u USING (k) "
+                   "WHERE t.n IS u.n AND typeof(t.n) = typeof(u.n); "
+                   "SELECT group_concat(typeof(n), ' ') FROM (SELECT n FROM t ORDER BY k LIMIT 5)"),
       std::to_string(texts.size()) + "\ninteger integer integer integer integer\n");
 }
 
