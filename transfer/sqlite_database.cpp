@@ -86,8 +86,8 @@ struct FeedCursor {
   bool ended = false;
   std::int64_t key = 0;
   std::span<const std::string_view> texts;
-  std::int64_t highestKey = 0;  // of the rows so far (none in the table before)
-  bool keyFollows = false;      // the key is one above it
+  std::optional<std::int64_t> highestKey;  // of the rows so far, the table's
+  bool keyFollows = false;                 // the key is one above it (1 for the first)
 };
 
 constexpr const char* kFeedModuleName = "kartei_rows";
@@ -112,7 +112,8 @@ int disconnectFeed(sqlite3_vtab* table) {
 int planFeed(sqlite3_vtab*, sqlite3_index_info*) { return SQLITE_OK; }
 
 int openFeed(sqlite3_vtab* table, sqlite3_vtab_cursor** cursor) {
-  *cursor = &(new FeedCursor{{}, reinterpret_cast<FeedTable*>(table)->feed, false, 0, {}, 0, false})
+  *cursor = &(new FeedCursor{
+                  {}, reinterpret_cast<FeedTable*>(table)->feed, false, 0, {}, std::nullopt, false})
                  ->base;
   return SQLITE_OK;
 }
@@ -130,8 +131,10 @@ int nextOfFeed(sqlite3_vtab_cursor* cursor) {
     if (at.ended) return SQLITE_OK;
     at.key = at.feed->rows.key();
     at.texts = at.feed->rows.texts();
-    at.keyFollows = at.key == at.highestKey + 1;
-    at.highestKey = std::max(at.highestKey, at.key);
+    // SQLite takes 1 for the first row's NULL key, the table being empty.
+    const std::int64_t highest = at.highestKey.value_or(0);
+    at.keyFollows = highest < std::numeric_limits<std::int64_t>::max() && at.key == highest + 1;
+    at.highestKey = at.highestKey ? std::max(*at.highestKey, at.key) : at.key;
     return SQLITE_OK;
   } catch (...) {
     at.feed->failure = std::current_exception();

@@ -66,11 +66,17 @@ TEST(SqliteRowsTest, EveryRowIsStoredAsGivenAnEmptyTextAsOne) {
 // Each row keeps its key, whether it follows the highest key so far, comes
 // after a gap or below it.
 TEST(SqliteRowsTest, EveryRowKeepsItsKey) {
-  std::vector<std::pair<int, std::vector<std::string>>> rows;
-  for (const int key : {1, 2, 3, 7, 8, 4, 9, 10, 5, 12})
-    rows.push_back({key, {"r" + std::to_string(key), ""}});
-  EXPECT_EQ(answerOnRows(rows, "SELECT k, a FROM t ORDER BY k"),
-            "1|r1\n2|r2\n3|r3\n4|r4\n5|r5\n7|r7\n8|r8\n9|r9\n10|r10\n12|r12\n");
+  const std::vector<std::pair<std::vector<int>, std::string>> cases = {
+      {{1, 2, 3, 7, 8, 4, 9, 10, 5, 12}, "1 2 3 4 5 7 8 9 10 12"},
+      {{-3, 1, 2}, "-3 1 2"},
+      {{2, 3, 1}, "1 2 3"},
+  };
+  for (const auto& [keys, stored] : cases) {
+    std::vector<std::pair<int, std::vector<std::string>>> rows;
+    for (const int key : keys) rows.push_back({key, {std::to_string(key), ""}});
+    EXPECT_EQ(answerOnRows(rows, "SELECT group_concat(k, ' ') FROM t WHERE a = k"), stored + "\n")
+        << stored;
+  }
 }
 
 // A text of a NUMERIC column is stored as SQLite itself stores it there:
