@@ -82,7 +82,7 @@ struct FeedTable {
 };
 struct FeedCursor {
   sqlite3_vtab_cursor base{};
-  RowFeed* feed;
+  RowFeed* feed = nullptr;
   bool ended = false;
   std::int64_t key = 0;
   std::span<const std::string_view> texts;
@@ -112,9 +112,9 @@ int disconnectFeed(sqlite3_vtab* table) {
 int planFeed(sqlite3_vtab*, sqlite3_index_info*) { return SQLITE_OK; }
 
 int openFeed(sqlite3_vtab* table, sqlite3_vtab_cursor** cursor) {
-  *cursor = &(new FeedCursor{
-                  {}, reinterpret_cast<FeedTable*>(table)->feed, false, 0, {}, std::nullopt, false})
-                 ->base;
+  auto* opened = new FeedCursor;
+  opened->feed = reinterpret_cast<FeedTable*>(table)->feed;
+  *cursor = &opened->base;
   return SQLITE_OK;
 }
 
