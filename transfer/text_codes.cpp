@@ -1,7 +1,6 @@
 #include "transfer/text_codes.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -93,27 +92,6 @@ bool isUtf8Text(std::string_view bytes) {
     bytes.remove_prefix(length);
   }
   return true;
-}
-
-std::string_view withoutTrailingBlanks(std::string_view stored) {
-  // Eight bytes at a time from the end: the first word that is not all
-  // blanks holds the value's last byte, found in it without a loop (the
-  // highest byte of the word that differs from a blank, on a machine that
-  // stores the low byte first). Only a field shorter than a word is looked
-  // at byte by byte.
-  constexpr std::uint64_t kBlanks = 0x2020202020202020;
-  std::size_t end = stored.size();
-  for (; end >= sizeof kBlanks; end -= sizeof kBlanks) {
-    std::uint64_t word;
-    std::memcpy(&word, stored.data() + end - sizeof word, sizeof word);
-    const std::uint64_t differs = word ^ kBlanks;
-    if (differs == 0) continue;
-    const int blankBits = std::endian::native == std::endian::little ? std::countl_zero(differs)
-                                                                     : std::countr_zero(differs);
-    return stored.substr(0, end - static_cast<std::size_t>(blankBits) / 8);
-  }
-  while (end > 0 && stored[end - 1] == ' ') --end;
-  return stored.substr(0, end);
 }
 
 StoredText storedOfUtf8(std::string_view utf8) {
