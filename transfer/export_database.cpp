@@ -4,7 +4,9 @@
 #include <charconv>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <optional>
+#include <span>
 
 #include "console/record_file.h"
 #include "platform/files/host_files.h"
@@ -29,11 +31,13 @@ constexpr std::size_t kReadPieceBytes = 64 * 1024;
 // on the way leaves only the hidden new file, which is removed, so SQLite
 // needs no journal and no flush of its own (the rename's flush makes the
 // finished file durable). The rows go in in the order of their keys, each
-// page written once it is full: a cache of four pages (256 KB) holds what
-// the writing needs, where SQLite's default of 2 MB would only fill.
+// page written once it is full: a cache of four pages (128 KB) holds what
+// the writing needs, where SQLite's default of 2 MB would only fill. Pages
+// of 32 KB take SQLite fewer instructions to fill than pages of 64 KB, and
+// an eighth of the writes of its pages of 4 KB.
 constexpr std::string_view kNewFilePragmas =
-    "PRAGMA page_size=65536; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; "
-    "PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-256";
+    "PRAGMA page_size=32768; PRAGMA cache_size=-128; PRAGMA journal_mode=OFF; "
+    "PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE";
 
 // The name of the SQLite table and of the sheet: the database's, in capitals.
 std::string exportedTableName(const ProgramState& state) {
@@ -113,7 +117,8 @@ class SlotRecords {
       wanted_.push_back({entryDataRecord(entry), wanted_.size()});
       slots_.push_back(slot);
     }
-    std::sort(wanted_.begin(), wanted_.end());
+    // An index that SOR has not sorted names them in the file's order.
+    if (!std::is_sorted(wanted_.begin(), wanted_.end())) std::sort(wanted_.begin(), wanted_.end());
     places_.resize(wanted_.size());
     for (std::size_t i = 0; i < wanted_.size();) {
       std::size_t run = 1;
@@ -151,8 +156,12 @@ class SlotRecords {
 class ExportedRecords {
  public:
   explicit ExportedRecords(ProgramState& state)
-      : state_(state), slots_(state), converted_(static_cast<std::size_t>(state.fieldCount)) {
-    record_.values.resize(static_cast<std::size_t>(state.fieldCount));
+      : slots_(state),
+        lengths_(state.layoutLengths()),
+        fieldsLength_(
+            static_cast<std::size_t>(std::accumulate(lengths_.begin(), lengths_.end(), 0))),
+        converted_(lengths_.size()) {
+    record_.values.resize(lengths_.size());
   }
 
   // The next record (valid until the next call), or none after the last.
@@ -161,11 +170,14 @@ class ExportedRecords {
     if (!slot) return nullptr;
     if (breakRequested()) fail(FailureKind::Break);
     record_.slot = slot->first;
+    // A record of plain ASCII, as most are, is its own UTF-8: told once for
+    // all its values rather than value by value.
+    const bool plain = isPlainAscii(slot->second.substr(0, fieldsLength_));
     std::size_t position = 0;
-    for (int f = 1; f <= state_.fieldCount; ++f) {
-      const auto length = static_cast<std::size_t>(state_.fieldLength(f));
-      setValue(static_cast<std::size_t>(f - 1),
-               withoutTrailingBlanks(slot->second.substr(position, length)));
+    for (std::size_t i = 0; i < lengths_.size(); ++i) {
+      const auto length = static_cast<std::size_t>(lengths_[i]);
+      const std::string_view stored = withoutTrailingBlanks(slot->second.substr(position, length));
+      record_.values[i] = plain ? stored : utf8Of(i, stored);
       position += length;
     }
     // An empty first value is no record to the import (and a lone one an
@@ -175,19 +187,18 @@ class ExportedRecords {
   }
 
  private:
-  // The UTF-8 of values that are not plain ASCII, which is their own.
-  void setValue(std::size_t i, std::string_view stored) {
-    if (isPlainAscii(stored)) {
-      record_.values[i] = stored;
-      return;
-    }
+  // The UTF-8 of value `i` as stored: its own bytes when they are plain
+  // ASCII, else converted, valid until the next record.
+  std::string_view utf8Of(std::size_t i, std::string_view stored) {
+    if (isPlainAscii(stored)) return stored;
     converted_[i].clear();
     appendUtf8OfStored(converted_[i], stored);
-    record_.values[i] = converted_[i];
+    return converted_[i];
   }
 
-  ProgramState& state_;
   SlotRecords slots_;
+  std::span<const int> lengths_;  // of the fields, in their order
+  std::size_t fieldsLength_;      // of all of them: the record less its end
   ExportedRecord record_;
   std::vector<std::string> converted_;
 };
@@ -198,7 +209,7 @@ class RecordRows : public SqliteRows {
   explicit RecordRows(ProgramState& state) : records_(state) {}
   bool next() override { return (record_ = records_.next()) != nullptr; }
   std::int64_t key() const override { return record_->slot; }
-  std::string_view text(std::size_t column) const override { return record_->values[column]; }
+  std::span<const std::string_view> texts() const override { return record_->values; }
 
  private:
   ExportedRecords records_;
@@ -308,7 +319,9 @@ std::vector<SqliteColumnName> sqliteExport(ProgramState& state, const std::files
   database.execute("BEGIN");
   database.execute(createTableSql(state, table, columns));
   RecordRows rows(state);
-  database.insertRows(table, static_cast<std::size_t>(state.fieldCount), rows);
+  std::vector<bool> numeric;
+  for (int f = 1; f <= state.fieldCount; ++f) numeric.push_back(state.isNumericField(f));
+  database.insertRows(table, numeric, rows);
   database.execute("COMMIT");
   database.close();
   file.commit();

@@ -2,9 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <new>
+#include <optional>
 
 #include "platform/ground/failure.h"
 #include "transfer/shared_library.h"
@@ -28,6 +30,7 @@ struct SqliteLibrary {
   decltype(&sqlite3_create_module_v2) createModule;
   decltype(&sqlite3_declare_vtab) declareTable;
   decltype(&sqlite3_result_int64) resultInteger;
+  decltype(&sqlite3_result_null) resultNull;
   decltype(&sqlite3_result_text) resultText;
 };
 
@@ -44,6 +47,7 @@ SqliteLibrary loadSqlite() {
   library.bind("sqlite3_create_module_v2", sqlite.createModule);
   library.bind("sqlite3_declare_vtab", sqlite.declareTable);
   library.bind("sqlite3_result_int64", sqlite.resultInteger);
+  library.bind("sqlite3_result_null", sqlite.resultNull);
   library.bind("sqlite3_result_text", sqlite.resultText);
   // No count of SQLite's memory, which takes a lock at every allocation
   // (some 4 % of an export); set before the library's first use.
@@ -63,30 +67,36 @@ const SqliteLibrary& sqlite() {
 struct RowFeed {
   const SqliteLibrary& library;  // reached once, not at every value
   SqliteRows& rows;
-  std::size_t textCount;
+  // Of each text column, whether its affinity is NUMERIC: bytes, not the
+  // bits of a vector<bool>, which cost each value more to read.
+  std::vector<unsigned char> numeric;
   std::exception_ptr failure;
 };
 
-// The table and its one cursor: the feed moves on as SQLite reads.
+// The table and its one cursor: the feed moves on as SQLite reads, the
+// cursor holding the row's key and texts, asked for once a row rather
+// than at every value.
 struct FeedTable {
   sqlite3_vtab base{};
   RowFeed* feed;
 };
 struct FeedCursor {
   sqlite3_vtab_cursor base{};
-  RowFeed* feed;
+  RowFeed* feed = nullptr;
   bool ended = false;
+  std::int64_t key = 0;
+  std::span<const std::string_view> texts;
+  std::optional<std::int64_t> highestKey;  // of the rows so far, the table's
+  bool keyFollows = false;                 // the key is one above it (1 for the first)
 };
 
 constexpr const char* kFeedModuleName = "kartei_rows";
 
-RowFeed& feedOf(sqlite3_vtab_cursor* cursor) {
-  return *reinterpret_cast<FeedCursor*>(cursor)->feed;
-}
+FeedCursor& cursorOf(sqlite3_vtab_cursor* cursor) { return *reinterpret_cast<FeedCursor*>(cursor); }
 
 int connectFeed(sqlite3* db, void* feed, int, const char* const*, sqlite3_vtab** table, char**) {
   std::string sql = "CREATE TABLE x(key INTEGER";
-  for (std::size_t c = 1; c <= static_cast<RowFeed*>(feed)->textCount; ++c)
+  for (std::size_t c = 1; c <= static_cast<RowFeed*>(feed)->numeric.size(); ++c)
     sql += ", t" + std::to_string(c);
   const int code = static_cast<RowFeed*>(feed)->library.declareTable(db, (sql + ")").c_str());
   if (code != SQLITE_OK) return code;
@@ -102,7 +112,9 @@ int disconnectFeed(sqlite3_vtab* table) {
 int planFeed(sqlite3_vtab*, sqlite3_index_info*) { return SQLITE_OK; }
 
 int openFeed(sqlite3_vtab* table, sqlite3_vtab_cursor** cursor) {
-  *cursor = &(new FeedCursor{{}, reinterpret_cast<FeedTable*>(table)->feed})->base;
+  auto* opened = new FeedCursor;
+  opened->feed = reinterpret_cast<FeedTable*>(table)->feed;
+  *cursor = &opened->base;
   return SQLITE_OK;
 }
 
@@ -113,12 +125,19 @@ int closeFeed(sqlite3_vtab_cursor* cursor) {
 
 // The next row, or the failure kept for insertRows to raise.
 int nextOfFeed(sqlite3_vtab_cursor* cursor) {
-  RowFeed& feed = feedOf(cursor);
+  FeedCursor& at = cursorOf(cursor);
   try {
-    reinterpret_cast<FeedCursor*>(cursor)->ended = !feed.rows.next();
+    at.ended = !at.feed->rows.next();
+    if (at.ended) return SQLITE_OK;
+    at.key = at.feed->rows.key();
+    at.texts = at.feed->rows.texts();
+    // SQLite takes 1 for the first row's NULL key, the table being empty.
+    const std::int64_t highest = at.highestKey.value_or(0);
+    at.keyFollows = highest < std::numeric_limits<std::int64_t>::max() && at.key == highest + 1;
+    at.highestKey = at.highestKey ? std::max(*at.highestKey, at.key) : at.key;
     return SQLITE_OK;
   } catch (...) {
-    feed.failure = std::current_exception();
+    at.feed->failure = std::current_exception();
     return SQLITE_ERROR;
   }
 }
@@ -127,27 +146,57 @@ int startFeed(sqlite3_vtab_cursor* cursor, int, const char*, int, sqlite3_value*
   return nextOfFeed(cursor);
 }
 
-int feedEnded(sqlite3_vtab_cursor* cursor) {
-  return reinterpret_cast<FeedCursor*>(cursor)->ended ? 1 : 0;
+int feedEnded(sqlite3_vtab_cursor* cursor) { return cursorOf(cursor).ended ? 1 : 0; }
+
+// The integer of a text that is a plain one: an optional minus and at most
+// 18 digits, which any int64 holds. SQLite stores such a text of a NUMERIC
+// column as that integer; handed over as one, it is spared reading it as
+// a number.
+std::optional<std::int64_t> plainInteger(std::string_view text) {
+  constexpr std::size_t kMostDigits = 18;
+  const bool negative = text.starts_with('-');
+  const std::string_view digits = text.substr(negative ? 1 : 0);
+  if (digits.empty() || digits.size() > kMostDigits) return std::nullopt;
+  std::int64_t value = 0;
+  for (const char digit : digits) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    value = value * 10 + (digit - '0');
+  }
+  return negative ? -value : value;
 }
 
 int columnOfFeed(sqlite3_vtab_cursor* cursor, sqlite3_context* context, int column) {
-  const RowFeed& feed = feedOf(cursor);
+  const FeedCursor& at = cursorOf(cursor);
+  const SqliteLibrary& library = at.feed->library;
   if (column == 0) {
-    feed.library.resultInteger(context, feed.rows.key());
+    // A key one above the highest so far goes as NULL, for which SQLite
+    // takes the one above the table's highest, the same: it then puts the
+    // row at the table's end without the search that it makes for a key
+    // given (some 8 % of an export of short records).
+    if (at.keyFollows)
+      library.resultNull(context);
+    else
+      library.resultInteger(context, at.key);
     return SQLITE_OK;
   }
-  const std::string_view text = feed.rows.text(static_cast<std::size_t>(column - 1));
+  const auto c = static_cast<std::size_t>(column - 1);
+  const std::string_view text = at.texts[c];
+  if (at.feed->numeric[c]) {
+    if (const std::optional<std::int64_t> integer = plainInteger(text)) {
+      library.resultInteger(context, *integer);
+      return SQLITE_OK;
+    }
+  }
   if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return SQLITE_TOOBIG;
   // An empty text is one, not NULL (which a null pointer would give); it
   // is not copied, since it lasts until the next row.
-  feed.library.resultText(context, text.empty() ? "" : text.data(), static_cast<int>(text.size()),
-                          SQLITE_STATIC);
+  library.resultText(context, text.empty() ? "" : text.data(), static_cast<int>(text.size()),
+                     SQLITE_STATIC);
   return SQLITE_OK;
 }
 
 int keyOfFeed(sqlite3_vtab_cursor* cursor, sqlite3_int64* key) {
-  *key = feedOf(cursor).rows.key();
+  *key = cursorOf(cursor).key;
   return SQLITE_OK;
 }
 
@@ -188,8 +237,9 @@ void SqliteDatabase::execute(const std::string& sql) {
   if (code != SQLITE_OK) failWithError(code);
 }
 
-void SqliteDatabase::insertRows(const std::string& table, std::size_t textCount, SqliteRows& rows) {
-  RowFeed feed{sqlite(), rows, textCount, nullptr};
+void SqliteDatabase::insertRows(const std::string& table, const std::vector<bool>& numeric,
+                                SqliteRows& rows) {
+  RowFeed feed{sqlite(), rows, {numeric.begin(), numeric.end()}, nullptr};
   int code = sqlite().createModule(db_, kFeedModuleName, &kFeedModule, &feed, nullptr);
   if (code == SQLITE_OK) {
     const std::string sql = "INSERT INTO " + quotedIdentifier(table) + " SELECT * FROM " +

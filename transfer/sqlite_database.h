@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 
@@ -23,9 +25,9 @@ class SqliteRows {
   // last. It may fail as any routine does.
   virtual bool next() = 0;
   virtual std::int64_t key() const = 0;
-  // The text of column `column` (from 0) of the row, UTF-8, valid until
-  // the next call of next().
-  virtual std::string_view text(std::size_t column) const = 0;
+  // The texts of the row, UTF-8, one for each text column in order; they
+  // and the span are valid until the next call of next().
+  virtual std::span<const std::string_view> texts() const = 0;
 };
 
 class SqliteDatabase {
@@ -38,11 +40,13 @@ class SqliteDatabase {
 
   // Runs SQL that takes no values.
   void execute(const std::string& sql);
-  // Inserts every row of `rows` into `table`, whose columns are the key and
-  // `textCount` texts, by one statement that reads them as a table of its
-  // own: the texts are not copied, and no row is held. A failure of `rows`
-  // ends it as that failure.
-  void insertRows(const std::string& table, std::size_t textCount, SqliteRows& rows);
+  // Inserts every row of `rows` into `table`, which is empty (as a new one
+  // is) and whose columns are the key (its INTEGER PRIMARY KEY) and one
+  // text for each of `numeric` (true for a column of NUMERIC affinity), by
+  // one statement that reads them as a table of its own: the texts are not
+  // copied, and no row is held. A failure of `rows` ends it as that
+  // failure.
+  void insertRows(const std::string& table, const std::vector<bool>& numeric, SqliteRows& rows);
   // Closes the database now, so that an error of the close is seen.
   void close();
 

@@ -1,7 +1,6 @@
 #include "transfer/text_codes.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -50,23 +49,26 @@ bool isPlainAscii(std::string_view bytes) {
   // Eight bytes at a time: a byte below the blank borrows into its top
   // bit when the blanks are taken away, one of "~" + 1 or above sets its
   // top bit when one is added (a carry out of such a byte changes nothing:
-  // the word is refused by the byte itself).
+  // the word is refused by the byte itself). The words' faults are gathered
+  // without a branch for each: a text is mostly plain, and read whole.
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kTops = 0x8080808080808080;
-  auto plainWordAt = [bytes](std::size_t at) {
+  auto faultsOfWordAt = [bytes](std::size_t at) {
     std::uint64_t word;
     std::memcpy(&word, bytes.data() + at, sizeof word);
-    const std::uint64_t belowBlank = (word - 0x20 * kOnes) & ~word & kTops;
+    const std::uint64_t belowBlank = (word - 0x20 * kOnes) & ~word;
     const std::uint64_t aboveTilde = (word + kOnes) | word;
-    return ((belowBlank | aboveTilde) & kTops) == 0;
+    return (belowBlank | aboveTilde) & kTops;
   };
   if (bytes.size() < sizeof(std::uint64_t))
     return std::all_of(bytes.begin(), bytes.end(), isPrintableAscii);
+  std::uint64_t faults = 0;
   std::size_t i = 0;
   for (; i + sizeof(std::uint64_t) <= bytes.size(); i += sizeof(std::uint64_t))
-    if (!plainWordAt(i)) return false;
+    faults |= faultsOfWordAt(i);
   // The bytes after the last whole word, in the word that ends the text.
-  return i == bytes.size() || plainWordAt(bytes.size() - sizeof(std::uint64_t));
+  if (i != bytes.size()) faults |= faultsOfWordAt(bytes.size() - sizeof(std::uint64_t));
+  return faults == 0;
 }
 
 void appendUtf8OfStored(std::string& out, std::string_view stored) {
@@ -90,27 +92,6 @@ bool isUtf8Text(std::string_view bytes) {
     bytes.remove_prefix(length);
   }
   return true;
-}
-
-std::string_view withoutTrailingBlanks(std::string_view stored) {
-  // Eight bytes at a time from the end: the first word that is not all
-  // blanks holds the value's last byte, found in it without a loop (the
-  // highest byte of the word that differs from a blank, on a machine that
-  // stores the low byte first). Only a field shorter than a word is looked
-  // at byte by byte.
-  constexpr std::uint64_t kBlanks = 0x2020202020202020;
-  std::size_t end = stored.size();
-  for (; end >= sizeof kBlanks; end -= sizeof kBlanks) {
-    std::uint64_t word;
-    std::memcpy(&word, stored.data() + end - sizeof word, sizeof word);
-    const std::uint64_t differs = word ^ kBlanks;
-    if (differs == 0) continue;
-    const int blankBits = std::endian::native == std::endian::little ? std::countl_zero(differs)
-                                                                     : std::countr_zero(differs);
-    return stored.substr(0, end - static_cast<std::size_t>(blankBits) / 8);
-  }
-  while (end > 0 && stored[end - 1] == ' ') --end;
-  return stored.substr(0, end);
 }
 
 StoredText storedOfUtf8(std::string_view utf8) {

@@ -3,6 +3,9 @@
 // UTF-8. So the stored bytes 4D 81 6C 6C 65 72 are "Müller" outside.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -20,8 +23,28 @@ bool isPlainAscii(std::string_view bytes);
 // True when `bytes` are well-formed UTF-8.
 bool isUtf8Text(std::string_view bytes);
 
-// Stored bytes less their trailing blanks.
-std::string_view withoutTrailingBlanks(std::string_view stored);
+// Stored bytes less their trailing blanks. Inline: an export calls it for
+// every value.
+inline std::string_view withoutTrailingBlanks(std::string_view stored) {
+  // Eight bytes at a time from the end: the first word that is not all
+  // blanks holds the value's last byte, found in it without a loop (the
+  // highest byte of the word that differs from a blank, on a machine that
+  // stores the low byte first). Only a field shorter than a word is looked
+  // at byte by byte.
+  constexpr std::uint64_t kBlanks = 0x2020202020202020;
+  std::size_t end = stored.size();
+  for (; end >= sizeof kBlanks; end -= sizeof kBlanks) {
+    std::uint64_t word;
+    std::memcpy(&word, stored.data() + end - sizeof word, sizeof word);
+    const std::uint64_t differs = word ^ kBlanks;
+    if (differs == 0) continue;
+    const int blankBits = std::endian::native == std::endian::little ? std::countl_zero(differs)
+                                                                     : std::countr_zero(differs);
+    return stored.substr(0, end - static_cast<std::size_t>(blankBits) / 8);
+  }
+  while (end > 0 && stored[end - 1] == ' ') --end;
+  return stored.substr(0, end);
+}
 
 // The stored bytes of a UTF-8 text; `fault` says why there are none (a
 // byte sequence that is not UTF-8, a character that no code shows).
