@@ -46,6 +46,9 @@ namespace kartei {
 struct IndexScan {
   ScannedEntries entries;           // slots 1 to n
   std::vector<std::string> faults;  // in slot order
+  // slotOf[d] is the first slot (from 1) whose entry names data record d,
+  // for d from 1 to n; 0 for none.
+  std::vector<int> slotOf;
 };
 // A file larger than the layout's bound (index_files.h, largestDataFile)
 // is a fault that comes first.
