@@ -130,10 +130,13 @@ int entryDataRecord(std::string_view entry) {
 
 int spelledRecordNumber(std::string_view entry) {
   if (entry.size() < static_cast<std::size_t>(kRecordNumberDigits)) return kNoDigits;
+  const char* digits = entry.data() + entry.size() - kRecordNumberDigits;
   int number = 0;
-  for (char digit : entry.substr(entry.size() - kRecordNumberDigits)) {
-    if (digit < '0' || digit > '9') return kNoDigits;
-    number = number * 10 + (digit - '0');
+  for (int k = 0; k < kRecordNumberDigits; ++k) {
+    // Below "0" wraps round to far above 9.
+    const unsigned digit = static_cast<unsigned char>(digits[k]) - unsigned{'0'};
+    if (digit > 9) return kNoDigits;
+    number = number * 10 + static_cast<int>(digit);
   }
   return number;
 }
