@@ -242,6 +242,8 @@ bool EntryPlaces::prefixesAgree(std::string_view entry, std::string_view dataRec
   // Every field's place and the byte after it lie inside a whole record:
   // the last field is one character long at least, and the CR follows it.
   unsigned differ = 0;
+  // The loop of every record's check, some forty fields long at most.
+#pragma GCC unroll 4
   for (const Prefix& prefix : pairs_)
     differ |= twoBytes(dataRecord, prefix.inRecord) ^ twoBytes(entry, prefix.inEntry);
   for (const Prefix& prefix : singles_)
