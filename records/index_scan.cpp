@@ -22,17 +22,20 @@ bool isDeletedRecord(std::string_view record) {
   return record.back() == '\r' && record.find_first_not_of(kFreeMark) == record.size() - 1;
 }
 
+// The kind of a data record (two bytes long at least: a field of one
+// character, then the CR), told by its first byte and, where that is not
+// enough, by its last or by all of them.
 RecordKind kindOf(std::string_view record) {
-  // Most records are live: known as such from their first and last bytes.
-  const char first = record[0];
-  if (record.back() == '\r' && record.size() > 1 && first != kFreeMark && first != kEndMark &&
-      first != '\0')
-    return RecordKind::Live;
-  if (isDeletedRecord(record)) return RecordKind::Deleted;
-  if (record[0] == kEndMark) return RecordKind::End;
-  if (allZero(record)) return RecordKind::Empty;
-  if (record.back() == '\r' && record[0] != kFreeMark) return RecordKind::Live;
-  return RecordKind::Other;
+  switch (record[0]) {
+    case kFreeMark:
+      return isDeletedRecord(record) ? RecordKind::Deleted : RecordKind::Other;
+    case kEndMark:
+      return RecordKind::End;
+    case '\0':
+      if (allZero(record)) return RecordKind::Empty;
+      break;
+  }
+  return record.back() == '\r' ? RecordKind::Live : RecordKind::Other;
 }
 
 std::string indexName(const ProgramState& state) {
