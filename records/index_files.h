@@ -199,9 +199,10 @@ std::string readIndexEntry(const ProgramState& state, int slot);
 // The data record number an entry names (its last four characters, which
 // must be digits: anything else is "Damaged database").
 int entryDataRecord(std::string_view entry);
-// The number that the entry's last four characters spell, or kNoDigits when
-// they are not four decimal digits.
+// What spelledRecordNumber gives for an entry whose last four characters
+// are not four decimal digits.
 inline constexpr int kNoDigits = -1;
+// The number that the entry's last four characters spell, or kNoDigits.
 int spelledRecordNumber(std::string_view entry);
 bool isFreeEntry(std::string_view entry);
 // True when the two characters that `entry` keeps for `field` agree with the
