@@ -71,7 +71,7 @@ void RecordPass::readPieceAt(int r, Where where) {
   const int length = file_.recordLength();
   const int count =
       stepBytes_ <= kCloseBytes ? std::max(1, static_cast<int>(kPieceBytes / length)) : 1;
-  first_ = 0;  // no piece while it is read (a failure leaves none)
+  count_ = 0;  // no piece while it is read (a failure leaves none)
   file_.readRecordsInto(r, pieceBytes(count), where);
   first_ = r;
   count_ = count;
@@ -79,9 +79,9 @@ void RecordPass::readPieceAt(int r, Where where) {
 
 void RecordPass::write(int r, std::string_view bytes, Where where) {
   file_.write(r, bytes, where);
-  if (first_ != 0 && r >= first_ && r < first_ + count_)
+  if (holds(r))
     std::copy(bytes.begin(), bytes.end(),
-              piece_.get() + static_cast<std::size_t>((r - first_) * file_.recordLength()));
+              piece_.get() + static_cast<std::size_t>(r - first_) * length_);
 }
 
 std::string fillToLength(std::string_view text, int length) {

@@ -78,7 +78,8 @@ class RecordFile {
 // piece it falls in. Nothing is kept beyond the pass.
 class RecordPass {
  public:
-  explicit RecordPass(RecordFile& file) : file_(file) {}
+  explicit RecordPass(RecordFile& file)
+      : file_(file), length_(static_cast<std::size_t>(file.recordLength())) {}
 
   // As RecordFile::read.
   Bytes read(int r, Where where = Where::current()) { return Bytes(view(r, where)); }
@@ -86,11 +87,10 @@ class RecordPass {
   // Inline: a scan takes thousands of records from one piece.
   std::string_view view(int r, Where where = Where::current()) {
     noteStep(r);
-    if (first_ == 0 || r < first_ || r >= first_ + count_) readPieceAt(r, where);
+    if (!holds(r)) readPieceAt(r, where);
     last_ = r;
-    return std::string_view(piece_.get() + static_cast<std::size_t>(r - first_) *
-                                               static_cast<std::size_t>(file_.recordLength()),
-                            static_cast<std::size_t>(file_.recordLength()));
+    return std::string_view(piece_.get() + static_cast<std::size_t>(r - first_) * length_,
+                            length_);
   }
   // As RecordFile::write.
   void write(int r, std::string_view bytes, Where where = Where::current());
@@ -100,10 +100,15 @@ class RecordPass {
   // Records this far apart on the average, or closer, are read in pieces.
   static constexpr long kCloseBytes = kPieceBytes / 8;
 
+  // True when record r is in the piece (a record before it wraps round to
+  // far past its end).
+  bool holds(int r) const {
+    return static_cast<unsigned>(r - first_) < static_cast<unsigned>(count_);
+  }
   // A step back, or further than a piece, counts as a piece's length.
   void noteStep(int r) {
     if (last_ == 0) return;  // a pass mostly begins where it goes on
-    const long step = static_cast<long>(r - last_) * file_.recordLength();
+    const long step = static_cast<long>(r - last_) * static_cast<long>(length_);
     const long counted = step > 0 && step < kPieceBytes ? step : kPieceBytes;
     stepBytes_ = (3 * stepBytes_ + counted) / 4;
   }
@@ -113,8 +118,9 @@ class RecordPass {
   std::span<char> pieceBytes(int count);
 
   RecordFile& file_;
-  int first_ = 0;       // the first record of the piece; 0 before any is read
-  int count_ = 0;       // the records in the piece
+  std::size_t length_;  // of a record
+  int first_ = 0;       // the first record of the piece
+  int count_ = 0;       // the records in the piece; 0 before any is read
   int last_ = 0;        // the record read last
   long stepBytes_ = 0;  // the recent steps from one record read to the next, on the average
   std::unique_ptr<char[]> piece_;  // room for a whole piece, taken at the first read

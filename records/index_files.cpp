@@ -1,6 +1,7 @@
 #include "records/index_files.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "console/numbers.h"
 #include "console/record_file.h"
@@ -116,25 +117,30 @@ std::string readIndexEntry(const ProgramState& state, int slot) {
 }
 
 int entryDataRecord(std::string_view entry) {
-  const std::string_view digits =
-      entry.substr(entry.size() - std::min<std::size_t>(entry.size(), kRecordNumberDigits));
+  const int number = spelledRecordNumber(entry);
   // The open-time scan refuses such an entry; one met here came from a file
   // changed under the run.
-  if (!hasRecordNumberDigits(entry))
+  if (number == kNoDigits) {
+    const std::string_view digits =
+        entry.substr(entry.size() - std::min<std::size_t>(entry.size(), kRecordNumberDigits));
     failWithMessage(FailureKind::DamagedDatabase,
                     "an index entry has \"" + std::string(digits) +
                         "\" as its data record number, not four digits");
-  // Four decimal digits, as in every sound entry: their value at once.
-  int number = 0;
-  for (char digit : digits) number = number * 10 + (digit - '0');
+  }
   return number;
 }
 
-bool hasRecordNumberDigits(std::string_view entry) {
-  if (entry.size() < static_cast<std::size_t>(kRecordNumberDigits)) return false;
-  for (std::size_t i = entry.size() - kRecordNumberDigits; i < entry.size(); ++i)
-    if (entry[i] < '0' || entry[i] > '9') return false;
-  return true;
+int spelledRecordNumber(std::string_view entry) {
+  if (entry.size() < static_cast<std::size_t>(kRecordNumberDigits)) return kNoDigits;
+  const char* digits = entry.data() + entry.size() - kRecordNumberDigits;
+  int number = 0;
+  for (int k = 0; k < kRecordNumberDigits; ++k) {
+    // Below "0" wraps round to far above 9.
+    const unsigned digit = static_cast<unsigned char>(digits[k]) - unsigned{'0'};
+    if (digit > 9) return kNoDigits;
+    number = number * 10 + static_cast<int>(digit);
+  }
+  return number;
 }
 
 bool isFreeEntry(std::string_view entry) { return !entry.empty() && entry[0] == kFreeMark; }
@@ -194,46 +200,58 @@ bool pickAddSlot(ProgramState& state) {
 
 EntryPlaces::EntryPlaces(const ProgramState& state)
     : entryLength_(static_cast<std::size_t>(state.indexEntryLength)) {
-  std::size_t position = 0;
+  std::uint32_t position = 0;
   for (int f = 1; f <= state.fieldCount; ++f) {
-    const auto length = static_cast<std::size_t>(state.fieldLength(f));
-    places_.push_back(position);
-    places_.push_back(length >= 2 ? position + 1 : kBlank);
+    const auto length = static_cast<std::uint32_t>(state.fieldLength(f));
+    (length >= 2 ? pairs_ : singles_).push_back({position, 2 * static_cast<std::uint32_t>(f - 1)});
     position += length;
   }
 }
 
 // The first two characters of every field (a field one character long, or
-// the end of the bytes, gives blanks: kBlank is past every end), then the
-// number as four digits.
-template <typename Put>
-void EntryPlaces::forEachByte(std::string_view dataRecord, int number, Put put) const {
-  for (std::size_t i = 0; i < places_.size(); ++i) {
-    const std::size_t place = places_[i];
-    if (!put(i, place < dataRecord.size() ? dataRecord[place] : ' ')) return;
-  }
-  for (int k = kRecordNumberDigits - 1, rest = number; k >= 0; --k, rest /= 10)
-    if (!put(places_.size() + static_cast<std::size_t>(k), static_cast<char>('0' + rest % 10)))
-      return;
-}
-
-bool EntryPlaces::agree(std::string_view entry, std::string_view dataRecord, int number) const {
-  if (entry.size() != entryLength_) return false;
-  bool agrees = true;
-  forEachByte(dataRecord, number, [&](std::size_t i, char c) {
-    agrees = entry[i] == c;
-    return agrees;
-  });
-  return agrees;
-}
-
+// the end of the bytes, gives blanks), then the number as four digits.
 std::string EntryPlaces::entryFor(std::string_view dataRecord, int number) const {
   std::string entry(entryLength_, ' ');
-  forEachByte(dataRecord, number, [&entry](std::size_t i, char c) {
-    entry[i] = c;
-    return true;
-  });
+  const auto put = [&](std::size_t inEntry, std::size_t inRecord) {
+    if (inRecord < dataRecord.size()) entry[inEntry] = dataRecord[inRecord];
+  };
+  for (const Prefix& prefix : pairs_) {
+    put(prefix.inEntry, prefix.inRecord);
+    put(prefix.inEntry + 1, prefix.inRecord + 1);
+  }
+  for (const Prefix& prefix : singles_) put(prefix.inEntry, prefix.inRecord);
+  const std::size_t digits = entryLength_ - kRecordNumberDigits;
+  for (int k = kRecordNumberDigits - 1, rest = number; k >= 0; --k, rest /= 10)
+    entry[digits + static_cast<std::size_t>(k)] = static_cast<char>('0' + rest % 10);
   return entry;
+}
+
+namespace {
+
+// The two bytes at `at`, and the one, as numbers to compare.
+unsigned twoBytes(std::string_view bytes, std::size_t at) {
+  std::uint16_t pair;
+  std::memcpy(&pair, bytes.data() + at, sizeof pair);
+  return pair;
+}
+unsigned oneByte(std::string_view bytes, std::size_t at) {
+  return static_cast<unsigned char>(bytes[at]);
+}
+
+}  // namespace
+
+bool EntryPlaces::prefixesAgree(std::string_view entry, std::string_view dataRecord) const {
+  // Every field's place and the byte after it lie inside a whole record:
+  // the last field is one character long at least, and the CR follows it.
+  unsigned differ = 0;
+  // The loop of every record's check, some forty fields long at most.
+#pragma GCC unroll 4
+  for (const Prefix& prefix : pairs_)
+    differ |= twoBytes(dataRecord, prefix.inRecord) ^ twoBytes(entry, prefix.inEntry);
+  for (const Prefix& prefix : singles_)
+    differ |= (oneByte(dataRecord, prefix.inRecord) ^ oneByte(entry, prefix.inEntry)) |
+              (oneByte(entry, prefix.inEntry + 1) ^ unsigned{' '});
+  return differ == 0;
 }
 
 std::string indexEntryFor(const ProgramState& state, std::string_view dataRecord, int number) {

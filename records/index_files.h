@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/program_state.h"
@@ -69,6 +70,9 @@ inline constexpr char kEndMark = '\\';
 class ScannedEntries {
  public:
   explicit ScannedEntries(std::size_t entryLength) : length_(entryLength) {}
+  // The entries that `bytes` holds back to back (a whole number of them).
+  ScannedEntries(std::size_t entryLength, std::string bytes)
+      : length_(entryLength), bytes_(std::move(bytes)) {}
 
   std::size_t size() const { return bytes_.size() / length_; }
   // Valid until the next push_back.
@@ -164,19 +168,19 @@ class EntryPlaces {
   explicit EntryPlaces(const ProgramState& state);
   // indexEntryFor(state, dataRecord, number).
   std::string entryFor(std::string_view dataRecord, int number) const;
-  // True when `entry` is entryFor(dataRecord, number), compared in place.
-  bool agree(std::string_view entry, std::string_view dataRecord, int number) const;
+  // True when the prefixes of `entry` (all of it but the number) are those
+  // of `dataRecord`, a whole data record of the layout (recordLength + 1
+  // bytes), compared in place, two bytes at a time.
+  bool prefixesAgree(std::string_view entry, std::string_view dataRecord) const;
 
  private:
-  // The bytes of the entry, with their places, handed to `put` while it
-  // returns true.
-  template <typename Put>
-  void forEachByte(std::string_view dataRecord, int number, Put put) const;
-
-  // The place in the record of each byte before the number; kBlank for a
-  // blank (the second of a field one character long).
-  static constexpr std::size_t kBlank = static_cast<std::size_t>(-1);
-  std::vector<std::size_t> places_;
+  // Where the prefix of one field stands in the data record and in the entry.
+  struct Prefix {
+    std::uint32_t inRecord;
+    std::uint32_t inEntry;
+  };
+  std::vector<Prefix> pairs_;    // of the fields two characters long or more
+  std::vector<Prefix> singles_;  // of the fields one character long: a blank follows
   std::size_t entryLength_;
 };
 
@@ -203,8 +207,11 @@ std::string readIndexEntry(const ProgramState& state, int slot);
 // The data record number an entry names (its last four characters, which
 // must be digits: anything else is "Damaged database").
 int entryDataRecord(std::string_view entry);
-// True when the entry's last four characters are decimal digits.
-bool hasRecordNumberDigits(std::string_view entry);
+// What spelledRecordNumber gives for an entry whose last four characters
+// are not four decimal digits.
+inline constexpr int kNoDigits = -1;
+// The number that the entry's last four characters spell, or kNoDigits.
+int spelledRecordNumber(std::string_view entry);
 bool isFreeEntry(std::string_view entry);
 // True when the two characters that `entry` keeps for `field` agree with the
 // first two characters of `text` (its one character when it has one). A

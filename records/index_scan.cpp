@@ -22,12 +22,20 @@ bool isDeletedRecord(std::string_view record) {
   return record.back() == '\r' && record.find_first_not_of(kFreeMark) == record.size() - 1;
 }
 
+// The kind of a data record (two bytes long at least: a field of one
+// character, then the CR), told by its first byte and, where that is not
+// enough, by its last or by all of them.
 RecordKind kindOf(std::string_view record) {
-  if (isDeletedRecord(record)) return RecordKind::Deleted;
-  if (record[0] == kEndMark) return RecordKind::End;
-  if (allZero(record)) return RecordKind::Empty;
-  if (record.back() == '\r' && record[0] != kFreeMark) return RecordKind::Live;
-  return RecordKind::Other;
+  switch (record[0]) {
+    case kFreeMark:
+      return isDeletedRecord(record) ? RecordKind::Deleted : RecordKind::Other;
+    case kEndMark:
+      return RecordKind::End;
+    case '\0':
+      if (allZero(record)) return RecordKind::Empty;
+      break;
+  }
+  return record.back() == '\r' ? RecordKind::Live : RecordKind::Other;
 }
 
 std::string indexName(const ProgramState& state) {
@@ -45,41 +53,30 @@ std::string entryNumberText(std::string_view entry) {
   return "\"" + std::string(entry.substr(entry.size() - 4)) + "\"";
 }
 
-// The faults of the numbering of `scan.entries`, in slot order.
+// The faults of the numbering of `scan.entries`, in slot order, and the
+// slot that names each data record (scan.slotOf).
 void addNumberingFaults(const ProgramState& state, IndexScan& scan) {
   const std::size_t count = scan.entries.size();
-  std::vector<bool> named(count + 1, false);
+  scan.slotOf.assign(count + 1, 0);
   for (std::size_t i = 0; i < count; ++i) {
     const std::string_view entry = scan.entries[i];
-    if (!hasRecordNumberDigits(entry)) {
+    const int number = spelledRecordNumber(entry);
+    if (number == kNoDigits) {
       scan.faults.push_back(slotText(state, i) + " has " + entryNumberText(entry) +
                             " as its data record number, not four digits");
       continue;
     }
-    const auto number = static_cast<std::size_t>(entryDataRecord(entry));
-    if (number < 1 || number > count) {
+    const auto d = static_cast<std::size_t>(number);
+    if (d < 1 || d > count) {
       scan.faults.push_back(slotText(state, i) + " names data record " + std::to_string(number) +
                             ", but the index has " + std::to_string(count) + " slots");
-    } else if (named[number]) {
+    } else if (scan.slotOf[d] != 0) {
       scan.faults.push_back(slotText(state, i) + " names data record " + std::to_string(number) +
                             " twice");
     } else {
-      named[number] = true;
+      scan.slotOf[d] = static_cast<int>(i) + 1;
     }
   }
-}
-
-// The data record number of every slot whose number is sound, by record:
-// slotOf[d] is the slot (from 1) that names data record d, 0 for none.
-std::vector<int> slotsByRecord(const ScannedEntries& entries, int records) {
-  std::vector<int> slotOf(static_cast<std::size_t>(records) + 1, 0);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (!hasRecordNumberDigits(entries[i])) continue;
-    const int number = entryDataRecord(entries[i]);
-    if (number >= 1 && number <= records && slotOf[static_cast<std::size_t>(number)] == 0)
-      slotOf[static_cast<std::size_t>(number)] = static_cast<int>(i) + 1;
-  }
-  return slotOf;
 }
 
 std::string recordFaultText(const ProgramState& state, std::string_view record, int number,
@@ -109,28 +106,31 @@ std::string agreementFaultText(const ProgramState& state, std::string_view entry
   return place + " has prefixes that do not agree with" + named;
 }
 
-// The faults of the entries against the data records they name. A sound
-// pair costs no text: the texts are made for a fault alone.
-void addAgreementFaults(ProgramState& state, const ScannedEntries& entries,
-                        std::vector<std::string>& faults) {
-  const int count = static_cast<int>(entries.size());
-  const std::vector<int> slotOf = slotsByRecord(entries, count);
+// True when the entry agrees with its data record, which its number names.
+// A free entry's data record is room for the next ADD: what it holds is no
+// record unless it is a live one.
+bool agrees(const EntryPlaces& places, std::string_view entry, std::string_view record,
+            RecordKind kind) {
+  if (isFreeEntry(entry)) return kind != RecordKind::Live;
+  return kind == RecordKind::Live && places.prefixesAgree(entry, record);
+}
+
+// The faults of the entries against the data records they name, in the
+// order of the records. A sound pair costs no text: the texts are made for
+// a fault alone.
+void addAgreementFaults(ProgramState& state, IndexScan& scan) {
+  const int count = static_cast<int>(scan.entries.size());
   const EntryPlaces places(state);
   RecordPass data(*state.dataFile);
   for (int number = 1; number <= count; ++number) {
-    const int slot = slotOf[static_cast<std::size_t>(number)];
+    const int slot = scan.slotOf[static_cast<std::size_t>(number)];
     if (slot == 0) continue;
     const auto i = static_cast<std::size_t>(slot - 1);
-    const std::string_view entry = entries[i];
+    const std::string_view entry = scan.entries[i];
     const std::string_view record = data.view(number);
     const RecordKind kind = kindOf(record);
-    // A free entry's data record is room for the next ADD: what it holds
-    // is no record unless it is a live one.
-    const bool free = isFreeEntry(entry);
-    if (free ? kind != RecordKind::Live
-             : kind == RecordKind::Live && places.agree(entry, record, number))
-      continue;
-    faults.push_back(agreementFaultText(state, entry, record, kind, number, i));
+    if (!agrees(places, entry, record, kind))
+      scan.faults.push_back(agreementFaultText(state, entry, record, kind, number, i));
   }
 }
 
@@ -192,23 +192,26 @@ std::string indexPastBound(ProgramState& state) {
 
 IndexScan readIndexScan(ProgramState& state) {
   const auto length = static_cast<std::size_t>(state.indexFile->recordLength());
-  IndexScan scan{ScannedEntries(length), {}};
+  IndexScan scan{ScannedEntries(length), {}, {}};
   addPastBoundFault(indexPastBound(state), scan.faults);
-  scan.entries.reserve(static_cast<std::size_t>(
-      std::min<std::uint64_t>(state.indexFile->size() / length, kMaxSlots)));
-  RecordPass index(*state.indexFile);
-  std::string_view record;
-  // Four digits number no more than kMaxSlots entries: what stands after
-  // them is never an entry, however large a damaged file is.
-  for (int slot = 1;; ++slot) {
-    record = index.view(slot);
-    if (endsIndex(record) || slot > kMaxSlots) break;
-    scan.entries.push_back(record);
-  }
+  // One read of the index up to the record where the scan stops at the
+  // latest: the first past the end of the file (a record that the end cuts
+  // short reads as ending in zeros) or, after kMaxSlots entries, the next,
+  // since four digits number no more than that, however large a damaged
+  // file is.
+  const auto readable =
+      static_cast<int>(std::min<std::uint64_t>(state.indexFile->size() / length, kMaxSlots) + 1);
+  Bytes bytes = state.indexFile->readRecords(1, readable);
+  const std::string_view records = bytes;
+  std::size_t count = 0;
+  while (count < kMaxSlots && !endsIndex(records.substr(count * length, length))) ++count;
+  const std::string_view stop = records.substr(count * length, length);
+  const bool strayStop = stop[0] != kEndMark && !allZero(stop);
+  bytes.resize(count * length);
+  scan.entries = ScannedEntries(length, std::move(bytes));
   addNumberingFaults(state, scan);
-  if (record[0] != kEndMark && !allZero(record))
-    scan.faults.push_back(slotText(state, scan.entries.size()) +
-                          " is neither an entry nor the end record");
+  if (strayStop)
+    scan.faults.push_back(slotText(state, count) + " is neither an entry nor the end record");
   return scan;
 }
 
@@ -220,9 +223,8 @@ std::vector<std::string> databaseFaults(ProgramState& state) {
 
 void addDataFaults(ProgramState& state, IndexScan& scan) {
   addPastBoundFault(dataPastBound(state), scan.faults);
-  const int count = static_cast<int>(scan.entries.size());
-  addAgreementFaults(state, scan.entries, scan.faults);
-  addEndFaults(state, count, scan.faults);
+  addAgreementFaults(state, scan);
+  addEndFaults(state, static_cast<int>(scan.entries.size()), scan.faults);
 }
 
 std::vector<std::string> outsideRecordNotices(ProgramState& state, int count) {
@@ -294,8 +296,7 @@ std::vector<int> rebuiltOrder(const ScannedEntries& oldEntries, int count) {
   std::vector<bool> named(static_cast<std::size_t>(count) + 1, false);
   std::vector<int> order;
   for (std::size_t i = 0; i < oldEntries.size(); ++i) {
-    if (!hasRecordNumberDigits(oldEntries[i])) continue;
-    const int number = entryDataRecord(oldEntries[i]);
+    const int number = spelledRecordNumber(oldEntries[i]);
     if (number < 1 || number > count || named[static_cast<std::size_t>(number)]) continue;
     named[static_cast<std::size_t>(number)] = true;
     order.push_back(number);

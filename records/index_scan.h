@@ -39,13 +39,16 @@
 namespace kartei {
 
 // The entries of the index from slot 1 to where a scan stops (endsIndex, or
-// slot kMaxSlots + 1 at the latest), read in one pass, and the faults of
+// slot kMaxSlots + 1 at the latest), read at once, and the faults of
 // their numbering: digits that are not digits, a number outside 1 to the
 // number of entries, a number named twice, a record at the stop that is
 // neither an end record nor past the end.
 struct IndexScan {
   ScannedEntries entries;           // slots 1 to n
   std::vector<std::string> faults;  // in slot order
+  // slotOf[d] is the first slot (from 1) whose entry names data record d,
+  // for d from 1 to n; 0 for none.
+  std::vector<int> slotOf;
 };
 // A file larger than the layout's bound (index_files.h, largestDataFile)
 // is a fault that comes first.
@@ -61,9 +64,9 @@ std::string indexPastBound(ProgramState& state);
 // Every fault of the open database (files open, layout read), as lines that
 // name the file and the place; none for a sound database.
 std::vector<std::string> databaseFaults(ProgramState& state);
-// The faults of the data records against the entries `scan` read (every
-// fault but those of the numbering, which readIndexScan names), added to
-// scan.faults.
+// The faults of the data records against the entries that readIndexScan
+// read into `scan` (every fault but those of the numbering, which it
+// names), in the order of the data records, added to scan.faults.
 void addDataFaults(ProgramState& state, IndexScan& scan);
 // The live-looking records of the .DTA past its data end record (the index
 // having `count` entries): outside the database, no faults, but worth a

@@ -118,6 +118,47 @@ TEST_F(IndexFilesTest, OneCharacterFieldsAndFourDigitNumbers) {
   EXPECT_EQ(makeIndexEntry(state()).substr(4), "0007");
 }
 
+// The check compares every byte an entry keeps for its record: both
+// characters of a field's prefix, the one of a field one character long
+// and the blank after it. Its faults come in the order of the data records.
+TEST_F(IndexFilesTest, TheCheckComparesEveryByteOfTheKeptPrefixes) {
+  layout_ = {{"KEY", 3}, {"X", 1}, {"Q", 1}};
+  // Entries "DEp q 0002" and "ABx y 0001", of 10 bytes each.
+  const std::vector<TestSlot> slots = {{{"DEF", "p", "q"}, 2}, {{"ABC", "x", "y"}, 1}};
+  const std::string slot1 = "C:STOCK.INX slot 1 has prefixes that do not agree with data record 2";
+  const std::string slot2 = "C:STOCK.INX slot 2 has prefixes that do not agree with data record 1";
+  struct Case {
+    const char* what;
+    std::vector<std::size_t> changed;  // offsets in the .INX, each byte made "Z"
+    std::vector<std::string> faults;
+  };
+  const std::vector<Case> cases = {
+      {"a sound database", {}, {}},
+      {"the first character of a prefix", {0}, {slot1}},
+      {"the second character of a prefix", {1}, {slot1}},
+      {"the character of a field one character long", {2}, {slot1}},
+      {"the blank after it", {3}, {slot1}},
+      {"the blank after the last field's character", {5}, {slot1}},
+      {"two entries, named by data record", {4, 10 + 1}, {slot2, slot1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeDatabase(layout_, slots);
+    std::string index = indexFileBytes();
+    for (std::size_t offset : c.changed) index[offset] = 'Z';
+    writeFile("STOCK.INX", index);
+    restart();
+    std::vector<std::string> faults;
+    ASSERT_EQ(run([&faults](ProgramState& s) {
+                s.baseName = kBase;
+                kartei::openDatabase(s, OpenFor::Check);
+                faults = databaseFaults(s);
+              }),
+              Ending::Returned);
+    EXPECT_EQ(faults, c.faults);
+  }
+}
+
 TEST_F(IndexFilesTest, ScanStopsAtTheEndOrTheFirstEntryNotEndingInADigit) {
   openDatabase({{"K", 2}}, {});
   EXPECT_EQ(state().slotCount, 0);
