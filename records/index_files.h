@@ -75,9 +75,10 @@ class ScannedEntries {
       : length_(entryLength), bytes_(std::move(bytes)) {}
 
   std::size_t size() const { return bytes_.size() / length_; }
-  // Valid until the next push_back.
+  // Entry i < size(), taken in place (a pass over every entry, the
+  // opening's, asks for each one); valid until the next push_back.
   std::string_view operator[](std::size_t i) const {
-    return std::string_view(bytes_).substr(i * length_, length_);
+    return std::string_view(bytes_.data() + i * length_, length_);
   }
   void reserve(std::size_t count) { bytes_.reserve(count * length_); }
   void push_back(std::string_view entry) { bytes_.append(entry, 0, length_); }
