@@ -27,7 +27,7 @@ constexpr int kProgressRow = 24;
 constexpr int kProgressStep = 250;
 // The data file is let go behind the pass in steps of this many bytes, so
 // that the pass keeps little of a large file in memory.
-constexpr std::size_t kReleaseStep = 512 * 1024;
+constexpr std::size_t kReleaseStep = 256 * 1024;
 constexpr int kNone = -1;
 
 std::size_t at(int n) { return static_cast<std::size_t>(n); }
@@ -107,24 +107,27 @@ struct KeyedEntry {
 };
 
 // The sort keys of the live entries, by their places among them: each
-// one's prefix and, for a text whose prefix may not hold all of it, the
-// whole key (Collation::appendKey) that orders texts alike in their
-// prefixes. A number's prefix is a byte that puts a value too large to
-// read ("Overflow") after every other in either order, then the value's
-// eight bytes.
+// one's prefix and, for a text whose prefix may not hold all of its key,
+// the rest of the key, which orders texts alike in their prefixes. In byte
+// order a text is its own key; in a language's collation the key is
+// Collation::appendKey's. A number's prefix is a byte that puts a value
+// too large to read ("Overflow") after every other in either order, then
+// the value's eight bytes.
 class SortKeys {
  public:
   SortKeys(std::size_t liveCount, const FieldToSort& field, SortOrder order,
            const Collation& collation)
       : keyed_(liveCount),
         numeric_(field.numeric),
-        keepsWhole_(!field.numeric &&
-                    (!collation.isByteOrder() || at(field.length) > kPrefixBytes)),
+        byteOrder_(collation.isByteOrder()),
         ascending_(order == SortOrder::Ascending),
+        // What a text in byte order holds past its prefix.
+        restLength_(field.numeric || !byteOrder_
+                        ? 0
+                        : at(field.length) - std::min(at(field.length), kPrefixBytes)),
         collation_(collation) {
-    if (!keepsWhole_) return;
-    places_.resize(liveCount);
-    wholeKeys_.reserve(liveCount * at(field.length));
+    if (restLength_ > 0) kept_.assign(liveCount * restLength_, '\0');
+    if (!numeric_ && !byteOrder_) places_.resize(liveCount);
   }
 
   // Notes `value`, the sort field in the data record of live entry `live`.
@@ -133,7 +136,7 @@ class SortKeys {
     if (numeric_) {
       noteNumber(prefix, readNumberInRange(value));
     } else {
-      const std::string_view key = keepsWhole_ ? keepWhole(live, value) : value;
+      const std::string_view key = byteOrder_ ? keepRest(live, value) : keepKey(live, value);
       std::copy_n(key.begin(), std::min(key.size(), kPrefixBytes), prefix.begin());
       if (!ascending_) reverseOrder(prefix);
     }
@@ -141,22 +144,32 @@ class SortKeys {
   }
 
   // Every live entry with its prefix, in their order; the keys keep only
-  // what whole() needs.
+  // what rest() needs.
   std::vector<KeyedEntry> takeKeyed() { return std::move(keyed_); }
-  // The whole key of live entry `live` (a text's whose prefix may not hold all of it).
-  std::string_view whole(int live) const {
+  // What the key of live entry `live`, a text, holds past its prefix.
+  std::string_view rest(int live) const {
+    if (byteOrder_) return std::string_view(kept_).substr(at(live) * restLength_, restLength_);
     const auto [start, length] = places_[at(live)];
-    return std::string_view(wholeKeys_).substr(start, length);
+    return std::string_view(kept_)
+        .substr(start, length)
+        .substr(std::min<std::size_t>(length, kPrefixBytes));
   }
   // True when keys alike in their prefixes may differ in the rest.
-  bool reachBeyondPrefixes() const { return longest_ > kPrefixBytes; }
+  bool reachBeyondPrefixes() const { return restLength_ > 0 || longest_ > kPrefixBytes; }
   bool ascending() const { return ascending_; }
 
  private:
-  std::string_view keepWhole(int live, std::string_view value) {
-    const std::size_t start = wholeKeys_.size();
-    collation_.appendKey(wholeKeys_, value);
-    const std::string_view key = std::string_view(wholeKeys_).substr(start);
+  // A text in byte order: its own key, whose rest is kept.
+  std::string_view keepRest(int live, std::string_view text) {
+    if (restLength_ > 0)
+      text.substr(kPrefixBytes).copy(kept_.data() + at(live) * restLength_, restLength_);
+    return text;
+  }
+  // A text in a language's collation: its key, kept whole.
+  std::string_view keepKey(int live, std::string_view text) {
+    const std::size_t start = kept_.size();
+    collation_.appendKey(kept_, text);
+    const std::string_view key = std::string_view(kept_).substr(start);
     places_[at(live)] = {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(key.size())};
     longest_ = std::max(longest_, key.size());
     return key;
@@ -176,13 +189,16 @@ class SortKeys {
   }
 
   std::vector<KeyedEntry> keyed_;
-  std::string wholeKeys_;  // back to back, in the order they were noted
-  // Where each whole key lies in wholeKeys_: its start and length.
+  // The rests of texts in byte order, restLength_ bytes each by live entry;
+  // or the keys of a collation whole, back to back in the order noted,
+  // each where places_ says (its start and length).
+  std::string kept_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> places_;
-  std::size_t longest_ = 0;
+  std::size_t longest_ = 0;  // of the keys of a collation
   bool numeric_;
-  bool keepsWhole_;
+  bool byteOrder_;
   bool ascending_;
+  std::size_t restLength_;
   const Collation& collation_;
 };
 
@@ -298,17 +314,17 @@ void sortByPrefixes(std::span<KeyedEntry> run, std::span<KeyedEntry> room) {
   }
 }
 
-// Orders a run of live entries alike in their prefixes by their whole
-// keys, equal keys in the order they are in. A run of one key throughout
-// is told by one pass and kept.
-void orderByWholeKeys(std::span<KeyedEntry> run, const SortKeys& keys) {
-  const std::string_view head = keys.whole(run.front().live);
+// Orders a run of live entries alike in their prefixes by the rest of
+// their keys, equal keys in the order they are in. A run of one key
+// throughout is told by one pass and kept.
+void orderByRests(std::span<KeyedEntry> run, const SortKeys& keys) {
+  const std::string_view head = keys.rest(run.front().live);
   if (std::all_of(run.begin(), run.end(),
-                  [&](const KeyedEntry& keyed) { return keys.whole(keyed.live) == head; }))
+                  [&](const KeyedEntry& keyed) { return keys.rest(keyed.live) == head; }))
     return;
   // Keys compare their bytes as unsigned char.
   std::sort(run.begin(), run.end(), [&keys](const KeyedEntry& a, const KeyedEntry& b) {
-    const int rest = keys.whole(a.live).compare(keys.whole(b.live));
+    const int rest = keys.rest(a.live).compare(keys.rest(b.live));
     if (rest != 0) return keys.ascending() == (rest < 0);
     return a.live < b.live;
   });
@@ -324,7 +340,7 @@ void orderLiveEntries(std::vector<int>& live, SortKeys& keys) {
   for (std::size_t first = 0; first < keyed.size() && keys.reachBeyondPrefixes();) {
     std::size_t end = first + 1;
     while (end < keyed.size() && keyed[end].alike(keyed[first])) ++end;
-    if (end - first > 1) orderByWholeKeys(std::span(keyed).subspan(first, end - first), keys);
+    if (end - first > 1) orderByRests(std::span(keyed).subspan(first, end - first), keys);
     first = end;
   }
   std::vector<int> ordered(live.size());
