@@ -3,7 +3,9 @@
 // The entries of slots 1 to slotCount (counted by scanIndex) come back in a
 // new order, each byte for byte unchanged: the live entries ordered by the
 // full value of the field in their data records, then the free entries in
-// their old order, then the end record. The data file is only read.
+// their old order, then the end record. The data file is only read, once,
+// in the order of its records (FileSystem::mapForReading), whatever order
+// the index names them in.
 #pragma once
 
 #include "app/program_state.h"

@@ -96,6 +96,22 @@ class OpenFile {
   virtual int handOn(int& handle) = 0;
 };
 
+// The bytes of a file mapped into memory for reading
+// (FileSystem::mapForReading), as long as the file was then: readable until
+// released or the object ends. Another program that cuts the file shorter
+// meanwhile makes the bytes past its new end unreadable (the system stops
+// the program at a read of them): a database's files are mapped under its
+// lock, which keeps every run of the system from changing them.
+class FileMapping {
+ public:
+  virtual ~FileMapping() = default;
+  virtual std::string_view bytes() const = 0;
+  // Lets go of the bytes before `offset`, which are not read again, so
+  // that a pass over a large file keeps little of it in memory (a mapping
+  // that is a copy keeps them).
+  virtual void releaseBefore(std::uint64_t offset) = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -132,6 +148,13 @@ class FileSystem {
   // change from now on moves it. ENOTSUP for a file system that keeps no
   // such times (this default), ENOENT for no regular file.
   virtual int identify(const std::filesystem::path& path, FileIdentity& identity, bool& settled);
+
+  // The bytes of the regular file `path` (no link followed) for reading,
+  // into `mapping`. This default reads the whole file into memory through
+  // open; the system's maps it (mmap), so that a pass over a large file
+  // copies nothing and keeps only the part it reads in memory.
+  virtual int mapForReading(const std::filesystem::path& path,
+                            std::unique_ptr<FileMapping>& mapping);
 };
 
 // Writes all of `bytes` at `offset` of `file`, however many writes it takes

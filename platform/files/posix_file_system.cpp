@@ -5,11 +5,13 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <limits>
@@ -191,6 +193,34 @@ bool keepsChangeTimes(const fs::path& path) {
   }
 }
 
+// A file mapped by mmap: what is not released yet stays mapped.
+class MappedFile : public FileMapping {
+ public:
+  MappedFile(char* start, std::size_t length) : start_(start), length_(length) {}
+  ~MappedFile() override { unmapBefore(length_); }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  std::string_view bytes() const override { return {start_, length_}; }
+  void releaseBefore(std::uint64_t offset) override {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    unmapBefore(static_cast<std::size_t>(std::min<std::uint64_t>(offset, length_)) / page * page);
+  }
+
+ private:
+  // Unmaps the pages from the first one kept up to `end` (a page boundary,
+  // or the end of the file).
+  void unmapBefore(std::size_t end) {
+    if (end <= released_) return;
+    ::munmap(start_ + released_, end - released_);
+    released_ = end;
+  }
+
+  char* start_;
+  std::size_t length_;
+  std::size_t released_ = 0;  // the bytes before it are no longer mapped
+};
+
 class PosixFileSystem : public FileSystem {
  public:
   int open(const fs::path& path, Access access, Creation creation,
@@ -265,11 +295,63 @@ class PosixFileSystem : public FileSystem {
     settled = identity.changedNs < nanoseconds(tick) && keepsChangeTimes(path);
     return 0;
   }
+  int mapForReading(const fs::path& path, std::unique_ptr<FileMapping>& mapping) override {
+    const FileDescriptor descriptor(
+        retried([&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); }));
+    if (!descriptor.isOpen()) return errno;
+    struct stat status {};
+    if (::fstat(descriptor.get(), &status) != 0) return errno;
+    if (!S_ISREG(status.st_mode)) return ENOENT;
+    const auto length = static_cast<std::uint64_t>(status.st_size);
+    if (length != static_cast<std::size_t>(length)) return EFBIG;
+    void* start = nullptr;  // a file of no bytes maps nothing
+    if (length > 0) {
+      start = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, descriptor.get(), 0);
+      if (start == MAP_FAILED) return errno;
+    }
+    // The mapping outlives the descriptor.
+    mapping = std::make_unique<MappedFile>(static_cast<char*>(start), length);
+    return 0;
+  }
 };
 
 }  // namespace
 
 int FileSystem::identify(const fs::path&, FileIdentity&, bool&) { return ENOTSUP; }
+
+namespace {
+
+// The mapping of the default: a copy of the file's bytes.
+class CopiedFile : public FileMapping {
+ public:
+  explicit CopiedFile(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::string_view bytes() const override { return bytes_; }
+  void releaseBefore(std::uint64_t /*offset*/) override {}
+
+ private:
+  std::string bytes_;
+};
+
+}  // namespace
+
+int FileSystem::mapForReading(const fs::path& path, std::unique_ptr<FileMapping>& mapping) {
+  std::unique_ptr<OpenFile> file;
+  if (const int error = open(path, Access::ReadOnly, Creation::OpenExisting, file)) return error;
+  std::uint64_t length = 0;
+  if (const int error = file->size(length)) return error;
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    std::size_t got = 0;
+    if (const int error = file->readAt(done, std::span<char>(bytes).subspan(done), got))
+      return error;
+    if (got == 0) break;  // the file ended sooner
+    done += got;
+  }
+  bytes.resize(done);
+  mapping = std::make_unique<CopiedFile>(std::move(bytes));
+  return file->close();
+}
 
 FileSystem& posixFileSystem() {
   static PosixFileSystem system;

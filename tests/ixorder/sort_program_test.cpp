@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ixorder/sort_program.h"
@@ -21,11 +22,12 @@ const std::vector<TestSlot> kSlots = {
     {{"BANANA", "-2.5"}, 4}, {{"\x8EPFEL", " 7"}, 8},
 };
 
-// The slots of kSlots that name these data records, in this order.
-std::vector<TestSlot> slotsNaming(const std::vector<int>& dataRecords) {
+// The slots of `from` that name these data records, in this order.
+std::vector<TestSlot> slotsNaming(const std::vector<int>& dataRecords,
+                                  const std::vector<TestSlot>& from = kSlots) {
   std::vector<TestSlot> slots;
   for (int dataRecord : dataRecords)
-    for (const TestSlot& slot : kSlots)
+    for (const TestSlot& slot : from)
       if (slot.dataRecord == dataRecord) slots.push_back(slot);
   return slots;
 }
@@ -124,6 +126,46 @@ TEST_F(SortTest, ValuesTooLargeToReadGoAfterAllTheOthersInEitherOrder) {
     EXPECT_EQ(sort(keys), Ending::HandedOver);
     EXPECT_EQ(indexFileBytes(), indexBytes(naming(dataRecords)));
     expectHandedBack();
+  }
+}
+
+// Many entries of few names, their data records in no order of the
+// slots: every group of one name keeps its slots' order, in either order.
+TEST_F(SortTest, ManyEntriesOfFewValuesKeepTheirSlotOrderInEitherOrder) {
+  const std::vector<std::string> names = {"PEAR", "APPLE", "FIG"};
+  std::vector<TestSlot> slots;
+  for (int n = 0; n < 120; ++n)
+    slots.push_back(
+        {{names[static_cast<std::size_t>(n) % 3], std::to_string(n)}, n * 37 % 120 + 1});
+  auto named = [&slots](const std::vector<std::string>& order) {
+    std::vector<TestSlot> sorted;
+    for (const std::string& name : order)
+      for (const TestSlot& slot : slots)
+        if (slot.values[0] == name) sorted.push_back(slot);
+    return sorted;
+  };
+  for (const auto& [keys, order] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"NAME\rA\r", {"APPLE", "FIG", "PEAR"}}, {"NAME\rD\r", {"PEAR", "FIG", "APPLE"}}}) {
+    SCOPED_TRACE(keys);
+    writeSortRequest(slots);
+    restart();
+    EXPECT_EQ(sort(keys), Ending::HandedOver);
+    EXPECT_EQ(indexFileBytes(), indexBytes(named(order)));
+  }
+}
+
+// Below zero, zero and above it; "-0" is 0, and keeps its slot order with it.
+TEST_F(SortTest, NumbersAreOrderedByValueAcrossTheirSigns) {
+  const std::vector<TestSlot> slots = {{{"A", "3"}, 1},    {{"B", "-0"}, 2},   {{"C", "-10"}, 3},
+                                       {{"D", "1E-5"}, 4}, {{"E", "0"}, 5},    {{"F", "-2.5"}, 6},
+                                       {{"G", "25"}, 7},   {{"H", "-1E-5"}, 8}};
+  for (const auto& [keys, dataRecords] : std::vector<std::pair<std::string, std::vector<int>>>{
+           {"QTY#\rA\r", {3, 6, 8, 2, 5, 4, 1, 7}}, {"QTY#\rD\r", {7, 1, 4, 2, 5, 8, 6, 3}}}) {
+    SCOPED_TRACE(keys);
+    writeSortRequest(slots);
+    restart();
+    EXPECT_EQ(sort(keys), Ending::HandedOver);
+    EXPECT_EQ(indexFileBytes(), indexBytes(slotsNaming(dataRecords, slots)));
   }
 }
 
