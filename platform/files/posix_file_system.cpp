@@ -15,6 +15,8 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/files/file_system.h"
 #include "platform/ground/descriptor.h"
@@ -262,9 +264,23 @@ class PosixFileSystem : public FileSystem {
                 static_cast<std::uint64_t>(status.st_ino),
                 static_cast<std::uint64_t>(status.st_size), nanoseconds(status.st_mtim),
                 nanoseconds(status.st_ctim)};
-    settled = identity.changedNs < nanoseconds(tick) && keepsChangeTimes(path);
+    settled = identity.changedNs < nanoseconds(tick) && keepsChangeTimesOn(status.st_dev, path);
     return 0;
   }
+
+ private:
+  // keepsChangeTimes of the file system of `device`, asked of it once a
+  // run: a device number stands for one mounted file system, and the files
+  // of a database mostly share one.
+  bool keepsChangeTimesOn(dev_t device, const fs::path& path) {
+    for (const auto& [known, keeps] : fileSystemsAsked_)
+      if (known == device) return keeps;
+    const bool keeps = keepsChangeTimes(path);
+    fileSystemsAsked_.emplace_back(device, keeps);
+    return keeps;
+  }
+
+  std::vector<std::pair<dev_t, bool>> fileSystemsAsked_;
 };
 
 }  // namespace
