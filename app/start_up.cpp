@@ -43,6 +43,18 @@ constexpr std::array<std::string_view, 22> kBanner = {
 };
 // clang-format on
 
+// The screen as PRT.CTL sets it, and what CHAIN.EZ hands over: both files
+// of the current directory, which one reading of its names answers.
+HandOff readStartFiles(ProgramState& state) {
+  const Disk::ListingHold held = state.platform.disk.holdListing();
+  state.screenWidth = 80;
+  readPrinterControl(state);
+  state.halfWidth = state.screenWidth / 2;
+  state.screen.setColour(kNormalColour);
+  state.screen.setWidth(state.screenWidth);
+  return takeHandOff(state.platform.disk, state.databaseLock);
+}
+
 }  // namespace
 
 void showBanner(ProgramState& state) {
@@ -56,13 +68,7 @@ void showBanner(ProgramState& state) {
 
 void startUp(ProgramState& state) {
   state.screen.clear();
-  state.screenWidth = 80;
-  readPrinterControl(state);
-  state.halfWidth = state.screenWidth / 2;
-  state.screen.setColour(kNormalColour);
-  state.screen.setWidth(state.screenWidth);
-
-  HandOff handOff = takeHandOff(state.platform.disk, state.databaseLock);
+  const HandOff handOff = readStartFiles(state);
   if (handOff.number < 0) {
     state.baseName = handOff.baseName;
     openDatabase(state);

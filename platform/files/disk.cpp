@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 struct DosFile {
-  std::string name;  // in capitals
-  fs::path path;
+  std::string name;      // in capitals
+  std::string fileName;  // as the directory spells it
   // Regular; Link, which is never followed; or Other (a FIFO, a device, a
   // socket), which no name of the system may reach.
   EntryType type = EntryType::Regular;
@@ -34,52 +34,37 @@ std::vector<DirectoryEntry> entriesOf(FileSystem& fileSystem, const fs::path& di
   return entries;
 }
 
-// The entries of `directory` whose names are DOS names, all but the
-// directories; none when the directory does not exist. A link, a FIFO, a
-// device or a socket is kept so that a name that finds one is refused
-// rather than created beside it.
-std::vector<DosFile> dosFiles(FileSystem& fileSystem, const fs::path& directory, Where where) {
+// The entries among `entries` whose names are DOS names, all but the
+// directories. A link, a FIFO, a device or a socket is kept so that a name
+// that finds one is refused rather than created beside it.
+std::vector<DosFile> dosFiles(const std::vector<DirectoryEntry>& entries) {
   std::vector<DosFile> files;
-  for (const DirectoryEntry& entry : entriesOf(fileSystem, directory, where)) {
+  for (const DirectoryEntry& entry : entries) {
     // The type the directory gives its entries, so that no file is looked at.
     if (isDosName(entry.name) && entry.type != EntryType::Directory)
-      files.push_back({asciiUpper(entry.name), orCurrent(directory) / entry.name, entry.type});
+      files.push_back({asciiUpper(entry.name), entry.name, entry.type});
   }
   return files;
 }
 
-// The entry that `name` (in capitals) finds in `directory`: the one spelt
-// in capitals if there is one, otherwise the first by spelling.
-std::optional<DosFile> lookUp(FileSystem& fileSystem, const fs::path& directory,
-                              const std::string& name, Where where) {
-  // The spelling in capitals comes first, and one look at it finds it.
-  const fs::path capitals = orCurrent(directory) / name;
-  const EntryType type = fileSystem.typeOf(capitals);
-  if (type != EntryType::Missing && type != EntryType::Directory)
-    return DosFile{name, capitals, type};
-  std::optional<DosFile> found;
-  for (const DosFile& file : dosFiles(fileSystem, directory, where)) {
-    if (file.name != name) continue;
-    if (file.path.filename() == name) return file;
-    if (!found || file.path < found->path) found = file;
-  }
-  return found;
+// The entry spelt `name` (in capitals) in `directory`, one look at it.
+std::optional<DosFile> fileInCapitals(FileSystem& fileSystem, const fs::path& directory,
+                                      const std::string& name) {
+  const EntryType type = fileSystem.typeOf(directory / name);
+  if (type == EntryType::Missing || type == EntryType::Directory) return std::nullopt;
+  return DosFile{name, name, type};
 }
 
-// The path of the file that `name` finds, as lookUp. A FIFO, a device or a
-// socket there is refused, naming `dosName`: no file of the system is one
-// (and a read of a FIFO would wait for a writer).
-std::optional<fs::path> findExisting(FileSystem& fileSystem, const fs::path& directory,
-                                     const std::string& name, std::string_view dosName,
-                                     Where where) {
-  const std::optional<DosFile> found = lookUp(fileSystem, directory, name, where);
-  if (!found) return std::nullopt;
-  if (found->type == EntryType::Other)
-    failWithDetail(
-        FailureKind::BadFileName,
-        fileSubject(dosName, found->path) + ": a FIFO, a device or a socket, not a regular file",
-        where);
-  return found->path;
+// The file among `files` that `name` (in capitals) finds: the one spelt in
+// capitals if there is one, otherwise the first by spelling.
+std::optional<DosFile> fileNamed(std::vector<DosFile> files, const std::string& name) {
+  std::optional<DosFile> found;
+  for (DosFile& file : files) {
+    if (file.name != name) continue;
+    if (file.fileName == name) return std::move(file);
+    if (!found || file.fileName < found->fileName) found = std::move(file);
+  }
+  return found;
 }
 
 void syncDirectory(FileSystem& fileSystem, const fs::path& directory, Where where) {
@@ -163,23 +148,48 @@ Disk::Parsed Disk::parse(std::string_view dosName) const {
   return parsed;
 }
 
+std::vector<DirectoryEntry> Disk::namesOf(const fs::path& directory, Where where) const {
+  if (held_.directory == directory) return held_.names;
+  std::vector<DirectoryEntry> names = entriesOf(fileSystem_, directory, where);
+  if (held_.holding && !held_.directory) {
+    held_.directory = directory;
+    held_.names = names;
+  }
+  return names;
+}
+
+std::optional<fs::path> Disk::findExisting(const Parsed& parsed, std::string_view dosName,
+                                           Where where) const {
+  const fs::path& directory = orCurrent(parsed.directory);
+  // The spelling in capitals comes first, and one look at it finds it;
+  // names held answer without it.
+  std::optional<DosFile> found;
+  if (held_.directory != directory) found = fileInCapitals(fileSystem_, directory, parsed.name);
+  if (!found) found = fileNamed(dosFiles(namesOf(directory, where)), parsed.name);
+  if (!found) return std::nullopt;
+  fs::path path = directory / found->fileName;
+  if (found->type == EntryType::Other)
+    failWithDetail(
+        FailureKind::BadFileName,
+        fileSubject(dosName, path) + ": a FIFO, a device or a socket, not a regular file", where);
+  return path;
+}
+
 fs::path Disk::existingPath(std::string_view dosName, Where where) const {
   const Parsed parsed = parse(dosName);
-  const std::optional<fs::path> path =
-      findExisting(fileSystem_, parsed.directory, parsed.name, dosName, where);
+  const std::optional<fs::path> path = findExisting(parsed, dosName, where);
   if (!path) failForErrno(ENOENT, fileSubject(dosName, parsed.directory / parsed.name), where);
   return *path;
 }
 
 fs::path Disk::pathForCreate(std::string_view dosName, Where where) const {
+  held_ = {};  // the name may be created next
   const Parsed parsed = parse(dosName);
-  return findExisting(fileSystem_, parsed.directory, parsed.name, dosName, where)
-      .value_or(parsed.directory / parsed.name);
+  return findExisting(parsed, dosName, where).value_or(parsed.directory / parsed.name);
 }
 
 std::optional<fs::path> Disk::find(std::string_view dosName, Where where) const {
-  const Parsed parsed = parse(dosName);
-  return findExisting(fileSystem_, parsed.directory, parsed.name, dosName, where);
+  return findExisting(parse(dosName), dosName, where);
 }
 
 bool Disk::exists(std::string_view dosName, Where where) const {
@@ -193,14 +203,14 @@ int Disk::identify(std::string_view dosName, FileIdentity& identity, bool& settl
   const int error = fileSystem_.identify(capitals, identity, settled);
   if (error != ENOENT) return error;
   // No regular file in capitals: the one of another spelling, if any.
-  const std::optional<fs::path> path =
-      findExisting(fileSystem_, parsed.directory, parsed.name, dosName, where);
+  const std::optional<fs::path> path = findExisting(parsed, dosName, where);
   if (!path || *path == capitals) return ENOENT;
   return fileSystem_.identify(*path, identity, settled);
 }
 
 void Disk::remove(std::string_view dosName, Where where) const {
   const fs::path path = existingPath(dosName, where);
+  held_ = {};
   if (const int error = fileSystem_.unlink(path))
     failForErrno(error, fileSubject(dosName, path), where);
 }
@@ -209,7 +219,7 @@ std::vector<std::string> Disk::list(std::string_view pattern, Where where) const
   const Parsed parsed = splitDrive(pattern);
   if (!isDosPattern(parsed.name)) failBadName(pattern, where);
   std::vector<std::string> names;
-  for (const DosFile& file : dosFiles(fileSystem_, parsed.directory, where)) {
+  for (const DosFile& file : dosFiles(namesOf(orCurrent(parsed.directory), where))) {
     if (file.type == EntryType::Regular && matchesPattern(parsed.name, file.name))
       names.push_back(file.name);
   }
@@ -289,6 +299,7 @@ std::vector<fs::path> Disk::leftTemporaries(std::string_view baseName, Where whe
 }
 
 void Disk::removeLeftTemporaries(std::string_view baseName, Where where) const {
+  held_ = {};
   for (const fs::path& path : leftTemporaries(baseName, where)) {
     const int error = fileSystem_.unlink(path);
     if (error != 0 && error != ENOENT && !refusesWriting(error))
@@ -306,6 +317,8 @@ EntryType Disk::typeOf(const fs::path& path, Where) const { return fileSystem_.t
 std::string Disk::strangeJournalFault(const fs::path& path, std::string_view baseName,
                                       Where where) const {
   const Ownership journal = ownershipOfPath(fileSystem_, path, where);
+  // A journal of ours whoever owns the .DTA: no need to look it up.
+  if (isFileOfOurs(journal, {}, runningUser())) return {};
   const std::string dataName = databaseFileName(baseName, DatabaseFile::data);
   std::uint32_t dataOwner = runningUser();
   if (const std::optional<fs::path> data = find(dataName, where))
@@ -316,6 +329,7 @@ std::string Disk::strangeJournalFault(const fs::path& path, std::string_view bas
 }
 
 bool Disk::removeHidden(const fs::path& path, Where where) const {
+  held_ = {};
   const int error = fileSystem_.unlink(path);
   if (error == ENOENT) return false;
   if (error != 0) failForErrno(error, path.string(), where);

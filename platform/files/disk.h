@@ -163,6 +163,28 @@ class Disk {
   // its database takes it, closed with the disk otherwise.
   void setHandedLock(int handle) { handedLock_ = fileSystem_.takeOver(handle); }
 
+  // While the hold that holdListing returns lives, the names of the first
+  // directory that a look-up reads are kept, and the look-ups after it of
+  // names in that directory take them from there, asking the directory
+  // nothing (so one reading answers the start's questions of the current
+  // directory, PRT.CTL and CHAIN.EZ). For look-ups of files that are there
+  // only: a look-up for a creation (pathForCreate, and all that create
+  // through it) or a removal by this disk ends the hold. A name that
+  // another program changes meanwhile is found as a look-up just before
+  // the change would find it. One hold at a time.
+  class ListingHold {
+   public:
+    ~ListingHold() { disk_.held_ = {}; }
+    ListingHold(const ListingHold&) = delete;
+    ListingHold& operator=(const ListingHold&) = delete;
+
+   private:
+    friend class Disk;
+    explicit ListingHold(const Disk& disk) : disk_(disk) { disk_.held_.holding = true; }
+    const Disk& disk_;
+  };
+  [[nodiscard]] ListingHold holdListing() const { return ListingHold(*this); }
+
   const std::filesystem::path& currentDirectory() const { return currentDirectory_; }
   FileSystem& fileSystem() const { return fileSystem_; }
 
@@ -177,6 +199,16 @@ class Disk {
   // splitDrive, and "Bad file name" unless the rest is a DOS name.
   Parsed parse(std::string_view dosName) const;
 
+  // The names of `directory` (from the listing held, if it is that one's),
+  // none when it does not exist.
+  std::vector<DirectoryEntry> namesOf(const std::filesystem::path& directory, Where where) const;
+  // The path of the file that the parsed name finds: the spelling in
+  // capitals if there is one, otherwise the first by spelling. A FIFO, a
+  // device or a socket there is refused, naming `dosName`: no file of the
+  // system is one (and a read of a FIFO would wait for a writer).
+  std::optional<std::filesystem::path> findExisting(const Parsed& parsed, std::string_view dosName,
+                                                    Where where) const;
+
   enum class LockWay { Create, Existing, Reading };
   std::optional<DatabaseLock> lockDataFile(std::string_view baseName, LockWay way, Where where);
   // The handed-on lock when it is on `path`'s file; otherwise it is let go.
@@ -187,6 +219,12 @@ class Disk {
   std::array<std::filesystem::path, 4> drives_;
   std::filesystem::path currentDirectory_;
   std::unique_ptr<OpenFile> handedLock_;
+  struct HeldListing {
+    bool holding = false;
+    std::optional<std::filesystem::path> directory;  // the one read since the hold began
+    std::vector<DirectoryEntry> names;
+  };
+  mutable HeldListing held_;
 };
 
 }  // namespace kartei

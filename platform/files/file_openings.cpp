@@ -29,13 +29,22 @@ void requireFileOfOurs(FileSystem& fileSystem, OpenFile& file, const fs::path& p
   if (!isFileOfOurs(found, directory)) refuseStrangersFile(subject, found, directory, where);
 }
 
+// Opens `path` as openForUpdate does; `created` tells whether this opening
+// made the file (exclusively, so that no other could have put it there).
 int openOrCreate(FileSystem& fileSystem, const fs::path& path, Access access, Creation creation,
-                 std::unique_ptr<OpenFile>& file) {
-  if (creation != Creation::Create) return fileSystem.open(path, access, creation, file);
+                 std::unique_ptr<OpenFile>& file, bool& created) {
+  created = false;
+  if (creation != Creation::Create) {
+    const int error = fileSystem.open(path, access, creation, file);
+    created = error == 0 && createsOnlyNew(creation);
+    return error;
+  }
   int error = EEXIST;
   for (int tries = 0; tries < 3 && error == EEXIST; ++tries) {
     error = fileSystem.open(path, access, Creation::OpenExisting, file);
-    if (error == ENOENT) error = fileSystem.open(path, access, Creation::CreateNew, file);
+    if (error != ENOENT) continue;
+    error = fileSystem.open(path, access, Creation::CreateNew, file);
+    created = error == 0;
   }
   return error;
 }
@@ -57,14 +66,17 @@ Ownership ownershipOfPath(FileSystem& fileSystem, const fs::path& path, Where wh
 OpenedFile openForUpdate(FileSystem& fileSystem, const fs::path& path, Creation creation,
                          std::string_view subject, Where where) {
   OpenedFile opened;
-  const int error = openOrCreate(fileSystem, path, Access::ReadWrite, creation, opened.file);
+  bool created = false;
+  const int error =
+      openOrCreate(fileSystem, path, Access::ReadWrite, creation, opened.file, created);
   if (error != 0) {
     if (!refusesWriting(error)) failForErrno(error, subject, where);
     opened.writeError = error;
     if (fileSystem.open(path, Access::ReadOnly, Creation::OpenExisting, opened.file) != 0)
       failForErrno(error, subject, where);
   }
-  requireFileOfOurs(fileSystem, *opened.file, path, subject, where);
+  // A file this opening created is the running user's.
+  if (!created) requireFileOfOurs(fileSystem, *opened.file, path, subject, where);
   return opened;
 }
 

@@ -13,10 +13,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/files/file_system.h"
 #include "platform/ground/descriptor.h"
@@ -252,19 +257,19 @@ class PosixFileSystem : public FileSystem {
     found = ownershipOfStatus(status);
     return 0;
   }
+  // The directory read straight into a buffer on the stack: no stream of
+  // the C library, whose opening asks for the directory's status and takes
+  // a buffer of 32 KiB from the heap, each time.
   int list(const fs::path& directory, std::vector<DirectoryEntry>& entries) override {
-    const std::unique_ptr<DIR, int (*)(DIR*)> stream(::opendir(directory.c_str()), ::closedir);
-    if (!stream) return errno;
+    FileDescriptor descriptor(
+        retried([&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    if (!descriptor.isOpen()) return errno;
+    alignas(dirent64) char buffer[8192];
     for (;;) {
-      errno = 0;
-      const dirent* entry = ::readdir(stream.get());
-      if (entry == nullptr) return errno;  // 0 at the end
-      const std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      EntryType type = typeOfDirent(entry->d_type);
-      // A file system that does not give the type in the directory.
-      if (entry->d_type == DT_UNKNOWN) type = typeOf(directory / name);
-      entries.push_back({name, type});
+      const ssize_t got =
+          retried([&] { return ::getdents64(descriptor.get(), buffer, sizeof buffer); });
+      if (got <= 0) return got == 0 ? 0 : errno;
+      addEntries(directory, std::span<const char>(buffer, static_cast<std::size_t>(got)), entries);
     }
   }
   int rename(const fs::path& from, const fs::path& to) override {
@@ -292,7 +297,7 @@ class PosixFileSystem : public FileSystem {
                 static_cast<std::uint64_t>(status.st_ino),
                 static_cast<std::uint64_t>(status.st_size), nanoseconds(status.st_mtim),
                 nanoseconds(status.st_ctim)};
-    settled = identity.changedNs < nanoseconds(tick) && keepsChangeTimes(path);
+    settled = identity.changedNs < nanoseconds(tick) && keepsChangeTimesOn(status.st_dev, path);
     return 0;
   }
   int mapForReading(const fs::path& path, std::unique_ptr<FileMapping>& mapping) override {
@@ -313,6 +318,37 @@ class PosixFileSystem : public FileSystem {
     mapping = std::make_unique<MappedFile>(static_cast<char*>(start), length);
     return 0;
   }
+
+ private:
+  // The entries of `directory` that the records of `records` (as getdents64
+  // gives them) name, "." and ".." left out.
+  void addEntries(const fs::path& directory, std::span<const char> records,
+                  std::vector<DirectoryEntry>& entries) {
+    for (std::size_t at = 0; at < records.size();) {
+      dirent64 entry;
+      std::memcpy(&entry, records.data() + at, offsetof(dirent64, d_name));
+      const std::string name(records.data() + at + offsetof(dirent64, d_name));
+      at += entry.d_reclen;
+      if (name == "." || name == "..") continue;
+      // A file system that does not give the type in the directory.
+      const EntryType type =
+          entry.d_type == DT_UNKNOWN ? typeOf(directory / name) : typeOfDirent(entry.d_type);
+      entries.push_back({name, type});
+    }
+  }
+
+  // keepsChangeTimes of the file system of `device`, asked of it once a
+  // run: a device number stands for one mounted file system, and the files
+  // of a database mostly share one.
+  bool keepsChangeTimesOn(dev_t device, const fs::path& path) {
+    for (const auto& [known, keeps] : fileSystemsAsked_)
+      if (known == device) return keeps;
+    const bool keeps = keepsChangeTimes(path);
+    fileSystemsAsked_.emplace_back(device, keeps);
+    return keeps;
+  }
+
+  std::vector<std::pair<dev_t, bool>> fileSystemsAsked_;
 };
 
 }  // namespace

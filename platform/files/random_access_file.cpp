@@ -65,6 +65,7 @@ std::size_t RandomAccessFile::readInto(std::uint64_t offset, std::span<char> buf
 
 void RandomAccessFile::writeAt(std::uint64_t offset, std::string_view bytes, Where where) {
   requireWritable(where);
+  unflushed_ = true;
   if (const int error = writeAllAt(*file_, offset, bytes)) failForErrno(error, subject_, where);
 }
 
@@ -78,12 +79,14 @@ void RandomAccessFile::truncateTo(std::uint64_t length, Where where) {
 
 void RandomAccessFile::setLength(std::uint64_t length, Where where) {
   requireWritable(where);
+  unflushed_ = true;
   if (const int error = file_->resize(length)) failForErrno(error, subject_, where);
 }
 
 void RandomAccessFile::flush(Where where) {
-  if (!writable()) return;
+  if (!writable() || !unflushed_) return;
   if (const int error = file_->sync()) failForErrno(error, subject_, where);
+  unflushed_ = false;
 }
 
 void RandomAccessFile::requireWritable(Where where) const {

@@ -55,8 +55,10 @@ class RandomAccessFile {
   void extendTo(std::uint64_t length, Where where = Where::current());
   // Makes the file exactly `length` bytes long, cut back or extended with zeros.
   void truncateTo(std::uint64_t length, Where where = Where::current());
-  // Makes every write so far durable on the disk (nothing to do for a file
-  // open for reading only).
+  // Makes every write so far durable on the disk: nothing to do for a file
+  // open for reading only, nor for one that nothing has written or resized
+  // since a flush of this opening succeeded (a file just opened may hold
+  // bytes that another opening wrote and did not flush, and is flushed).
   void flush(Where where = Where::current());
 
  private:
@@ -64,7 +66,8 @@ class RandomAccessFile {
   void setLength(std::uint64_t length, Where where);
 
   std::unique_ptr<OpenFile> file_;
-  int writeError_ = 0;  // the error that refused writing, 0 when writable
+  int writeError_ = 0;     // the error that refused writing, 0 when writable
+  bool unflushed_ = true;  // a change may have come since the last flush
   std::string subject_;
 };
 

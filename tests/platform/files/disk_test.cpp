@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/files/disk_in_directory.h"
+#include "tests/platform/files/support/memory_file_system.h"
 #include "tests/platform/ground/file_test_support.h"
 
 namespace kartei {
@@ -310,6 +312,39 @@ TEST(RandomAccessFileTest, OpeningInAMissingDirectoryIsFileNotFound) {
                                "C:STOCK.DTA");
             }),
             FailureKind::FileNotFound);
+}
+
+// A file system in memory that counts the readings of its directories.
+class CountedListings : public MemoryFileSystem {
+ public:
+  int list(const fs::path& directory, std::vector<DirectoryEntry>& entries) override {
+    ++listings;
+    return MemoryFileSystem::list(directory, entries);
+  }
+  int listings = 0;
+};
+
+TEST(ListingHoldTest, OneReadingAnswersTheLookUpsOfADirectoryWhileHeld) {
+  CountedListings files;
+  files.createDirectories("/data");
+  const Disk disk = testing::diskIn(files, "/data");
+  RandomAccessFile(disk, "/data/prt.ctl", "PRT.CTL");
+  {
+    const Disk::ListingHold held = disk.holdListing();
+    EXPECT_EQ(disk.find("PRT.CTL"), fs::path("/data/prt.ctl"));
+    EXPECT_FALSE(disk.exists("CHAIN.EZ"));
+    EXPECT_EQ(disk.list("*.CTL"), Names{"PRT.CTL"});
+    EXPECT_EQ(files.listings, 1) << "the names read once";
+    // A look-up for a creation reads the directory afresh, and ends the hold.
+    RandomAccessFile(disk, disk.pathForCreate("CHAIN.EZ"), "CHAIN.EZ");
+    EXPECT_TRUE(disk.exists("CHAIN.EZ"));
+    disk.remove("chain.ez");
+    EXPECT_FALSE(disk.exists("CHAIN.EZ"));
+    EXPECT_EQ(files.listings, 3);
+  }
+  EXPECT_TRUE(disk.exists("prt.ctl"));
+  EXPECT_FALSE(disk.exists("CHAIN.EZ"));
+  EXPECT_EQ(files.listings, 5) << "without a hold, every look-up past the capitals reads";
 }
 
 TEST(FailForErrnoTest, SystemErrorsBecomeTheSystemsFailures) {

@@ -27,6 +27,16 @@ struct Case {
   std::string second;
 };
 
+// Two record files, /A.DTA and /B.DTA, on the faulty file system over one
+// in memory.
+struct TwoFiles {
+  MemoryFileSystem memory;
+  FaultyFileSystem faulty{memory};
+  const Disk disk{faulty, {}, "/"};
+  RandomAccessFile first{disk, "/A.DTA", "C:A.DTA"};
+  RandomAccessFile second{disk, "/B.DTA", "C:B.DTA"};
+};
+
 TEST(FaultyFileSystemTest, TheNthChangeMeetsTheFault) {
   // The changes: 1 write "a" to A, 2 write "1" to B, 3 flush A, 4 write "2"
   // over B, 5 flush B.
@@ -42,22 +52,19 @@ TEST(FaultyFileSystemTest, TheNthChangeMeetsTheFault) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    MemoryFileSystem memory;
-    FaultyFileSystem faulty(memory);
-    const Disk disk(faulty, {}, "/");
-    RandomAccessFile first(disk, "/A.DTA", "C:A.DTA");
-    RandomAccessFile second(disk, "/B.DTA", "C:B.DTA");
-    const FaultPlan plan(faulty, c.at, c.fault);
+    TwoFiles files;
+    const FaultPlan plan(files.faulty, c.at, c.fault);
     const std::vector<std::function<void()>> changes = {
-        [&] { first.writeAt(0, "a"); },  [&] { second.writeAt(0, "1"); }, [&] { first.flush(); },
-        [&] { second.writeAt(0, "2"); }, [&] { second.flush(); },
+        [&] { files.first.writeAt(0, "a"); }, [&] { files.second.writeAt(0, "1"); },
+        [&] { files.first.flush(); },         [&] { files.second.writeAt(0, "2"); },
+        [&] { files.second.flush(); },
     };
     for (std::size_t n = 1; n <= changes.size(); ++n)
       EXPECT_EQ(failureOf(changes[n - 1]), static_cast<int>(n) == c.at ? c.failure : std::nullopt)
           << "change " << n;
-    EXPECT_TRUE(faulty.struck());
-    EXPECT_EQ(memory.bytesOf("/A.DTA"), c.first);
-    EXPECT_EQ(memory.bytesOf("/B.DTA"), c.second);
+    EXPECT_TRUE(files.faulty.struck());
+    EXPECT_EQ(files.memory.bytesOf("/A.DTA"), c.first);
+    EXPECT_EQ(files.memory.bytesOf("/B.DTA"), c.second);
   }
 }
 
@@ -100,6 +107,48 @@ TEST(FaultyFileSystemTest, ACrashKeepsWhatWasFlushedAndAnySubsetOfTheRest) {
             (std::vector<std::string>{"12" + std::string(510, '-') + std::string(512, 'b'),
                                       std::string(512, 'a') + std::string(512, '-')}))
       << "every other change kept, the write in flight cut at its sectors";
+}
+
+// A flush asks the disk only for what this opening changed since its last
+// flush that succeeded; a file just opened is flushed, whoever wrote it.
+TEST(FaultyFileSystemTest, AFlushWithNoChangeSinceTheLastReachesNoDisk) {
+  struct Row {
+    const char* what;
+    std::function<void(RandomAccessFile&)> before;  // between the flushes
+    const char* struck;                             // the fault point of the fault
+  };
+  const std::vector<Row> rows = {
+      {"nothing", [](RandomAccessFile&) {}, "write /B.DTA"},
+      {"a write", [](RandomAccessFile& file) { file.writeAt(1, "b"); }, "flush /A.DTA"},
+      {"a new length", [](RandomAccessFile& file) { file.truncateTo(0); }, "flush /A.DTA"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TwoFiles files;
+    files.first.writeAt(0, "a");
+    files.first.flush();
+    row.before(files.first);
+    const FaultPlan plan(files.faulty, 1, FileFault::MediaError);
+    EXPECT_EQ(failureOf([&] {
+                files.first.flush();
+                files.second.writeAt(0, "b");
+              }),
+              FailureKind::DiskMediaError);
+    EXPECT_EQ(files.faulty.struckPoint(), row.struck);
+  }
+}
+
+TEST(FaultyFileSystemTest, AFileIsFlushedAgainAfterAFlushThatFailed) {
+  TwoFiles files;
+  files.first.writeAt(0, "a");
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    const FaultPlan plan(files.faulty, 1, FileFault::MediaError);
+    EXPECT_EQ(failureOf([&] { files.first.flush(); }), FailureKind::DiskMediaError) << attempt;
+  }
+  files.first.flush();
+  const FaultPlan plan(files.faulty, 1, FileFault::MediaError);
+  EXPECT_EQ(failureOf([&] { files.first.flush(); }), std::nullopt)
+      << "durable since the last flush";
 }
 
 TEST(FaultyFileSystemTest, ANameIsDurableOnlyOnceItsDirectoryIsFlushed) {
