@@ -19,6 +19,7 @@ constexpr int kRecordNumberDigits = 4;
 constexpr char kDataTag = journalTag(DatabaseFile::data);
 constexpr char kIndexTag = journalTag(DatabaseFile::index);
 constexpr char kLayoutTag = journalTag(DatabaseFile::layout);
+constexpr std::uint64_t kOutsidePieceBytes = 64 * 1024;
 
 std::vector<JournalledFile> changedFiles(ProgramState& state, RandomAccessFile* layout) {
   std::vector<JournalledFile> files{{kDataTag, &state.dataFile->file()},
@@ -46,13 +47,19 @@ void setAsideOutsideRecords(ProgramState& state, int first, int last) {
                                                               static_cast<std::uint64_t>(last)));
   const std::string endRecord = dataEndRecord(state);
   const std::string deleted = deletedRecord(state);
-  RecordPass pass(data);
+  // Mostly one or two records (the end records a command moves): read
+  // just those, in pieces of at most kOutsidePieceBytes.
+  const int perPiece = std::max(1, static_cast<int>(kOutsidePieceBytes / length));
+  const auto recordBytes = static_cast<std::size_t>(length);
   Bytes held;
-  for (int r = first; r <= begun; ++r) {
-    const std::string_view record = pass.view(r);
-    const bool holdsNothing = record == endRecord || record == deleted ||
-                              record.find_first_not_of('\0') == std::string_view::npos;
-    if (!holdsNothing) held += record;
+  for (int r = first; r <= begun; r += perPiece) {
+    const Bytes records = data.readRecords(r, std::min(perPiece, begun - r + 1));
+    for (std::size_t at = 0; at < records.size(); at += recordBytes) {
+      const std::string_view record = std::string_view(records).substr(at, recordBytes);
+      const bool holdsNothing = record == endRecord || record == deleted ||
+                                record.find_first_not_of('\0') == std::string_view::npos;
+      if (!holdsNothing) held += record;
+    }
   }
   if (!held.empty()) setAsideBytes(state, held);
 }

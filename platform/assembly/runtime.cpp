@@ -59,8 +59,12 @@ int snapshotsAlreadyIn(const std::string& path) {
 // In headless mode the keys not yet used go on as its standard input.
 class ExecStarter : public ProgramStarter {
  public:
-  ExecStarter(PlatformOptions options, Display& display, HeadlessTerminal* headless, int keyFd)
-      : options_(std::move(options)), display_(display), headless_(headless), keyFd_(keyFd) {}
+  ExecStarter(PlatformOptions options, Display& display, HeadlessTerminal* headless,
+              FdByteSource* keys)
+      : options_(std::move(options)),
+        display_(display),
+        headless_(headless),
+        keys_(keys) {}
 
   [[noreturn]] void start(const std::string& program, std::optional<DatabaseLock>& lock) override {
     std::filesystem::path path = ownDirectory() / program;
@@ -86,12 +90,13 @@ class ExecStarter : public ProgramStarter {
  private:
   // Puts the unused key bytes back and makes the key stream standard input.
   void handKeysOn() {
+    keys_->handBack();
     int unused = headless_->unusedByteCount();
     if (unused > 0)
-      ::lseek(keyFd_, -static_cast<off_t>(unused), SEEK_CUR);
+      ::lseek(keys_->fd(), -static_cast<off_t>(unused), SEEK_CUR);
     else if (headless_->lastByteWasCarriageReturn())
       skipLineFeedOfLastEnter();
-    if (keyFd_ != STDIN_FILENO && ::dup2(keyFd_, STDIN_FILENO) < 0)
+    if (keys_->fd() != STDIN_FILENO && ::dup2(keys_->fd(), STDIN_FILENO) < 0)
       failForErrno(errno, "the key file");
   }
 
@@ -100,15 +105,16 @@ class ExecStarter : public ProgramStarter {
   // can be seeked is looked at, since a byte read from a pipe cannot be put
   // back.
   void skipLineFeedOfLastEnter() {
-    if (::lseek(keyFd_, 0, SEEK_CUR) < 0) return;
+    const int fd = keys_->fd();
+    if (::lseek(fd, 0, SEEK_CUR) < 0) return;
     char byte = 0;
-    if (::read(keyFd_, &byte, 1) == 1 && byte != '\n') ::lseek(keyFd_, -1, SEEK_CUR);
+    if (::read(fd, &byte, 1) == 1 && byte != '\n') ::lseek(fd, -1, SEEK_CUR);
   }
 
   PlatformOptions options_;
   Display& display_;
   HeadlessTerminal* headless_;
-  int keyFd_;
+  FdByteSource* keys_;  // in headless mode
 };
 
 // The key file, opened; none for "-", standard input.
@@ -144,7 +150,8 @@ struct PlatformRuntime::Parts {
     } else {
       terminal = std::make_unique<Terminal>();
     }
-    starter.emplace(options, display(), headless ? &*headless : nullptr, keyFd);
+    starter.emplace(options, display(), headless ? &*headless : nullptr,
+                    keySource ? &*keySource : nullptr);
   }
   Display& display() { return headless ? static_cast<Display&>(*headless) : *terminal; }
   Keyboard& keyboard() { return headless ? static_cast<Keyboard&>(*headless) : *terminal; }

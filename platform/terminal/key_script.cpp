@@ -1,5 +1,6 @@
 #include "platform/terminal/key_script.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -12,6 +13,9 @@
 
 namespace kartei {
 namespace {
+
+// How much of a key file is read at once.
+constexpr std::size_t kKeyPieceBytes = 4096;
 
 struct NamedKey {
   std::string_view name;
@@ -77,18 +81,40 @@ int StringByteSource::nextByte() {
   return static_cast<unsigned char>(bytes_[position_++]);
 }
 
+FdByteSource::FdByteSource(int fd) : fd_(fd), pieceBytes_(1) {
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) pieceBytes_ = kKeyPieceBytes;
+}
+
 int FdByteSource::nextByte() {
-  unsigned char byte = 0;
+  if (at_ == piece_.size() && !readOn()) return -1;
+  return static_cast<unsigned char>(piece_[at_++]);
+}
+
+bool FdByteSource::readOn() {
+  piece_.resize(pieceBytes_);
+  at_ = 0;
   for (;;) {
-    ssize_t got = ::read(fd_, &byte, 1);
-    if (got == 1) return byte;
+    const ssize_t got = ::read(fd_, piece_.data(), piece_.size());
+    if (got > 0) {
+      piece_.resize(static_cast<std::size_t>(got));
+      return true;
+    }
     if (got < 0 && errno == EINTR) {
       // A signal that ends the program must not leave it waiting for keys.
       if (breakRequested()) fail(FailureKind::Break);
       continue;
     }
-    return -1;
+    piece_.clear();
+    return false;
   }
+}
+
+void FdByteSource::handBack() {
+  const auto ahead = static_cast<off_t>(piece_.size() - at_);
+  if (ahead > 0) ::lseek(fd_, -ahead, SEEK_CUR);
+  piece_.clear();
+  at_ = 0;
 }
 
 int KeyScript::nextRawByte() {

@@ -34,16 +34,27 @@ class StringByteSource : public ByteSource {
   std::size_t position_ = 0;
 };
 
-// Reads a file descriptor one byte at a time, so that nothing is read ahead
-// of what the program has used (the rest is handed on to the next program).
+// Reads a file descriptor, the rest of which goes on to the next program.
+// A regular file is read in pieces, and handBack() sets its offset back
+// to the first byte not given out; anything else (a pipe, a terminal) is
+// read one byte at a time, since a byte read from it cannot be put back.
 class FdByteSource : public ByteSource {
  public:
-  explicit FdByteSource(int fd) : fd_(fd) {}
+  explicit FdByteSource(int fd);
   int nextByte() override;
   int fd() const { return fd_; }
+  // The descriptor's offset, for a regular file, put back after the bytes
+  // given out: nothing stays read ahead.
+  void handBack();
 
  private:
+  // Reads the next bytes (a piece, or one); false at the end or on an error.
+  bool readOn();
+
   int fd_;
+  std::size_t pieceBytes_;  // read at once: 1 unless the file can be seeked
+  std::string piece_;
+  std::size_t at_ = 0;  // in piece_
 };
 
 struct SnapRequest {};
