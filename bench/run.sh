@@ -186,13 +186,16 @@ median_ms() { awk -F, -v name="$2" '$1 == name { printf "%.1f", $4 * 1000 }' "$1
 # machine disturbs less than the time on the clock.
 cpu_ms() { awk -F, -v name="$2" '$1 == name { printf "%.1f", ($5 + $6) * 1000 }' "$1"; }
 
-# peak_kb DATABASE COMMAND: the command's peak resident memory in KB, run
-# once from the job's first files (across the programs that SOR passes
-# control through).
+# peak_kb DATABASE COMMAND JOB: the command's peak resident memory in KB
+# (across the programs that SOR passes control through), the median of
+# five runs from the job's first files: where a program's shared libraries
+# lie moves the pages it maps by some 100 KB from one run to the next.
 peak_kb() {
-    eval "$(prepare_command "$1" "$3")"
-    eval "/usr/bin/time -f %M -o $work/peak $2" >/dev/null
-    cat "$work/peak"
+    for _ in 1 2 3 4 5; do
+        eval "$(prepare_command "$1" "$3")"
+        eval "/usr/bin/time -f %M -o $work/peak $2" >/dev/null
+        cat "$work/peak"
+    done | sort -n | sed -n 3p
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
