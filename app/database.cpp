@@ -140,15 +140,16 @@ ScanDepth depthOf(const ProgramState& state, bool stamped) {
 // the files sound as they were before the scan read them, with a new
 // stamp when the stamp on the disk did not describe them. An opening that
 // wants no entries reads no index at all where the stamp describes the
-// files: it gives the counts. A journal found means a full check,
-// whatever the stamp says.
+// files, or the note that came with a lock handed on across SOR: they give
+// the counts. A journal found means a full check, whatever they say.
 ScannedEntries scanOpenedFiles(ProgramState& state, OpenFor purpose, JournalState journalFound) {
   const std::optional<FilesNow> before = filesNow(state);
-  const bool stamped = stampDescribes(state, before) && journalFound == JournalState::None;
+  const bool clean = journalFound == JournalState::None;
+  const bool stamped = stampDescribes(state, before) && clean;
   ScannedEntries entries(static_cast<std::size_t>(state.indexEntryLength));
   if (stamped && purpose == OpenFor::Work)
     takeStampedSlots(state);
-  else
+  else if (!(clean && purpose == OpenFor::Work && takeHandedSlots(state, before)))
     entries = scanIndex(state, depthOf(state, stamped));
   noteSoundFiles(state, before);
   leaveCheckStamp(state);

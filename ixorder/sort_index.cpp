@@ -369,6 +369,9 @@ void sortIndex(ProgramState& state, ScannedEntries scanned, int field, SortOrder
   readSortField(state, entries, toSort, keys);
   orderLiveEntries(entries.live, keys);
   writeIndex(state, entries);
+  // The free entries follow the live ones.
+  state.firstFreeSlot =
+      entries.free.empty() ? state.slotCount : static_cast<int>(entries.live.size()) + 1;
 }
 
 }  // namespace kartei

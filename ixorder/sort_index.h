@@ -25,7 +25,8 @@ enum class SortOrder { Ascending, Descending };
 // keep their old order. A line on
 // row 24 tells how many entries have been read, every 250 entries and at
 // the last. The new index replaces the old one as one step (the old one
-// stays if anything fails); the index and data files are closed afterwards.
+// stays if anything fails); the index and data files are closed afterwards,
+// and firstFreeSlot is the first free entry of the new index.
 void sortIndex(ProgramState& state, ScannedEntries scanned, int field, SortOrder order,
                const Collation& collation);
 

@@ -9,6 +9,7 @@
 #include "console/line_editor.h"
 #include "ixorder/sort_index.h"
 #include "platform/ground/failure.h"
+#include "records/checked_files.h"
 #include "records/record_form.h"
 
 namespace kartei {
@@ -81,6 +82,9 @@ void runSortProgram(ProgramState& state) {
     state.journal->settle();
     sortIndex(state, std::move(entries), field, order, state.platform.collation);
   }
+  // kartei, started next, takes the counts of the files as they are now
+  // rather than scanning the index again.
+  state.databaseLock->setNoteToHandOn(noteOfFiles(state));
   state.closeAllFiles();
   writeHandBack(disk, state.baseName);
   state.platform.starter.start("kartei", state.databaseLock);

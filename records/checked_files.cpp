@@ -4,6 +4,7 @@
 #include <span>
 
 #include "platform/files/database_files.h"
+#include "platform/files/sealed_fields.h"
 #include "platform/ground/failure.h"
 
 namespace kartei {
@@ -26,7 +27,58 @@ bool derivesSoundSlots(const CheckStamp& stamp) {
          stamp.firstFreeSlot <= stamp.slotCount;
 }
 
+constexpr std::string_view kHexDigits = "0123456789abcdef";
+
+std::string hexOf(std::string_view bytes) {
+  std::string hex;
+  for (const char byte : bytes) {
+    const auto value = static_cast<unsigned char>(byte);
+    hex += kHexDigits[value >> 4];
+    hex += kHexDigits[value & 0xF];
+  }
+  return hex;
+}
+
+// The bytes of `hex`; none for a text that is no whole bytes of lower-case digits.
+std::optional<std::string> bytesOfHex(std::string_view hex) {
+  if (hex.size() % 2 != 0) return std::nullopt;
+  std::string bytes;
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const std::size_t high = kHexDigits.find(hex[i]);
+    const std::size_t low = kHexDigits.find(hex[i + 1]);
+    if (high == std::string_view::npos || low == std::string_view::npos) return std::nullopt;
+    bytes += static_cast<char>(high << 4 | low);
+  }
+  return bytes;
+}
+
+// The run's counts as a stamp keeps them: an ADD that found no free entry
+// leaves the search to begin past the last slot, and no free entry lies
+// below either.
+void putSlots(const ProgramState& state, CheckStamp& stamp) {
+  stamp.slotCount = static_cast<std::uint32_t>(state.slotCount);
+  stamp.firstFreeSlot = static_cast<std::uint32_t>(std::min(state.firstFreeSlot, state.slotCount));
+}
+
 }  // namespace
+
+std::string noteOfFiles(const ProgramState& state) {
+  std::optional<FilesNow> now = filesNow(state);
+  if (!now) return {};
+  putSlots(state, now->stamp);
+  return hexOf(stampBytes(storedNameOf(state.baseName), now->stamp));
+}
+
+bool takeHandedSlots(ProgramState& state, const std::optional<FilesNow>& now) {
+  if (!now || !state.databaseLock || !state.databaseLock->wasHandedOn()) return false;
+  const std::optional<std::string> bytes = bytesOfHex(state.databaseLock->handedNote());
+  if (!bytes) return false;
+  const std::optional<CheckStamp> handed = stampOfBytes(storedNameOf(state.baseName), *bytes);
+  if (!handed || !handed->sameFiles(now->stamp) || !derivesSoundSlots(*handed)) return false;
+  state.slotCount = static_cast<int>(handed->slotCount);
+  state.firstFreeSlot = static_cast<int>(handed->firstFreeSlot);
+  return true;
+}
 
 std::optional<FilesNow> filesNow(const ProgramState& state) {
   FilesNow now;
@@ -74,11 +126,7 @@ void leaveCheckStamp(ProgramState& state) {
     return;
   std::optional<FilesNow> now = filesNow(state);
   if (!now || !now->settled || !now->stamp.sameFiles(*state.soundFiles)) return;
-  now->stamp.slotCount = static_cast<std::uint32_t>(state.slotCount);
-  // An ADD that found no free entry leaves the search to begin past the
-  // last slot; no free entry lies below either.
-  now->stamp.firstFreeSlot =
-      static_cast<std::uint32_t>(std::min(state.firstFreeSlot, state.slotCount));
+  putSlots(state, now->stamp);
   try {
     state.dataFile->flush();
     state.indexFile->flush();

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "app/program_state.h"
 #include "platform/files/check_stamp.h"
@@ -33,6 +34,17 @@ bool stampDescribes(ProgramState& state, const std::optional<FilesNow>& now);
 // Takes slotCount and firstFreeSlot from the stamp that stampDescribes
 // found: the index they were derived from is as it was then.
 void takeStampedSlots(ProgramState& state);
+
+// What the lock is to say of the files when it is handed on across SOR:
+// the stamp of the files as they stand, with the run's slotCount and
+// firstFreeSlot, in hexadecimal; empty when they cannot be told.
+std::string noteOfFiles(const ProgramState& state);
+// Takes slotCount and firstFreeSlot from the note that came with a lock
+// handed on, when the note describes the files exactly as `now` finds
+// them, settled or not: the database was held all along by the program
+// that wrote the note, and this opening comes right after it. False, with
+// nothing taken, for anything else.
+bool takeHandedSlots(ProgramState& state, const std::optional<FilesNow>& now);
 
 // The files are sound as `now` finds them (a check passed, or a change of
 // this run's own is committed); nothing for files that cannot be told.

@@ -9,6 +9,9 @@
 namespace kartei {
 namespace {
 
+// Far more than a note of the files takes (a check stamp in hexadecimal).
+constexpr std::size_t kLongestHandedNote = 1024;
+
 // Sets the drive of `value` ("X=DIR"); empty when it is right, otherwise
 // what is wrong. DIR must be a directory now (a relative one lies in the
 // current directory), so that no layout is typed for a drive that is not.
@@ -81,6 +84,15 @@ std::string takeHandedLock(PlatformOptions& options, const std::string& value) {
   return {};
 }
 
+// Letters and digits only: nothing that a shell or a terminal reads otherwise.
+std::string takeHandedNote(PlatformOptions& options, const std::string& value) {
+  if (value.size() > kLongestHandedNote ||
+      value.find_first_not_of("0123456789abcdef") != std::string::npos)
+    return "--handed-note wants the other program's note";
+  options.handedNote = value;
+  return {};
+}
+
 // An option of the platform: its name, whether a value follows it, and how
 // it sets the options (empty when the value is right, else what is wrong).
 struct PlatformOption {
@@ -100,6 +112,7 @@ constexpr PlatformOption kPlatformOptions[] = {
     // Given only by one program to the other that it hands over to.
     {"--handed-over", false, takeHandedOver},
     {"--handed-lock", true, takeHandedLock},
+    {"--handed-note", true, takeHandedNote},
 };
 
 // The row of `table` named `name`, if any.
@@ -162,6 +175,8 @@ std::vector<std::string> optionArguments(const PlatformOptions& options) {
   if (options.handedOver) arguments.push_back("--handed-over");
   if (options.handedLock)
     arguments.insert(arguments.end(), {"--handed-lock", std::to_string(*options.handedLock)});
+  if (!options.handedNote.empty())
+    arguments.insert(arguments.end(), {"--handed-note", options.handedNote});
   return arguments;
 }
 

@@ -36,8 +36,10 @@ struct PlatformOptions {
   // Set only between kartei and ixorder when one hands over to the other:
   // snapshots are appended to --screen-out and go on counting.
   bool handedOver = false;
-  // The descriptor of the database lock that the other program handed on.
+  // The descriptor of the database lock that the other program handed on,
+  // and what it said of the files with it (DatabaseLock::handedNote).
   std::optional<int> handedLock;
+  std::string handedNote;
 
   bool headless() const { return keysFile.has_value(); }
 };

@@ -71,7 +71,11 @@ class ExecStarter : public ProgramStarter {
     if (::access(path.c_str(), X_OK) != 0) failForErrno(errno, path.string());
     PlatformOptions handed = options_;
     handed.handedLock.reset();
-    if (lock) handed.handedLock = lock->handOn();
+    handed.handedNote.clear();
+    if (lock) {
+      handed.handedLock = lock->handOn();
+      handed.handedNote = lock->noteToHandOn();
+    }
     if (headless_) {
       handKeysOn();
       handed.keysFile.emplace(1, '-');  // standard input
@@ -134,7 +138,7 @@ struct PlatformRuntime::Parts {
                 PrinterSettings{options.paper.value_or(systemPaper()), options.printerTimeout}),
         clock(clockOfRun(options.headless())),
         collation(options.byteOrder ? Collation() : Collation::ofEnvironment()) {
-    if (options.handedLock) disk.setHandedLock(*options.handedLock);
+    if (options.handedLock) disk.setHandedLock(*options.handedLock, options.handedNote);
     if (options.headless()) {
       keyFile = openKeys(*options.keysFile);
       keyFd = keyFile.isOpen() ? keyFile.get() : STDIN_FILENO;

@@ -47,7 +47,7 @@ std::optional<DatabaseLock> Disk::takeHandedLock(const fs::path& path, const std
   // The lock is this opening's already; placing it again only confirms
   // it. An opening that holds none is let go, and the file locked anew.
   if (!placeLock(*file, subject, where)) return std::nullopt;
-  return DatabaseLock(std::move(file), subject, true);
+  return DatabaseLock(std::move(file), subject, true, std::move(handedNote_));
 }
 
 std::optional<DatabaseLock> Disk::lockDataFile(std::string_view baseName, LockWay way,

@@ -26,14 +26,26 @@ class DatabaseLock {
   // True when the program before this one handed the lock on: the database
   // was held all along, from that program's opening to this one's.
   bool wasHandedOn() const { return handed_; }
+  // What the program before this one said of the files with the lock (an
+  // opaque text of the layer that holds the files; empty for none).
+  const std::string& handedNote() const { return handedNote_; }
+  // What handOn() is to say of them to the next program.
+  void setNoteToHandOn(std::string note) { noteToHandOn_ = std::move(note); }
+  const std::string& noteToHandOn() const { return noteToHandOn_; }
 
  private:
   friend class Disk;
-  DatabaseLock(std::unique_ptr<OpenFile> file, std::string subject, bool handed)
-      : file_(std::move(file)), subject_(std::move(subject)), handed_(handed) {}
+  DatabaseLock(std::unique_ptr<OpenFile> file, std::string subject, bool handed,
+               std::string handedNote = {})
+      : file_(std::move(file)),
+        subject_(std::move(subject)),
+        handed_(handed),
+        handedNote_(std::move(handedNote)) {}
   std::unique_ptr<OpenFile> file_;
   std::string subject_;
   bool handed_ = false;
+  std::string handedNote_;
+  std::string noteToHandOn_;
 };
 
 }  // namespace kartei

@@ -159,9 +159,13 @@ class Disk {
   // and another run that writes is "Database in use" as above.
   DatabaseLock lockForReading(std::string_view baseName, Where where = Where::current());
   // Takes over the lock that the other program handed on across exec as
-  // `handle` (DatabaseLock::handOn): held by the disk until the opening of
-  // its database takes it, closed with the disk otherwise.
-  void setHandedLock(int handle) { handedLock_ = fileSystem_.takeOver(handle); }
+  // `handle` (DatabaseLock::handOn), and the note it came with: held by the
+  // disk until the opening of its database takes them, closed with the
+  // disk otherwise.
+  void setHandedLock(int handle, std::string note = {}) {
+    handedLock_ = fileSystem_.takeOver(handle);
+    handedNote_ = std::move(note);
+  }
 
   // While the hold that holdListing returns lives, the names of the first
   // directory that a look-up reads are kept, and the look-ups after it of
@@ -219,6 +223,7 @@ class Disk {
   std::array<std::filesystem::path, 4> drives_;
   std::filesystem::path currentDirectory_;
   std::unique_ptr<OpenFile> handedLock_;
+  std::string handedNote_;  // what came with it
   struct HeldListing {
     bool holding = false;
     std::optional<std::filesystem::path> directory;  // the one read since the hold began

@@ -92,6 +92,21 @@ TEST_F(RoundTripTest, SortHandsTheDatabaseToIxorderAndBack) {
   }
 }
 
+// kartei, started again by ixorder, takes the counts of the sorted index
+// that ixorder hands on with the lock: an ADD right after the sort goes
+// into the free entry, which the sort put last, and the database is sound.
+TEST_F(RoundTripTest, AnAddAfterTheSortFillsTheFreeEntry) {
+  const ProgramRun finished =
+      run(builtProgram("kartei"), kDefineAndAdd + "{F3}#2\nDELETE\n\n{F7}QTY#\nD\n" +
+                                      "{F1}WASHERS\n9\nY\n\n" + kEndRun);
+  ASSERT_EQ(finished.status, 0) << finished.errors;
+  // SCREWS 120 and NUTS 40 by quantity, descending; the freed record 2 last.
+  EXPECT_EQ(readFile(driveC() / "STOCK.INX"),
+            filledToBlocks("SC120003NU400001WA9 0002\\       "));
+  const ModeRun check = tool("--check C:STOCK");
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+}
+
 TEST_F(RoundTripTest, WithoutIxorderBesideItKarteiFailsAndTheNextStartIsNormal) {
   fs::create_directories(path("alone"));
   fs::path kartei = path("alone") / "kartei";
