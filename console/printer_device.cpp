@@ -27,18 +27,24 @@ void PrinterDevice::putChar(std::uint8_t c) {
 }
 
 void PrinterDevice::putText(std::string_view text) {
-  // The bytes between those that putChar does more with than send them.
+  // The bytes between those that putChar does more with than send them,
+  // and how many of them are printable (counted here, not in the member,
+  // so that a report's every byte costs a compare or two).
   std::size_t run = 0;
+  int printable = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char byte = text[i];
+    const auto byte = static_cast<std::uint8_t>(text[i]);
     if (byte == kCarriageReturn || byte == kFormFeed) {
+      column_ += printable;
+      printable = 0;
       port_.send(text.substr(run, i - run));
-      putChar(static_cast<std::uint8_t>(byte));
+      putChar(byte);
       run = i + 1;
-    } else if (static_cast<std::uint8_t>(byte) >= kFirstPrintable) {
-      ++column_;
+    } else {
+      printable += byte >= kFirstPrintable ? 1 : 0;
     }
   }
+  column_ += printable;
   port_.send(text.substr(run));
 }
 

@@ -308,14 +308,15 @@ class PosixFileSystem : public FileSystem {
     if (::fstat(descriptor.get(), &status) != 0) return errno;
     if (!S_ISREG(status.st_mode)) return ENOENT;
     const auto length = static_cast<std::uint64_t>(status.st_size);
-    if (length != static_cast<std::size_t>(length)) return EFBIG;
+    const auto size = static_cast<std::size_t>(length);
+    if (size != length) return EFBIG;  // more than a 32-bit system maps
     void* start = nullptr;  // a file of no bytes maps nothing
-    if (length > 0) {
-      start = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, descriptor.get(), 0);
+    if (size > 0) {
+      start = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor.get(), 0);
       if (start == MAP_FAILED) return errno;
     }
     // The mapping outlives the descriptor.
-    mapping = std::make_unique<MappedFile>(static_cast<char*>(start), length);
+    mapping = std::make_unique<MappedFile>(static_cast<char*>(start), size);
     return 0;
   }
 
