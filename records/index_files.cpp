@@ -321,7 +321,7 @@ NewPlaces newPlaces(ProgramState& state, std::size_t count) {
 }
 
 // The bytes one file of a streamed change is given, gathered while each
-// follows the one before and written in pieces of at most 32 KB.
+// follows the one before and written in pieces of at most 16 KB.
 class GatheredWrites {
  public:
   GatheredWrites(StreamedChange& change, char tag) : change_(change), tag_(tag) {
@@ -340,7 +340,7 @@ class GatheredWrites {
   }
 
  private:
-  static constexpr std::size_t kPieceBytes = 32 * 1024;
+  static constexpr std::size_t kPieceBytes = 16 * 1024;
   StreamedChange& change_;
   char tag_;
   std::uint64_t start_ = 0;

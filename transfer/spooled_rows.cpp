@@ -10,7 +10,7 @@
 namespace kartei {
 namespace {
 
-constexpr std::size_t kPieceBytes = 32 * 1024;
+constexpr std::size_t kPieceBytes = 16 * 1024;
 constexpr std::size_t kLongestSpooledValue = 255;
 
 }  // namespace

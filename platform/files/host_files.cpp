@@ -21,7 +21,7 @@ std::filesystem::path directoryOf(const std::filesystem::path& path) {
   return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
 }
 
-constexpr std::size_t kReadPieceBytes = 64 * 1024;
+constexpr std::size_t kReadPieceBytes = 32 * 1024;
 
 // Waits until `descriptor` is ready, or ends at once as "Break" for a Break
 // that came before the wait or comes during it.

@@ -19,7 +19,7 @@ namespace kartei {
 inline constexpr std::string_view kStandardStream = "-";
 
 // A file, or standard input for "-", read from the start in pieces of
-// 64 KB.
+// 32 KB.
 class HostFileReader {
  public:
   // "File not found" when there is no such file.
