@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "platform/ground/failure.h"
-#include "transfer/shared_library.h"
+#include "platform/ground/shared_library.h"
 
 namespace kartei {
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/files/disk.h"
 #include "platform/ground/descriptor.h"
 #include "platform/ground/failure.h"
-#include "transfer/shared_library.h"
+#include "platform/ground/shared_library.h"
 
 namespace kartei {
 namespace {

@@ -20,6 +20,7 @@
 
 #include "platform/ground/cp437.h"
 #include "platform/ground/failure.h"
+#include "platform/ground/shared_library.h"
 #include "platform/ground/signals.h"
 
 // Last: curses and terminfo define many macros (move, erase, lines, ...).
@@ -29,6 +30,73 @@
 
 namespace kartei {
 namespace {
+
+// What the terminal uses of ncursesw and of the terminfo library that it
+// brings, bound at the first use: a run without a terminal (headless mode,
+// the modes) never loads them, and its start is spared their loading.
+struct Curses {
+  decltype(&::setupterm) setupTerm;
+  decltype(&::tigetstr) tiGetStr;
+  decltype(&::tputs) tPuts;
+  decltype(&::del_curterm) delCurTerm;
+  decltype(&::newterm) newTerm;
+  decltype(&::raw) rawMode;
+  decltype(&::noecho) noEcho;
+  decltype(&::nonl) noNewline;
+  decltype(&::keypad) keyPad;
+  decltype(&::setcchar) setCChar;
+  decltype(&::wmove) moveTo;
+  decltype(&::wadd_wch) addWideChar;
+  decltype(&::waddnstr) addText;
+  decltype(&::werase) eraseWindow;
+  decltype(&::wrefresh) refreshWindow;
+  decltype(&::curs_set) cursorShown;
+  decltype(&::beep) ringBell;
+  decltype(&::endwin) endWindows;
+  decltype(&::reset_prog_mode) resetProgramMode;
+  decltype(&::resizeterm) resizeTerminal;
+  decltype(&::clearok) clearOk;
+  TERMINAL** currentTerminal;  // cur_term
+  WINDOW** standardScreen;     // stdscr
+  WINDOW** physicalScreen;     // curscr
+  int* screenRows;             // LINES
+  int* screenColumns;          // COLS
+};
+
+const Curses& curses() {
+  static const Curses bound = [] {
+    static const SharedLibrary library("libncursesw.so.6", "libncursesw");
+    Curses c{};
+    library.bind("setupterm", c.setupTerm);
+    library.bind("tigetstr", c.tiGetStr);
+    library.bind("tputs", c.tPuts);
+    library.bind("del_curterm", c.delCurTerm);
+    library.bind("newterm", c.newTerm);
+    library.bind("raw", c.rawMode);
+    library.bind("noecho", c.noEcho);
+    library.bind("nonl", c.noNewline);
+    library.bind("keypad", c.keyPad);
+    library.bind("setcchar", c.setCChar);
+    library.bind("wmove", c.moveTo);
+    library.bind("wadd_wch", c.addWideChar);
+    library.bind("waddnstr", c.addText);
+    library.bind("werase", c.eraseWindow);
+    library.bind("wrefresh", c.refreshWindow);
+    library.bind("curs_set", c.cursorShown);
+    library.bind("beep", c.ringBell);
+    library.bind("endwin", c.endWindows);
+    library.bind("reset_prog_mode", c.resetProgramMode);
+    library.bind("resizeterm", c.resizeTerminal);
+    library.bind("clearok", c.clearOk);
+    library.bind("cur_term", c.currentTerminal);
+    library.bind("stdscr", c.standardScreen);
+    library.bind("curscr", c.physicalScreen);
+    library.bind("LINES", c.screenRows);
+    library.bind("COLS", c.screenColumns);
+    return c;
+  }();
+  return bound;
+}
 
 // How long a lone Escape waits for the rest of a sequence unless ESCDELAY
 // says otherwise: a function key whose bytes come 100 ms apart over a slow
@@ -66,7 +134,7 @@ constexpr TerminfoKey kTerminfoKeys[] = {
 const char* terminfoString(const char* name) {
   // tigetstr answers (char*)-1 for a name that is not a string capability.
   const auto notAString = reinterpret_cast<char*>(static_cast<std::intptr_t>(-1));
-  const char* string = tigetstr(name);
+  const char* string = curses().tiGetStr(name);
   return string == notAString ? nullptr : string;
 }
 
@@ -122,11 +190,11 @@ std::string terminalType() {
 // not know or that cannot place the cursor, which the screen needs.
 void checkTerminalType(int outputFd) {
   int found = 0;
-  if (setupterm(nullptr, outputFd, &found) != OK) {
+  if (curses().setupTerm(nullptr, outputFd, &found) != OK) {
     refuseTerminal("the terminal type TERM=\"" + terminalType() + "\" is unknown here");
   }
   const bool addressed = terminfoString("cup") != nullptr;
-  del_curterm(cur_term);
+  curses().delCurTerm(*curses().currentTerminal);
   if (!addressed) {
     refuseTerminal("the terminal type TERM=\"" + terminalType() +
                    "\" cannot place the cursor (terminfo has no cup), which the screen needs");
@@ -149,9 +217,10 @@ attr_t attributeOf(const Cell& cell) { return cell.colour == kBrightColour ? A_B
 void putCell(int y, int x, const Cell& cell, char32_t shown) {
   const wchar_t glyph[] = {static_cast<wchar_t>(shown), L'\0'};
   cchar_t character;
-  setcchar(&character, glyph, attributeOf(cell), 0, nullptr);
+  curses().setCChar(&character, glyph, attributeOf(cell), 0, nullptr);
   // The bottom right cell cannot move the cursor on; the glyph is put all the same.
-  mvwadd_wch(stdscr, y, x, &character);
+  WINDOW* screen = *curses().standardScreen;
+  if (curses().moveTo(screen, y, x) != ERR) curses().addWideChar(screen, &character);
 }
 
 // What a fault of the program writes to the terminal and the modes it
@@ -183,8 +252,10 @@ void restoreAfterFault() {
 // Makes the restore ready for curses' terminal, whose shell modes are `modes`.
 void prepareFaultRestore(int inputFd, int outputFd, const termios& modes) {
   faultRestore = FaultRestore{inputFd, outputFd, modes, {}, 0};
-  for (const char* leave : {exit_attribute_mode, cursor_normal, exit_ca_mode}) {
-    if (leave != nullptr) tputs(leave, 1, collectRestoreByte);
+  // Leaving attributes, the cursor's look and the alternate screen.
+  for (const char* capability : {"sgr0", "cnorm", "rmcup"}) {
+    if (const char* leave = terminfoString(capability))
+      curses().tPuts(leave, 1, collectRestoreByte);
   }
   restoreTerminalOnFault(restoreAfterFault);
 }
@@ -208,18 +279,18 @@ Terminal::Terminal()
   // Before curses, so that it leaves job control to us.
   installJobControl();
   std::FILE* input = ownTerminal_ ? ownTerminal_.get() : stdin;
-  if (newterm(nullptr, output_, input) == nullptr) {
+  if (curses().newTerm(nullptr, output_, input) == nullptr) {
     uninstallJobControl();
     refuseTerminal("the terminal (TERM=\"" + terminalType() + "\") cannot be set up");
   }
   active_ = true;
   prepareFaultRestore(inputFd_, fileno(output_), shellModes);
-  raw();
-  noecho();
-  nonl();
+  curses().rawMode();
+  curses().noEcho();
+  curses().noNewline();
   // Keys are decoded from the raw bytes by our own table; curses does not
   // switch the keypad to its transmit mode.
-  keypad(stdscr, FALSE);
+  curses().keyPad(*curses().standardScreen, FALSE);
   learnTerminfoKeys(decoder_);
   // While the program waits for something else (the printer), the user
   // sees the last screen, and Ctrl-C typed ends that wait; the keys typed
@@ -269,14 +340,14 @@ void Terminal::show(const VirtualScreen& screen) {
 }
 
 void Terminal::beep() {
-  if (active_) ::beep();
+  if (active_) curses().ringBell();
 }
 
 void Terminal::restore() {
   if (!active_) return;
   unwatchTerminal();
   if (undrawn_) draw();
-  endwin();
+  curses().endWindows();
   restoreTerminalOnFault(nullptr);
   uninstallJobControl();
   active_ = false;
@@ -317,18 +388,21 @@ std::optional<Key> Terminal::pollKey() { return takeKey(0); }
 
 void Terminal::draw() {
   if (!active_) return;
-  werase(stdscr);
+  WINDOW* screen = *curses().standardScreen;
+  curses().eraseWindow(screen);
   if (screenFits()) {
     drawScreen();
   } else {
     drawEnlargeNotice();
   }
-  wrefresh(stdscr);
+  curses().refreshWindow(screen);
   undrawn_ = false;
   lastDrawn_ = std::chrono::steady_clock::now();
 }
 
-bool Terminal::screenFits() const { return LINES >= kScreenRows && COLS >= shown_.width(); }
+bool Terminal::screenFits() const {
+  return *curses().screenRows >= kScreenRows && *curses().screenColumns >= shown_.width();
+}
 
 void Terminal::drawScreen() {
   for (int row = 1; row <= kScreenRows; ++row) {
@@ -337,17 +411,20 @@ void Terminal::drawScreen() {
       putCell(row - 1, column - 1, cell, glyphs_[cell.code]);
     }
   }
-  curs_set(1);
-  wmove(stdscr, std::clamp(shown_.cursorRow(), 1, kScreenRows) - 1,
-        std::clamp(shown_.cursorColumn(), 1, shown_.width()) - 1);
+  curses().cursorShown(1);
+  curses().moveTo(*curses().standardScreen, std::clamp(shown_.cursorRow(), 1, kScreenRows) - 1,
+                  std::clamp(shown_.cursorColumn(), 1, shown_.width()) - 1);
 }
 
 void Terminal::drawEnlargeNotice() {
   const std::string notice = "Please enlarge the terminal to " + std::to_string(shown_.width()) +
                              " x " + std::to_string(kScreenRows);
   const int length = static_cast<int>(notice.size());
-  mvwaddnstr(stdscr, LINES / 2, std::max(0, (COLS - length) / 2), notice.c_str(), COLS);
-  curs_set(0);
+  WINDOW* screen = *curses().standardScreen;
+  const int width = *curses().screenColumns;
+  if (curses().moveTo(screen, *curses().screenRows / 2, std::max(0, (width - length) / 2)) != ERR)
+    curses().addText(screen, notice.c_str(), width);
+  curses().cursorShown(0);
 }
 
 void Terminal::noticeSignals() {
@@ -359,8 +436,8 @@ void Terminal::noticeSignals() {
 void Terminal::noticeJobControl() {
   if (!active_) return;
   if (takeStopRequest()) {
-    if (undrawn_) draw();  // the screen as it was, for the redraw after
-    endwin();              // the terminal as the shell had it
+    if (undrawn_) draw();   // the screen as it was, for the redraw after
+    curses().endWindows();  // the terminal as the shell had it
     stopUntilContinued();
     takeContinued();
     retake();
@@ -370,12 +447,13 @@ void Terminal::noticeJobControl() {
 }
 
 void Terminal::retake() {
-  reset_prog_mode();
+  curses().resetProgramMode();
   winsize size{};
   if (ioctl(fileno(output_), TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    resizeterm(size.ws_row, size.ws_col);
+    curses().resizeTerminal(size.ws_row, size.ws_col);
   }
-  clearok(curscr, TRUE);  // repaint everything: the terminal may have lost it
+  // Repaint everything: the terminal may have lost it.
+  curses().clearOk(*curses().physicalScreen, TRUE);
   draw();
 }
 

@@ -31,13 +31,13 @@ std::string startLibraries(const std::string& program) {
 }
 
 TEST(StartLibraries, EachStartLoadsOnlyWhatItsProgramUses) {
-  // SQLite and libxlsxwriter are loaded by their exports, the sheets'
-  // libraries by kartei-print alone.
+  // SQLite and libxlsxwriter are loaded by their exports, ncursesw by a run
+  // on a terminal, the sheets' libraries by kartei-print alone.
   for (const std::string program : {"kartei", "ixorder"}) {
     const std::string libraries = startLibraries(program);
     EXPECT_NE(libraries.find("libc.so"), std::string::npos) << program << ":\n" << libraries;
-    for (const char* unused :
-         {"libsqlite3", "libxlsxwriter", "libcairo", "libpango", "libfontconfig", "libcups"})
+    for (const char* unused : {"libsqlite3", "libxlsxwriter", "libncursesw", "libtinfo", "libcairo",
+                               "libpango", "libfontconfig", "libcups"})
       EXPECT_EQ(libraries.find(unused), std::string::npos) << program << ":\n" << libraries;
   }
   EXPECT_NE(startLibraries("kartei-print").find("libcairo"), std::string::npos);

@@ -1,4 +1,4 @@
-#include "transfer/shared_library.h"
+#include "platform/ground/shared_library.h"
 
 #include <dlfcn.h>
 
@@ -16,7 +16,7 @@ SharedLibrary::SharedLibrary(const char* fileName, std::string subject)
 void* SharedLibrary::symbol(const char* name) const {
   void* found = dlsym(handle_, name);
   if (found == nullptr)
-    failWithDetail(FailureKind::DeviceIOError, subject_ + ": no function " + name);
+    failWithDetail(FailureKind::DeviceIOError, subject_ + ": " + name + " is missing");
   return found;
 }
 
