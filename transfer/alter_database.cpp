@@ -170,14 +170,23 @@ struct RecordPlan {
   std::vector<std::string> cuts;  // every stored value that a length cuts, in slot order
 };
 
-// Reads every record under the old layout (the state's) for what the new
-// one would cut. A free entry's record is deleted, or bytes a repair set
-// aside, which stay in the backup of the .DTA.
+// True when the new layout makes a field shorter: only then can it cut.
+bool shortensAField(const Layout& old, const Layout& layout) {
+  for (std::size_t i = 0; i < old.lengths.size(); ++i)
+    if (layout.lengths[i] < old.lengths[i]) return true;
+  return false;
+}
+
+// Where each record's entry is, and, where a field becomes shorter, what
+// every record under the old layout (the state's) would lose. A free
+// entry's record is deleted, or bytes a repair set aside, which stay in the
+// backup of the .DTA.
 RecordPlan planRecords(ProgramState& state, const ScannedEntries& entries, const Layout& old,
                        const Layout& layout) {
   RecordPlan plan;
   plan.slotOf.assign(entries.size(), 0);
   plan.free.assign(entries.size(), false);
+  const bool mayCut = shortensAField(old, layout);
   RecordPass data(*state.dataFile);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::string_view entry = entries[i];
@@ -186,7 +195,7 @@ RecordPlan planRecords(ProgramState& state, const ScannedEntries& entries, const
     const int slot = static_cast<int>(i) + 1;
     plan.slotOf[at] = slot;
     plan.free[at] = isFreeEntry(entry);
-    if (!plan.free[at]) noteCuts(data.view(d), old, layout, slot, plan.cuts);
+    if (mayCut && !plan.free[at]) noteCuts(data.view(d), old, layout, slot, plan.cuts);
   }
   return plan;
 }

@@ -285,6 +285,14 @@ void ChangeOfFiles::recordJournal(const std::vector<std::uint64_t>& oldLengths,
   recording.seal();
 }
 
+void ChangeOfFiles::addSavedPlaces(std::size_t i, std::uint64_t oldLength, std::uint64_t newLength,
+                                   const Extents& written, std::vector<SavedPlace>& saved) const {
+  const std::uint64_t kept = std::min(oldLength, newLength);
+  for (const auto& [offset, end] : written)
+    if (offset < kept) saved.push_back({&files_[i], offset, std::min(end, kept) - offset});
+  if (newLength < oldLength) saved.push_back({&files_[i], newLength, oldLength - newLength});
+}
+
 void ChangeOfFiles::settleFile(std::size_t i, std::uint64_t oldLength, std::uint64_t newLength,
                                bool written, Where where) {
   if (!written && newLength == oldLength) return;
@@ -374,13 +382,10 @@ void FileChange::journalChange(const std::vector<std::uint64_t>& oldLengths,
                                const OverwrittenBytes& overwritten, Where where) const {
   std::vector<SavedPlace> saved;
   for (std::size_t i = 0; i < files_.size(); ++i) {
-    const std::uint64_t old = oldLengths[i];
-    for (const auto& [offset, written] : runsWithin(files_[i].tag, newLengths[i]))
-      if (offset < old)
-        saved.push_back(
-            {&files_[i], offset, std::min<std::uint64_t>(written.size(), old - offset)});
-    // What a cut takes away goes in too, so that a rollback gives it back.
-    if (newLengths[i] < old) saved.push_back({&files_[i], newLengths[i], old - newLengths[i]});
+    Extents written;
+    for (const auto& [offset, bytes] : runsWithin(files_[i].tag, newLengths[i]))
+      written.emplace_back(offset, offset + bytes.size());
+    addSavedPlaces(i, oldLengths[i], newLengths[i], written, saved);
   }
   std::string runs;
   std::uint64_t runCount = 0;
@@ -494,13 +499,10 @@ void StreamedChange::begin(Where where) {
       oldLengths_, newLengths_, [this](char tag) { return placesEnd(tag); }, where);
   std::vector<SavedPlace> saved;
   for (std::size_t i = 0; i < files_.size(); ++i) {
-    const std::uint64_t kept = std::min(oldLengths_[i], newLengths_[i]);
-    if (const auto places = places_.find(files_[i].tag); places != places_.end())
-      for (const auto& [offset, end] : places->second)
-        if (offset < kept) saved.push_back({&files_[i], offset, std::min(end, kept) - offset});
-    // What a cut takes away goes in too, so that a rollback gives it back.
-    if (newLengths_[i] < oldLengths_[i])
-      saved.push_back({&files_[i], newLengths_[i], oldLengths_[i] - newLengths_[i]});
+    const auto places = places_.find(files_[i].tag);
+    const Extents written =
+        places == places_.end() ? Extents() : Extents(places->second.begin(), places->second.end());
+    addSavedPlaces(i, oldLengths_[i], newLengths_[i], written, saved);
   }
   recordJournal(oldLengths_, newLengths_, false, saved, {}, 0, {}, where);
   written_.assign(files_.size(), false);

@@ -234,6 +234,15 @@ class ChangeOfFiles {
   };
   // Old bytes already read, by tag and offset.
   using OverwrittenBytes = std::map<std::pair<char, std::uint64_t>, Bytes>;
+  // Places of a file, each its offset and its end.
+  using Extents = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+  // Adds to `saved` what the journal keeps of file i (files_[i]), `oldLength`
+  // long before the change and `newLength` after: each of the places the
+  // change writes (`written`, in the order of their offsets) as far as it
+  // lies within both lengths, and what a cut takes away, so that a rollback
+  // gives it back.
+  void addSavedPlaces(std::size_t i, std::uint64_t oldLength, std::uint64_t newLength,
+                      const Extents& written, std::vector<SavedPlace>& saved) const;
   // Writes the journal of the change and makes it durable, the files being
   // `oldLengths` long before it and `newLengths` after (in the order of
   // files_): the bytes of `saved` (taken from `known` where it has them,
