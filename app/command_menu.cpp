@@ -76,7 +76,7 @@ void endCommand(ProgramState& state) {
   if (askYesNo(state, "Quit?") == "N") return;
   state.closeAllFiles();
   state.screen.lineEnd();
-  throw ProgramEnded{};
+  state.ended = true;
 }
 
 }  // namespace kartei

@@ -17,7 +17,7 @@ void commandMenu(ProgramState& state);
 // returns only by a failure.
 void sortCommand(ProgramState& state);
 
-// END: "Quit?"; on Y the files are closed and the program ends.
+// END: "Quit?"; on Y the files are closed and the state is marked ended.
 void endCommand(ProgramState& state);
 
 }  // namespace kartei

@@ -25,9 +25,6 @@ inline constexpr int kMaxSlots = 9999;  // four digits of a data record number
 inline constexpr int kScreenDevice = 0;
 inline constexpr int kPrinterDevice = 1;
 
-// The END command ends the program normally (exit status 0).
-struct ProgramEnded {};
-
 // True for the name of a numeric field: one that ends in "#".
 inline bool isNumericName(std::string_view name) { return name.ends_with('#'); }
 
@@ -69,6 +66,10 @@ struct ProgramState : Console {
 
   // The open database: drive letter, colon and name, e.g. C:STOCK.
   std::string baseName;
+
+  // Set by END once the files are closed: the program then ends normally
+  // (exit status 0) instead of showing the command menu again.
+  bool ended = false;
 
   // The layout.
   int fieldCount = 0;

@@ -39,8 +39,6 @@ int runProgramState(const std::string& program, Platform& platform,
   ProgramState state(platform);
   try {
     body(state);
-  } catch (const ProgramEnded&) {
-    return endWith(state, kExitNormal);
   } catch (const KeysExhausted&) {
     return endWith(state, kExitKeysExhausted);
   } catch (const Failure& failure) {

@@ -80,7 +80,7 @@ void startUp(ProgramState& state) {
 
 void runProgram(ProgramState& state) {
   startUp(state);
-  for (;;) commandMenu(state);
+  while (!state.ended) commandMenu(state);
 }
 
 }  // namespace kartei

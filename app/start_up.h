@@ -14,8 +14,8 @@ void startUp(ProgramState& state);
 // Writes the banner lines, each centred on halfWidth.
 void showBanner(ProgramState& state);
 
-// startUp, then the command menu without end. Leaves only by an exception:
-// ProgramEnded after END, a Failure, or the hand-over to the sort program.
-[[noreturn]] void runProgram(ProgramState& state);
+// startUp, then the command menu until END. Otherwise leaves by an
+// exception: a Failure, or the hand-over to the sort program.
+void runProgram(ProgramState& state);
 
 }  // namespace kartei

@@ -3,15 +3,8 @@
 namespace kartei::testing {
 
 Ending ProgramStateTest::run(const std::function<void(ProgramState&)>& dialogue) {
-  bool ended = false;
-  const Ending ending = runToEnd([&] {
-    try {
-      dialogue(state());
-    } catch (const ProgramEnded&) {
-      ended = true;
-    }
-  });
-  return ended ? Ending::Ended : ending;
+  const Ending ending = runToEnd([&] { dialogue(state()); });
+  return ending == Ending::Returned && state().ended ? Ending::Ended : ending;
 }
 
 void ProgramStateTest::setLayout(const TestLayout& fields) {
