@@ -20,6 +20,13 @@ std::string shellQuoted(const std::string& text) {
   return quoted + "'";
 }
 
+// The first of `runs` (in the order of their offsets) that begins past `offset`.
+template <typename Runs>
+auto firstPast(Runs& runs, std::uint64_t offset) {
+  return std::upper_bound(runs.begin(), runs.end(), offset,
+                          [](std::uint64_t at, const auto& run) { return at < run.first; });
+}
+
 }  // namespace
 
 // The journal as an opening finds it: its bytes, or the finding that makes
@@ -227,23 +234,28 @@ RecordShape Journal::shapeBefore(const std::vector<JournalledFile>& covered, Whe
 
 ChangeOfFiles::ChangeOfFiles(Journal& journal, std::vector<JournalledFile> files,
                              std::optional<RecordShape> shape)
-    : journal_(journal), files_(std::move(files)), shape_(shape) {}
+    : journal_(journal), files_(std::move(files)), lengths_(files_.size()), shape_(shape) {}
+
+std::size_t ChangeOfFiles::placeOf(char tag) const {
+  for (std::size_t i = 0; i < files_.size(); ++i)
+    if (files_[i].tag == tag) return i;
+  fail(FailureKind::IllegalFunctionCall);
+}
 
 void ChangeOfFiles::setLength(char tag, std::uint64_t length, bool exactly) {
-  auto [it, added] = lengths_.try_emplace(tag, length, exactly);
-  if (added) return;
-  if (exactly)
-    it->second = {length, true};
+  AskedLength& asked = lengths_[placeOf(tag)];
+  if (exactly || !asked.asked)
+    asked = {true, length, exactly};
   else
-    it->second.first = std::max(it->second.first, length);
+    asked.length = std::max(asked.length, length);
 }
 
 std::uint64_t ChangeOfFiles::newLength(char tag, std::uint64_t oldLength,
                                        std::uint64_t writtenEnd) const {
-  std::uint64_t length = std::max(oldLength, writtenEnd);
-  if (auto set = lengths_.find(tag); set != lengths_.end())
-    length = set->second.second ? set->second.first : std::max(length, set->second.first);
-  return length;
+  const AskedLength& asked = lengths_[placeOf(tag)];
+  const std::uint64_t length = std::max(oldLength, writtenEnd);
+  if (!asked.asked) return length;
+  return asked.exactly ? asked.length : std::max(length, asked.length);
 }
 
 void ChangeOfFiles::recordJournal(const std::vector<std::uint64_t>& oldLengths,
@@ -272,9 +284,15 @@ void ChangeOfFiles::recordJournal(const std::vector<std::uint64_t>& oldLengths,
     head.clear();
     putPieceHead(head, place.file->tag, place.offset, place.length);
     recording.put(head);
-    const auto read = known.find({place.file->tag, place.offset});
-    if (read != known.end() && read->second.size() == place.length)
-      recording.put(read->second);
+    const auto file = static_cast<std::size_t>(place.file - files_.data());
+    const auto read = std::lower_bound(
+        known.begin(), known.end(), std::pair(file, place.offset),
+        [](const KnownBytes& bytes, const std::pair<std::size_t, std::uint64_t>& at) {
+          return std::pair(bytes.file, bytes.offset) < at;
+        });
+    if (read != known.end() && read->file == file && read->offset == place.offset &&
+        read->bytes.size() == place.length)
+      recording.put(read->bytes);
     else
       recording.putFileBytes(*place.file->file, place.offset, place.length);
   }
@@ -313,15 +331,15 @@ void ChangeOfFiles::requireWithinBounds(const JournalledFile& covered, std::uint
 
 FileChange::FileChange(Journal& journal, std::vector<JournalledFile> files,
                        std::optional<RecordShape> shape)
-    : ChangeOfFiles(journal, std::move(files), shape) {}
+    : ChangeOfFiles(journal, std::move(files), shape), writes_(files_.size()) {}
 
 void FileChange::write(char tag, std::uint64_t offset, std::string_view bytes) {
-  std::map<std::uint64_t, std::string>& runs = writes_[tag];
+  Runs& runs = writes_[placeOf(tag)];
   // The runs that overlap or touch the new bytes become one run with them,
   // the new bytes written last: a later write wins.
   std::uint64_t start = offset;
   std::uint64_t end = offset + bytes.size();
-  auto first = runs.upper_bound(offset);
+  auto first = firstPast(runs, offset);
   if (first != runs.begin() && std::prev(first)->first + std::prev(first)->second.size() >= offset)
     --first;
   auto last = first;
@@ -343,25 +361,26 @@ void FileChange::write(char tag, std::uint64_t offset, std::string_view bytes) {
   for (auto run = first; run != last; ++run)
     merged.replace(static_cast<std::size_t>(run->first - start), run->second.size(), run->second);
   merged.replace(static_cast<std::size_t>(offset - start), bytes.size(), bytes);
-  runs.erase(first, last);
-  runs.emplace(start, std::move(merged));
+  const auto at = runs.erase(first, last);
+  runs.emplace(at, start, std::move(merged));
 }
 
-bool FileChange::isEmpty() const { return writes_.empty() && lengths_.empty(); }
+bool FileChange::isEmpty() const {
+  for (std::size_t i = 0; i < files_.size(); ++i)
+    if (!writes_[i].empty() || lengths_[i].asked) return false;
+  return true;
+}
 
 std::uint64_t FileChange::writtenEnd(char tag) const {
-  const auto writes = writes_.find(tag);
-  if (writes == writes_.end() || writes->second.empty()) return 0;
-  const auto& [offset, bytes] = *writes->second.rbegin();
-  return offset + bytes.size();
+  const Runs& runs = writes_[placeOf(tag)];
+  if (runs.empty()) return 0;
+  return runs.back().first + runs.back().second.size();
 }
 
 std::vector<std::pair<std::uint64_t, std::string_view>> FileChange::runsWithin(
     char tag, std::uint64_t length) const {
   std::vector<std::pair<std::uint64_t, std::string_view>> runs;
-  const auto writes = writes_.find(tag);
-  if (writes == writes_.end()) return runs;
-  for (const auto& [offset, bytes] : writes->second)
+  for (const auto& [offset, bytes] : writes_[placeOf(tag)])
     if (offset < length)
       runs.emplace_back(
           offset, std::string_view(bytes).substr(0, static_cast<std::size_t>(length - offset)));
@@ -407,8 +426,7 @@ void FileChange::commit(CommitPoint point, Where where) {
   const OverwrittenBytes overwritten =
       byFiles ? dropUnchangedRuns(oldLengths, where) : OverwrittenBytes();
   if (changesNothing(oldLengths, newLengths)) {
-    writes_.clear();
-    lengths_.clear();
+    clear();
     return;
   }
   journalChange(oldLengths, newLengths, byFiles, overwritten, where);
@@ -420,17 +438,20 @@ void FileChange::commit(CommitPoint point, Where where) {
   // Committed by its files, the change is done here: its journal, left
   // whole, tells a later opening only that.
   journal_.finish(!byFiles, where);
-  writes_.clear();
-  lengths_.clear();
+  clear();
+}
+
+void FileChange::clear() {
+  for (Runs& runs : writes_) runs.clear();
+  std::fill(lengths_.begin(), lengths_.end(), AskedLength());
 }
 
 FileChange::OverwrittenBytes FileChange::dropUnchangedRuns(
     const std::vector<std::uint64_t>& oldLengths, Where where) {
   OverwrittenBytes overwritten;
   for (std::size_t i = 0; i < files_.size(); ++i) {
-    const auto writes = writes_.find(files_[i].tag);
-    if (writes == writes_.end()) continue;
-    for (auto run = writes->second.begin(); run != writes->second.end();) {
+    Runs& runs = writes_[i];
+    for (auto run = runs.begin(); run != runs.end();) {
       const auto& [offset, bytes] = *run;
       if (offset >= oldLengths[i]) {
         ++run;
@@ -439,10 +460,10 @@ FileChange::OverwrittenBytes FileChange::dropUnchangedRuns(
       const auto length = std::min<std::uint64_t>(bytes.size(), oldLengths[i] - offset);
       Bytes old = files_[i].file->readAt(offset, static_cast<std::size_t>(length), where);
       if (old == bytes) {
-        run = writes->second.erase(run);
+        run = runs.erase(run);
         continue;
       }
-      overwritten.emplace(std::pair(files_[i].tag, offset), std::move(old));
+      overwritten.push_back({i, offset, std::move(old)});
       ++run;
     }
   }
@@ -459,36 +480,35 @@ bool FileChange::changesNothing(const std::vector<std::uint64_t>& oldLengths,
 
 StreamedChange::StreamedChange(Journal& journal, std::vector<JournalledFile> files,
                                std::optional<RecordShape> shape)
-    : ChangeOfFiles(journal, std::move(files), shape) {}
+    : ChangeOfFiles(journal, std::move(files), shape), places_(files_.size()) {}
 
 void StreamedChange::willWrite(char tag, std::uint64_t offset, std::uint64_t length) {
   if (begun_) fail(FailureKind::IllegalFunctionCall);
   if (length == 0) return;
-  Places& places = places_[tag];
+  Extents& places = places_[placeOf(tag)];
   std::uint64_t start = offset;
   std::uint64_t end = offset + length;
   // A place that overlaps or touches the new one becomes one with it.
-  auto first = places.upper_bound(offset);
+  auto first = firstPast(places, offset);
   if (first != places.begin() && std::prev(first)->second >= offset) --first;
   auto last = first;
   for (; last != places.end() && last->first <= end; ++last) {
     start = std::min(start, last->first);
     end = std::max(end, last->second);
   }
-  places.erase(first, last);
-  places.emplace(start, end);
+  const auto at = places.erase(first, last);
+  places.emplace(at, start, end);
 }
 
 std::uint64_t StreamedChange::placesEnd(char tag) const {
-  const auto places = places_.find(tag);
-  return places == places_.end() || places->second.empty() ? 0 : places->second.rbegin()->second;
+  const Extents& places = places_[placeOf(tag)];
+  return places.empty() ? 0 : places.back().second;
 }
 
 bool StreamedChange::named(char tag, std::uint64_t offset, std::uint64_t length) const {
-  const auto places = places_.find(tag);
-  if (places == places_.end()) return false;
-  auto place = places->second.upper_bound(offset);
-  if (place == places->second.begin()) return false;
+  const Extents& places = places_[placeOf(tag)];
+  auto place = firstPast(places, offset);
+  if (place == places.begin()) return false;
   --place;
   return offset + length <= place->second;
 }
@@ -498,12 +518,8 @@ void StreamedChange::begin(Where where) {
   measure(
       oldLengths_, newLengths_, [this](char tag) { return placesEnd(tag); }, where);
   std::vector<SavedPlace> saved;
-  for (std::size_t i = 0; i < files_.size(); ++i) {
-    const auto places = places_.find(files_[i].tag);
-    const Extents written =
-        places == places_.end() ? Extents() : Extents(places->second.begin(), places->second.end());
-    addSavedPlaces(i, oldLengths_[i], newLengths_[i], written, saved);
-  }
+  for (std::size_t i = 0; i < files_.size(); ++i)
+    addSavedPlaces(i, oldLengths_[i], newLengths_[i], places_[i], saved);
   recordJournal(oldLengths_, newLengths_, false, saved, {}, 0, {}, where);
   written_.assign(files_.size(), false);
   begun_ = true;

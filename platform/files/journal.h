@@ -60,7 +60,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -207,6 +206,10 @@ class ChangeOfFiles {
   void setLength(char tag, std::uint64_t length, bool exactly = false);
 
  protected:
+  // The place in files_ of the file tagged `tag`; "Illegal function call"
+  // for a tag that the change does not cover.
+  std::size_t placeOf(char tag) const;
+
   // With `shape`, the record and entry lengths of the layout as the one
   // who changes the files holds it; else the .HDR is read for them.
   ChangeOfFiles(Journal& journal, std::vector<JournalledFile> files,
@@ -232,8 +235,14 @@ class ChangeOfFiles {
     std::uint64_t offset;
     std::uint64_t length;
   };
-  // Old bytes already read, by tag and offset.
-  using OverwrittenBytes = std::map<std::pair<char, std::uint64_t>, Bytes>;
+  // Old bytes already read: of file `file` (its place in files_) at `offset`.
+  struct KnownBytes {
+    std::size_t file;
+    std::uint64_t offset;
+    Bytes bytes;
+  };
+  // Known bytes in the order of their files and offsets.
+  using OverwrittenBytes = std::vector<KnownBytes>;
   // Places of a file, each its offset and its end.
   using Extents = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
   // Adds to `saved` what the journal keeps of file i (files_[i]), `oldLength`
@@ -257,9 +266,16 @@ class ChangeOfFiles {
   void settleFile(std::size_t i, std::uint64_t oldLength, std::uint64_t newLength, bool written,
                   Where where);
 
+  // The length asked of a file: at least `length`, or exactly that.
+  struct AskedLength {
+    bool asked = false;
+    std::uint64_t length = 0;
+    bool exactly = false;
+  };
+
   Journal& journal_;
   std::vector<JournalledFile> files_;
-  std::map<char, std::pair<std::uint64_t, bool>> lengths_;  // by tag: length, exactly
+  std::vector<AskedLength> lengths_;  // in the order of files_
 
  private:
   // The length of the file tagged `tag`, now `oldLength` long, after the
@@ -305,6 +321,8 @@ class FileChange : public ChangeOfFiles {
   // flushes the .DTA alone); returns what the other runs write over, read
   // once, for the journal.
   OverwrittenBytes dropUnchangedRuns(const std::vector<std::uint64_t>& oldLengths, Where where);
+  // Forgets every write and length: the change is empty again.
+  void clear();
   // True when the change leaves every file as it is.
   bool changesNothing(const std::vector<std::uint64_t>& oldLengths,
                       const std::vector<std::uint64_t>& newLengths) const;
@@ -318,8 +336,10 @@ class FileChange : public ChangeOfFiles {
                      const std::vector<std::uint64_t>& newLengths, bool byFiles,
                      const OverwrittenBytes& overwritten, Where where) const;
 
-  // By tag, by offset: runs of bytes that neither overlap nor touch.
-  std::map<char, std::map<std::uint64_t, std::string>> writes_;
+  // Runs of bytes of one file, each at its offset, in the order of their
+  // offsets; they neither overlap nor touch.
+  using Runs = std::vector<std::pair<std::uint64_t, std::string>>;
+  std::vector<Runs> writes_;  // in the order of files_
 };
 
 // A change of a database's files in place too large to hold in memory (an
@@ -349,14 +369,13 @@ class StreamedChange : public ChangeOfFiles {
   void commit(Where where = Where::current());
 
  private:
-  // The places named, by tag, by offset: their ends (neither overlapping
-  // nor touching).
-  using Places = std::map<std::uint64_t, std::uint64_t>;
   std::uint64_t placesEnd(char tag) const;
   // True when the place named for the file tagged `tag` holds `length` bytes at `offset`.
   bool named(char tag, std::uint64_t offset, std::uint64_t length) const;
 
-  std::map<char, Places> places_;
+  // The places named of each file (in the order of files_), neither
+  // overlapping nor touching, in the order of their offsets.
+  std::vector<Extents> places_;
   std::vector<std::uint64_t> oldLengths_;  // from begin() on, in the order of files_
   std::vector<std::uint64_t> newLengths_;
   std::vector<bool> written_;
