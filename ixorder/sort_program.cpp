@@ -9,6 +9,7 @@
 #include "console/line_editor.h"
 #include "ixorder/sort_index.h"
 #include "platform/ground/failure.h"
+#include "platform/ground/own_directory.h"
 #include "records/checked_files.h"
 #include "records/record_form.h"
 
@@ -92,7 +93,7 @@ void runSortProgram(ProgramState& state) {
 
 std::string sortStartRefusal() {
   // CHAIN.EZ lies in the current directory, whatever the drives are.
-  const std::filesystem::path here = std::filesystem::current_path();
+  const std::filesystem::path here = currentDirectory();
   try {
     if (Disk(posixFileSystem(), {}, here).exists(kHandOffFile)) return {};
   } catch (const Failure&) {

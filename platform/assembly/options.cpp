@@ -1,5 +1,8 @@
 #include "platform/assembly/options.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -19,11 +22,13 @@ std::string takeDrive(PlatformOptions& options, const std::string& value) {
   if (value.size() < 3 || value[1] != '=') return "--drive wants X=DIR with X one of A to D";
   const char letter = asciiUpper(value[0]);
   if (letter < 'A' || letter > 'D') return "--drive wants X=DIR with X one of A to D";
-  const std::filesystem::path directory = value.substr(2);
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(directory, error);
-  if (error) return "--drive " + value + ": " + error.message();
-  if (!std::filesystem::is_directory(status)) return "--drive " + value + ": not a directory";
+  const std::string directory = value.substr(2);
+  // Looked at by the system directly, as the disk looks at files: the C++
+  // library's own looking is code that a start would otherwise map.
+  struct stat status {};
+  if (::stat(directory.c_str(), &status) != 0)
+    return "--drive " + value + ": " + std::system_category().message(errno);
+  if (!S_ISDIR(status.st_mode)) return "--drive " + value + ": not a directory";
   options.drives[static_cast<std::size_t>(letter - 'A')] = directory;
   return {};
 }

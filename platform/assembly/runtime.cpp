@@ -26,8 +26,8 @@ namespace {
 
 std::array<std::filesystem::path, 4> drivesOf(const PlatformOptions& options) {
   std::array<std::filesystem::path, 4> drives;
-  for (std::size_t i = 0; i < drives.size(); ++i)
-    drives[i] = options.drives[i].value_or(std::filesystem::current_path());
+  const std::filesystem::path current = currentDirectory();
+  for (std::size_t i = 0; i < drives.size(); ++i) drives[i] = options.drives[i].value_or(current);
   return drives;
 }
 
@@ -133,7 +133,7 @@ FileDescriptor openKeys(const std::string& file) {
 
 struct PlatformRuntime::Parts {
   explicit Parts(PlatformOptions options)
-      : disk(posixFileSystem(), drivesOf(options), std::filesystem::current_path()),
+      : disk(posixFileSystem(), drivesOf(options), currentDirectory()),
         printer(options.printerTarget,
                 PrinterSettings{options.paper.value_or(systemPaper()), options.printerTimeout}),
         clock(clockOfRun(options.headless())),

@@ -50,7 +50,7 @@ std::vector<DosFile> dosFiles(const std::vector<DirectoryEntry>& entries) {
 // The entry spelt `name` (in capitals) in `directory`, one look at it.
 std::optional<DosFile> fileInCapitals(FileSystem& fileSystem, const fs::path& directory,
                                       const std::string& name) {
-  const EntryType type = fileSystem.typeOf(directory / name);
+  const EntryType type = fileSystem.typeOf(entryPath(directory, name));
   if (type == EntryType::Missing || type == EntryType::Directory) return std::nullopt;
   return DosFile{name, name, type};
 }
@@ -102,7 +102,7 @@ void putInPlace(FileSystem& fileSystem, TemporaryFile& temporary, const fs::path
 void addLeftTemporaries(FileSystem& fileSystem, const fs::path& directory, Where where,
                         std::vector<fs::path>& left) {
   for (const DirectoryEntry& entry : entriesOf(fileSystem, directory, where)) {
-    if (isLeftTemporary(fileSystem, entry)) left.push_back(orCurrent(directory) / entry.name);
+    if (isLeftTemporary(fileSystem, entry)) left.push_back(entryPath(orCurrent(directory), entry.name));
   }
 }
 
@@ -167,7 +167,7 @@ std::optional<fs::path> Disk::findExisting(const Parsed& parsed, std::string_vie
   if (held_.directory != directory) found = fileInCapitals(fileSystem_, directory, parsed.name);
   if (!found) found = fileNamed(dosFiles(namesOf(directory, where)), parsed.name);
   if (!found) return std::nullopt;
-  fs::path path = directory / found->fileName;
+  fs::path path = entryPath(directory, found->fileName);
   if (found->type == EntryType::Other)
     failWithDetail(
         FailureKind::BadFileName,
@@ -178,14 +178,14 @@ std::optional<fs::path> Disk::findExisting(const Parsed& parsed, std::string_vie
 fs::path Disk::existingPath(std::string_view dosName, Where where) const {
   const Parsed parsed = parse(dosName);
   const std::optional<fs::path> path = findExisting(parsed, dosName, where);
-  if (!path) failForErrno(ENOENT, fileSubject(dosName, parsed.directory / parsed.name), where);
+  if (!path) failForErrno(ENOENT, fileSubject(dosName, entryPath(parsed.directory, parsed.name)), where);
   return *path;
 }
 
 fs::path Disk::pathForCreate(std::string_view dosName, Where where) const {
   held_ = {};  // the name may be created next
   const Parsed parsed = parse(dosName);
-  return findExisting(parsed, dosName, where).value_or(parsed.directory / parsed.name);
+  return findExisting(parsed, dosName, where).value_or(entryPath(parsed.directory, parsed.name));
 }
 
 std::optional<fs::path> Disk::find(std::string_view dosName, Where where) const {
@@ -199,7 +199,7 @@ bool Disk::exists(std::string_view dosName, Where where) const {
 int Disk::identify(std::string_view dosName, FileIdentity& identity, bool& settled,
                    Where where) const {
   const Parsed parsed = parse(dosName);
-  const fs::path capitals = orCurrent(parsed.directory) / parsed.name;
+  const fs::path capitals = entryPath(orCurrent(parsed.directory), parsed.name);
   const int error = fileSystem_.identify(capitals, identity, settled);
   if (error != ENOENT) return error;
   // No regular file in capitals: the one of another spelling, if any.
@@ -309,7 +309,7 @@ void Disk::removeLeftTemporaries(std::string_view baseName, Where where) const {
 
 fs::path Disk::hiddenPath(std::string_view baseName, std::string_view suffix) const {
   const Parsed parsed = parse(baseName);
-  return orCurrent(parsed.directory) / ("." + parsed.name + std::string(suffix));
+  return entryPath(orCurrent(parsed.directory), "." + parsed.name + std::string(suffix));
 }
 
 EntryType Disk::typeOf(const fs::path& path, Where) const { return fileSystem_.typeOf(path); }

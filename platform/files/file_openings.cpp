@@ -56,6 +56,13 @@ const fs::path& orCurrent(const fs::path& directory) {
   return directory.empty() ? current : directory;
 }
 
+fs::path entryPath(const fs::path& directory, std::string_view name) {
+  std::string path = directory.native();
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
 Ownership ownershipOfPath(FileSystem& fileSystem, const fs::path& path, Where where) {
   Ownership found;
   if (const int error = fileSystem.ownershipOf(path, found))

@@ -18,6 +18,11 @@ namespace kartei {
 // `directory`, or "." for the current directory (an empty path).
 const std::filesystem::path& orCurrent(const std::filesystem::path& directory);
 
+// `directory / name` for a `name` of no directories, put together as text:
+// the general joining of paths is code of the C++ library that a command
+// would otherwise map for this alone.
+std::filesystem::path entryPath(const std::filesystem::path& directory, std::string_view name);
+
 // Who owns `path` (a link followed); its failure names the path.
 Ownership ownershipOfPath(FileSystem& fileSystem, const std::filesystem::path& path, Where where);
 
