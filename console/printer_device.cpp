@@ -27,24 +27,26 @@ void PrinterDevice::putChar(std::uint8_t c) {
 }
 
 void PrinterDevice::putText(std::string_view text) {
-  // The bytes between those that putChar does more with than send them,
-  // and how many of them are printable (counted here, not in the member,
-  // so that a report's every byte costs a compare or two).
+  // The bytes between those that putChar does more with than send them go
+  // as they are. Printable bytes are most of a report: the loop looks for
+  // the few that are not, and counts the columns from them (here, not in
+  // the member, so that a report's every byte costs a compare).
   std::size_t run = 0;
-  int printable = 0;
+  std::size_t unprintable = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<std::uint8_t>(text[i]);
+    if (byte >= kFirstPrintable) continue;
     if (byte == kCarriageReturn || byte == kFormFeed) {
-      column_ += printable;
-      printable = 0;
+      column_ += static_cast<int>(i - run - unprintable);
+      unprintable = 0;
       port_.send(text.substr(run, i - run));
       putChar(byte);
       run = i + 1;
     } else {
-      printable += byte >= kFirstPrintable ? 1 : 0;
+      ++unprintable;
     }
   }
-  column_ += printable;
+  column_ += static_cast<int>(text.size() - run - unprintable);
   port_.send(text.substr(run));
 }
 

@@ -1,5 +1,7 @@
 #include "records/record_form.h"
 
+#include <algorithm>
+
 #include "console/device.h"
 #include "console/line_editor.h"
 #include "console/numbers.h"
@@ -72,7 +74,14 @@ void splitRecord(ProgramState& state, std::string_view record) {
   std::size_t position = 0;
   for (int f = 1; f <= state.fieldCount; ++f) {
     auto length = static_cast<std::size_t>(state.fieldLength(f));
-    valueOf(state, f).assign(record.substr(position, length));
+    const std::string_view bytes = record.substr(position, length);
+    std::string& value = valueOf(state, f);
+    // A value of the record before, of the same layout, has the length of
+    // the new one: its bytes are copied over it (a report splits every record).
+    if (value.size() == bytes.size())
+      std::copy(bytes.begin(), bytes.end(), value.begin());
+    else
+      value.assign(bytes);
     position += length;
   }
 }
