@@ -66,13 +66,9 @@ void setAsideOutsideRecords(ProgramState& state, int first, int last) {
 
 }  // namespace
 
-DatabaseChange::DatabaseChange(ProgramState& state, RandomAccessFile* layout)
-    : state_(state), change_(*state.journal, changedFiles(state, layout), shapeOf(state, layout)) {}
-
-void DatabaseChange::writeLayout(std::string_view bytes) {
-  change_.write(kLayoutTag, 0, bytes);
-  change_.setLength(kLayoutTag, bytes.size(), true);
-}
+DatabaseChange::DatabaseChange(ProgramState& state)
+    : state_(state),
+      change_(*state.journal, changedFiles(state, nullptr), shapeOf(state, nullptr)) {}
 
 void DatabaseChange::stage(FileChange& change, char tag, const RecordFile& file, int r,
                            std::string_view bytes) {

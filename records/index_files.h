@@ -43,12 +43,9 @@ namespace kartei {
 // (records/set_aside.h), so that no byte stored there is lost either.
 class DatabaseChange {
  public:
-  // With `layout`, the .HDR is one more file of the change.
-  explicit DatabaseChange(ProgramState& state, RandomAccessFile* layout = nullptr);
+  explicit DatabaseChange(ProgramState& state);
   void writeData(int record, std::string_view bytes);
   void writeIndex(int slot, std::string_view entry);
-  // The .HDR (given to the constructor) becomes exactly `bytes`.
-  void writeLayout(std::string_view bytes);
   void commit();
 
  private:

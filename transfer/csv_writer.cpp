@@ -8,9 +8,7 @@ namespace {
 
 constexpr unsigned kBitsOfMask = 64;
 
-constexpr std::uint64_t bitOf(char c) {
-  return std::uint64_t{1} << static_cast<unsigned char>(c);
-}
+constexpr std::uint64_t bitOf(char c) { return std::uint64_t{1} << static_cast<unsigned char>(c); }
 
 // A field that holds any separator that an import would see in a first
 // line (a comma, ";" or a tab), not only the one used, is quoted: so the
@@ -47,8 +45,7 @@ void appendCsvField(std::string& out, std::string_view field, std::uint64_t quot
 void appendCsvRecord(std::string& out, const std::vector<std::string_view>& fields,
                      char separator) {
   const std::uint64_t quotingBelow64 =
-      kQuotingBytes |
-      (static_cast<unsigned char>(separator) < kBitsOfMask ? bitOf(separator) : 0);
+      kQuotingBytes | (static_cast<unsigned char>(separator) < kBitsOfMask ? bitOf(separator) : 0);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) out += separator;
     appendCsvField(out, fields[i], quotingBelow64, separator);

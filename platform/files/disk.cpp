@@ -102,7 +102,8 @@ void putInPlace(FileSystem& fileSystem, TemporaryFile& temporary, const fs::path
 void addLeftTemporaries(FileSystem& fileSystem, const fs::path& directory, Where where,
                         std::vector<fs::path>& left) {
   for (const DirectoryEntry& entry : entriesOf(fileSystem, directory, where)) {
-    if (isLeftTemporary(fileSystem, entry)) left.push_back(entryPath(orCurrent(directory), entry.name));
+    if (isLeftTemporary(fileSystem, entry))
+      left.push_back(entryPath(orCurrent(directory), entry.name));
   }
 }
 
@@ -178,7 +179,8 @@ std::optional<fs::path> Disk::findExisting(const Parsed& parsed, std::string_vie
 fs::path Disk::existingPath(std::string_view dosName, Where where) const {
   const Parsed parsed = parse(dosName);
   const std::optional<fs::path> path = findExisting(parsed, dosName, where);
-  if (!path) failForErrno(ENOENT, fileSubject(dosName, entryPath(parsed.directory, parsed.name)), where);
+  if (!path)
+    failForErrno(ENOENT, fileSubject(dosName, entryPath(parsed.directory, parsed.name)), where);
   return *path;
 }
 
