@@ -60,6 +60,12 @@ void putSlots(const ProgramState& state, CheckStamp& stamp) {
   stamp.firstFreeSlot = static_cast<std::uint32_t>(std::min(state.firstFreeSlot, state.slotCount));
 }
 
+// The counts that `stamp` kept, taken back by the run.
+void takeSlots(ProgramState& state, const CheckStamp& stamp) {
+  state.slotCount = static_cast<int>(stamp.slotCount);
+  state.firstFreeSlot = static_cast<int>(stamp.firstFreeSlot);
+}
+
 }  // namespace
 
 std::string noteOfFiles(const ProgramState& state) {
@@ -75,8 +81,7 @@ bool takeHandedSlots(ProgramState& state, const std::optional<FilesNow>& now) {
   if (!bytes) return false;
   const std::optional<CheckStamp> handed = stampOfBytes(storedNameOf(state.baseName), *bytes);
   if (!handed || !handed->sameFiles(now->stamp) || !derivesSoundSlots(*handed)) return false;
-  state.slotCount = static_cast<int>(handed->slotCount);
-  state.firstFreeSlot = static_cast<int>(handed->firstFreeSlot);
+  takeSlots(state, *handed);
   return true;
 }
 
@@ -101,10 +106,7 @@ bool stampDescribes(ProgramState& state, const std::optional<FilesNow>& now) {
          derivesSoundSlots(*state.stampOnDisk);
 }
 
-void takeStampedSlots(ProgramState& state) {
-  state.slotCount = static_cast<int>(state.stampOnDisk->slotCount);
-  state.firstFreeSlot = static_cast<int>(state.stampOnDisk->firstFreeSlot);
-}
+void takeStampedSlots(ProgramState& state) { takeSlots(state, *state.stampOnDisk); }
 
 void noteSoundFiles(ProgramState& state, const std::optional<FilesNow>& now) {
   state.soundFiles.reset();

@@ -277,7 +277,7 @@ void storeRecord(ProgramState& state) {
     change.writeData(slotCount + 1, dataEndRecord(state));
     change.writeIndex(slotCount + 1, indexEndRecord(state));
   }
-  change.writeIndex(state.slotNo, makeIndexEntry(state));
+  change.writeIndex(state.slotNo, indexEntryFor(state, record, state.dataRecordNo));
   change.commit();
   state.slotCount = slotCount;
 }

@@ -27,6 +27,22 @@ auto firstPast(Runs& runs, std::uint64_t offset) {
                           [](std::uint64_t at, const auto& run) { return at < run.first; });
 }
 
+// The runs of `runs` (in the order of their offsets, none overlapping or
+// touching another, each ending at endOf(run)) that overlap or touch the
+// place from `start` to `end`, as the range [first, last); `start` and
+// `end` grow to take them all in.
+template <typename Runs, typename EndOf>
+auto touchingRuns(Runs& runs, std::uint64_t& start, std::uint64_t& end, EndOf endOf) {
+  auto first = firstPast(runs, start);
+  if (first != runs.begin() && endOf(*std::prev(first)) >= start) --first;
+  auto last = first;
+  for (; last != runs.end() && last->first <= end; ++last) {
+    start = std::min(start, last->first);
+    end = std::max(end, endOf(*last));
+  }
+  return std::pair(first, last);
+}
+
 }  // namespace
 
 // The journal as an opening finds it: its bytes, or the finding that makes
@@ -132,10 +148,7 @@ void Journal::close(Where where) {
 
 void Journal::settle(Where where) {
   if (holdsChange_) fail(FailureKind::IllegalFunctionCall, where);
-  if (file_) {
-    file_.reset();
-    disk_.removeHidden(path_, where);
-  }
+  close(where);
   disk_.syncDirectoryOf(baseName_, where);
 }
 
@@ -339,14 +352,8 @@ void FileChange::write(char tag, std::uint64_t offset, std::string_view bytes) {
   // the new bytes written last: a later write wins.
   std::uint64_t start = offset;
   std::uint64_t end = offset + bytes.size();
-  auto first = firstPast(runs, offset);
-  if (first != runs.begin() && std::prev(first)->first + std::prev(first)->second.size() >= offset)
-    --first;
-  auto last = first;
-  for (; last != runs.end() && last->first <= end; ++last) {
-    start = std::min(start, last->first);
-    end = std::max(end, last->first + last->second.size());
-  }
+  const auto [first, last] =
+      touchingRuns(runs, start, end, [](const auto& run) { return run.first + run.second.size(); });
   // Bytes within one run or just past its end (records written one after
   // another) change that run in place, so that a change of many records
   // costs no more than their bytes.
@@ -489,13 +496,8 @@ void StreamedChange::willWrite(char tag, std::uint64_t offset, std::uint64_t len
   std::uint64_t start = offset;
   std::uint64_t end = offset + length;
   // A place that overlaps or touches the new one becomes one with it.
-  auto first = firstPast(places, offset);
-  if (first != places.begin() && std::prev(first)->second >= offset) --first;
-  auto last = first;
-  for (; last != places.end() && last->first <= end; ++last) {
-    start = std::min(start, last->first);
-    end = std::max(end, last->second);
-  }
+  const auto [first, last] =
+      touchingRuns(places, start, end, [](const auto& place) { return place.second; });
   const auto at = places.erase(first, last);
   places.emplace(at, start, end);
 }

@@ -304,9 +304,10 @@ class FileChange : public ChangeOfFiles {
   // The journal, the writes, the flushes and the commit point, as above:
   // `point`, but the emptying for a change of the .HDR or of more than
   // kLargestCopiedChange written bytes. Nothing is written when the change
-  // is empty, or (committed by its files) writes only bytes that are there. A file that is, or
-  // would become, longer than any database can hold (JournalRules) is the failure "File too large"
-  // naming it, before anything is written.
+  // is empty, or (committed by its files) writes only bytes that are
+  // there. A file that is, or would become, longer than any database can
+  // hold (JournalRules) is the failure "File too large" naming it, before
+  // anything is written.
   void commit(CommitPoint point = CommitPoint::Files, Where where = Where::current());
 
  private:
@@ -369,6 +370,7 @@ class StreamedChange : public ChangeOfFiles {
   void commit(Where where = Where::current());
 
  private:
+  // How far the places named of the file tagged `tag` reach; 0 for none.
   std::uint64_t placesEnd(char tag) const;
   // True when the place named for the file tagged `tag` holds `length` bytes at `offset`.
   bool named(char tag, std::uint64_t offset, std::uint64_t length) const;
